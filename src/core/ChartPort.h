@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+
+namespace z5::core {
+
+// What the run driver and the curve store ask of the XY chart. Channels are 1..6.
+class ChartPort {
+public:
+    virtual ~ChartPort() = default;
+
+    virtual void setMarkersOff() = 0;
+    virtual void clearGraphText() = 0;
+    // `DATAVISIBLE` of a chart channel.
+    virtual void setChannelVisible(int channel, bool visible) = 0;
+    virtual bool isChannelVisible(int channel) const = 0;
+    // The chart's current channel and the channel its cursor follows.
+    virtual int currentChannel() const = 0;
+    virtual void setCurrentChannel(int channel) = 0;
+    virtual void setCursorChannel(int channel) = 0;
+    // Before a run: clears the channel's option text, tags it with the data slot and sets the
+    // channel's y unit and the chart's x unit.
+    virtual void prepareChannel(int channel, int slot, const std::string& unitText,
+                                const std::string& xUnitText) = 0;
+    // x range from the frequency inputs (log, at most 4 decades, from at least 20 Hz).
+    virtual void setXRangeFromInputs(int fminHz, int fmaxHz) = 0;
+    virtual void applyStandardYRange(int mode) = 0;
+    // The good/bad check of a channel against the reference band, when that check is on.
+    virtual void checkReferenceRange(int channel) = 0;
+    // Copies data slot `slot` of every channel from the curve store and shows it.
+    virtual void showSlot(int slot) = 0;
+    virtual void redraw() = 0;
+    // Smooths a channel with the item `itemIndex` of the smoothing choice, without asking.
+    virtual void smooth(int channel, int itemIndex) = 0;
+    // The chart's own smoothing choice (item index).
+    virtual int smoothingChoice() const = 0;
+    virtual void autoScaleY() = 0;
+    virtual void fullXRange() = 0;
+    // Clearing: a channel loses its points, short text and unit text.
+    virtual void clearChannel(int channel) = 0;
+    virtual void clearReferenceLimits() = 0;
+    virtual void clearTitle() = 0;
+    virtual void closeWindow() = 0;
+};
+
+// Stands in while no chart is attached: every operation does nothing, no channel is visible.
+class NoChart : public ChartPort {
+public:
+    void setMarkersOff() override {}
+    void clearGraphText() override {}
+    void setChannelVisible(int, bool) override {}
+    bool isChannelVisible(int) const override { return false; }
+    int currentChannel() const override { return 1; }
+    void setCurrentChannel(int) override {}
+    void setCursorChannel(int) override {}
+    void prepareChannel(int, int, const std::string&, const std::string&) override {}
+    void setXRangeFromInputs(int, int) override {}
+    void applyStandardYRange(int) override {}
+    void checkReferenceRange(int) override {}
+    void showSlot(int) override {}
+    void redraw() override {}
+    void smooth(int, int) override {}
+    int smoothingChoice() const override { return 0; }
+    void autoScaleY() override {}
+    void fullXRange() override {}
+    void clearChannel(int) override {}
+    void clearReferenceLimits() override {}
+    void clearTitle() override {}
+    void closeWindow() override {}
+};
+
+} // namespace z5::core

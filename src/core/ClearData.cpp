@@ -1,0 +1,43 @@
+#include "core/ClearData.h"
+
+#include "core/ChartPort.h"
+#include "core/Instrument.h"
+#include "core/UiPort.h"
+
+namespace z5::core {
+
+bool cleardata(Instrument& instrument, UiPort& ui, ChartPort& chart, bool boShowMsg, int bkanal) {
+    if (bkanal < 0 || bkanal > kSlotCount) {
+        return false;
+    }
+    instrument.dateiname.clear();
+
+    const PDatentyp current =
+        instrument.messdata(instrument.mode.lspindex, instrument.mode.shortmodeindex);
+    const bool currentShown =
+        current != nullptr && !current->isEmpty() && chart.isChannelVisible(chart.currentChannel());
+    if (boShowMsg && !instrument.ddeback.online && currentShown) {
+        const auto answer =
+            ui.message(MsgDlgType::Warning, instrument.texts.text(150), kButtonYes | kButtonNo);
+        if (answer != kButtonYes) {
+            ui.showInfoLine(std::string(kDefaultStatusText), InfoColour::Black);
+            return false;
+        }
+    }
+
+    instrument.aenderungsflag = false;
+    const int firstSlot = bkanal == 0 ? 1 : bkanal;
+    const int lastSlot = bkanal == 0 ? kSlotCount : bkanal;
+    for (int channel = 1; channel <= kChannelCount; ++channel) {
+        chart.clearChannel(channel);
+        for (int slot = firstSlot; slot <= lastSlot; ++slot) {
+            instrument.messdata(channel, slot)->clear(static_cast<std::uint8_t>(slot));
+        }
+    }
+    chart.clearReferenceLimits();
+    chart.clearTitle();
+    chart.closeWindow();
+    return true;
+}
+
+} // namespace z5::core

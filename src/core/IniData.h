@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+namespace z5::core {
+
+// The persistent settings record `inidata` and its companions. The settings store loads it at
+// start and saves it at exit; every other part reads and changes it in memory. The fields
+// here are those the measurement core reads; the settings store completes the record.
+
+struct tampla {
+    std::uint8_t byAutosmooth = 0; // acoustic smoothing choice of the setup (0 = first entry)
+    bool boDoubleSmooth = true;    // smooth the acoustic response twice
+};
+
+struct tsetupdata {
+    bool xy_y_std = false; // apply the mode's standard y range at run start
+    bool xy_y_auto = true; // scale y automatically after each pass
+    bool xy_x_auto = true; // x range follows the frequency inputs
+};
+
+struct tinidata {
+    tampla Ampla;
+    tsetupdata setupdata;
+    std::uint8_t calflag = 255; // 0: calibrated; non-zero: the system needs calibration
+    bool MessagesConfirmXYOverwriting = true;
+    bool boAutoIncChannel = false;
+    bool boFFTViewPeak = false;
+    bool boAkustikKanalLinks = true; // microphone on input left/1
+    bool AMPLE_2chMode = false;      // two-channel electric response
+    int SoundkartenidRec = 0;        // working fields: endpoint indices of the run
+    int SoundkartenidPlay = 0;
+};
+
+// Measurement-box settings.
+struct TVARDOBOX {
+    std::uint8_t BoxType = 4;
+    std::uint8_t Auto = 1;
+    bool AutoOn = false;
+};
+
+} // namespace z5::core

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/CurveStore.h"
+#include "core/IniData.h"
+#include "core/MeasurementRecords.h"
+#include "core/MessageTexts.h"
+#include "core/Modes.h"
+#include "core/PanelState.h"
+
+#include <cstdint>
+#include <string>
+
+namespace z5::core {
+
+// `ddeback`: state of the remote control.
+struct RemoteFlag {
+    bool online = false; // a remote command is being handled: no confirmation questions
+};
+
+struct tsystemdata {
+    int sys_ffta = 0; // sample rate of the last series, Hz
+};
+
+// One measuring session: the curve and correction stores and the run state that every part
+// shares. The program owns one; tests build a fresh one each. Main thread only.
+class Instrument {
+public:
+    CorrectionStore korrekturdata; // allocated before messdata
+    CurveStore messdata;
+    terror fehler;
+    tMessmode mode;
+    std::uint8_t Messdata_ModeIndex = 1; // data slot of the current mode
+    ModeLimits modeLimits;
+    tinidata inidata;
+    TVARDOBOX vardobox;
+    PanelState panel;
+    RemoteFlag ddeback;
+    tsystemdata systemdata;
+    TextTable texts;
+
+    bool messenbusy = false;     // a run is in progress (or a modal dialog is shown)
+    bool MessAbruch = false;     // the user asked to abort (ESC)
+    bool aenderungsflag = false; // the store holds measurements not yet saved
+    std::string dateiname;       // current measurement file
+    std::string dateiinfo;       // its info text
+
+    // The curve the next measurement writes: messdata[lspindex, Messdata_ModeIndex].
+    PDatentyp currentCurve() const { return messdata(mode.lspindex, Messdata_ModeIndex); }
+    // The mode `mode.Index` names, 0 when it names none.
+    int currentMode() const { return modeFromIndexText(mode.Index); }
+};
+
+} // namespace z5::core

@@ -1,0 +1,64 @@
+#include "core/MessageTexts.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace z5::core {
+
+namespace {
+struct NumberedText {
+    int number;
+    std::string_view text;
+};
+
+// Sorted by number.
+constexpr std::array kEnglish = std::to_array<NumberedText>({
+    {127, "Check"},
+    {129, "Signal low"},
+    {130, "Signal high"},
+    {140, "Signal error "},
+    {141, "Abort, signal low"},
+    {142, "Abort, signal high!"},
+    {144, "Measurement finished"},
+    {146, "Measurement ongoing..."},
+    {147, "Abort by users (ESC-key)"},
+    {150, "Overwrite data?"},
+    {158, "Connect phones out with the power amp."},
+    {159, "Attention: Tweeter & Mid-range driver must be protected with a capacitor in serie! "
+          "Power on the mic. phantom power"},
+    {160, "d5A select \"AE\""},
+    {161, "d5A select \"Z\""},
+    {162, "Delete the data"},
+    {165, "Overwrite existing data?"},
+    {167, "ASIO Buffer size low. Set the buffer frame size to 1024..2048. Use program Setup / "
+          "Audio Interface / button \"ASIO control\". Current size= "},
+    {168, "fmin value missed. Value set to default 20Hz"},
+    {169, "fmax value missed. Value set to default 20kHz"},
+    {190, "Software not calibrated!"},
+});
+} // namespace
+
+std::string_view TextTable::englishText(int number) {
+    const auto it = std::lower_bound(
+        kEnglish.begin(), kEnglish.end(), number,
+        [](const NumberedText& entry, int wanted) { return entry.number < wanted; });
+    return (it != kEnglish.end() && it->number == number) ? it->text : std::string_view{};
+}
+
+std::string TextTable::text(int number) const {
+    if (const auto it = m_translations.find(number); it != m_translations.end()) {
+        return it->second;
+    }
+    return std::string(englishText(number));
+}
+
+void TextTable::setTranslation(int number, std::string text) {
+    m_translations[number] = std::move(text);
+}
+
+void TextTable::clearTranslations() {
+    m_translations.clear();
+}
+
+} // namespace z5::core

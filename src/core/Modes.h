@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace z5::core {
+
+// Measurement modes (`LongModeIndex`).
+inline constexpr int kModeAMPLA = 1;
+inline constexpr int kModePHIA = 2;
+inline constexpr int kModeAMPLE = 3;
+inline constexpr int kModePHIE = 4;
+inline constexpr int kModeZ = 5;
+inline constexpr int kModeTHS = 6;
+inline constexpr int kModeTHD = 7;
+inline constexpr int kModeIS = 8;
+inline constexpr int kModeFFT = 9;
+inline constexpr int kModeSPL = 10;
+inline constexpr int kModeEXTERN = 11;
+inline constexpr int kModeRLC = 12;
+inline constexpr int kModeCount = 12;
+
+// Modes with a frequency range (all but RLC).
+inline constexpr int kModesWithRange = 11;
+
+// A mode tab's tag is its mode number plus this.
+inline constexpr int kModeTabTagOffset = 200;
+
+struct ModeInfo {
+    int number;
+    std::string_view word;       // remote-protocol and file word
+    int slot;                    // data slot the mode writes (`Messdata_ModeIndex`)
+    std::string_view tabCaption; // empty: reached only through the stored start mode
+    int fminDefault;             // Hz; 0 for RLC, which has no range
+    int fmaxDefault;
+};
+
+constexpr bool isValidMode(int mode) {
+    return mode >= 1 && mode <= kModeCount;
+}
+
+// The table entry of a mode, or nullptr outside 1..12.
+const ModeInfo* modeInfo(int mode);
+
+// The mode a `tMessmode.Index` text names: its first two characters as a decimal number
+// ("9" and "09" both give 9). 0 when that is no mode.
+int modeFromIndexText(std::string_view index);
+
+// The mode of a mode word ("AMPLA" .. "RLC"); 0 when unknown. Case-sensitive.
+int modeFromWord(std::string_view word);
+
+// The per-mode frequency limits `ModeFmin` / `ModeFmax` (Hz) of modes 1..11.
+class ModeLimits {
+public:
+    ModeLimits(); // the table defaults
+
+    // 0 for a mode without a range.
+    int ModeFmin(int mode) const;
+    int ModeFmax(int mode) const;
+    void setModeFmin(int mode, int hz);
+    void setModeFmax(int mode, int hz);
+
+    // Once the audio interface is accepted at start: every upper limit is half the rate,
+    // then the acoustic response keeps 21000 Hz and the THD mode half of its half.
+    void applyAcceptedSampleRate(int sampleRate);
+    // After the setup dialog closes: half the rate everywhere, THD halved once more.
+    void applySetupClosed(int sampleRate);
+    // The setup's upper-frequency control: no upper limit above `dwSystemfmax`.
+    void capAt(std::uint32_t dwSystemfmax);
+
+private:
+    static bool hasRange(int mode) { return mode >= 1 && mode <= kModesWithRange; }
+    std::array<int, kModesWithRange + 1> m_fmin{}; // index 0 unused
+    std::array<int, kModesWithRange + 1> m_fmax{};
+};
+
+} // namespace z5::core

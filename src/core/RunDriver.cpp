@@ -1,0 +1,472 @@
+#include "core/RunDriver.h"
+
+#include "audio/device/Mixer.h"
+#include "core/AudioPort.h"
+#include "core/ChartPort.h"
+#include "core/Instrument.h"
+#include "core/LogSink.h"
+#include "core/NumberFormat.h"
+#include "core/ProcedureRegistry.h"
+#include "core/Units.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace z5::core {
+
+namespace {
+
+constexpr int kMinAsioBufferFrames = 1024;
+constexpr int kGeneratorBlockLength = 50;
+constexpr int kRecordDurationMs = 20;
+constexpr std::size_t kMaxUnitTextLength = 100;
+constexpr float kClearedPeakLevel = -1000.0f; // dB, below anything measurable
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool parseInteger(const std::string& text, int& value) {
+    const std::string t = trimmed(text);
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    return !t.empty() && error == std::errc() && end == t.data() + t.size();
+}
+
+// Modes whose result is shown as a slot of the chart after each pass.
+bool showsSlotAfterPass(int mode) {
+    return mode != kModeTHD && mode != kModeIS && mode != kModeSPL && mode != kModeRLC;
+}
+
+} // namespace
+
+RunDriver::RunDriver(Instrument& instrument, const ProcedureRegistry& procedures, Ports ports)
+    : m_instrument(instrument), m_procedures(procedures), m_ports(ports) {}
+
+std::string RunDriver::text(int number) const {
+    return m_instrument.texts.text(number);
+}
+
+void RunDriver::MessTaste() {
+    if (!m_ports.ui.isStartDown()) {
+        m_ports.ui.setAutoChecked(false);
+        return;
+    }
+    if (!m_instrument.messenbusy) {
+        MessenStart();
+    }
+}
+
+void RunDriver::ShowInfoString(const std::string& st, InfoColour zeigecode) {
+    m_ports.ui.showInfoLine(st.empty() ? std::string(kDefaultStatusText) : st, zeigecode);
+    m_ports.ui.processEvents();
+}
+
+std::string RunDriver::microphoneInputText() const {
+    return m_instrument.inidata.boAkustikKanalLinks ? "Mic. input channel Left/1"
+                                                    : "Mic. input channel Right/2";
+}
+
+int RunDriver::Modehinweis(int mindex, bool MeldungOn1) {
+    const auto& box = m_instrument.vardobox;
+    const bool boxWantsHints = box.BoxType == 1 || box.BoxType == 3 || box.BoxType == 4;
+    const bool dialogs = MeldungOn1 && !m_instrument.ddeback.online && boxWantsHints && !box.AutoOn;
+
+    const std::string mic = microphoneInputText();
+    const std::string acousticDialog = text(159) + " => " + mic;
+    std::string status;
+    std::string dialog;
+    InfoColour colour = InfoColour::Black;
+    const auto electric = [&](int number) { status = dialog = text(number); };
+    const auto acoustic = [&] {
+        status = mic;
+        dialog = acousticDialog;
+    };
+    const PanelState& panel = m_instrument.panel;
+
+    switch (mindex) {
+    case kModeAMPLA:
+        status = text(158);
+        dialog = acousticDialog;
+        break;
+    case kModePHIA:
+    case kModeIS:
+    case kModeSPL:
+        acoustic();
+        break;
+    case kModeAMPLE:
+        electric(160);
+        break;
+    case kModePHIE:
+        electric(panel.phaseImpedanceDown ? 161 : 160);
+        break;
+    case kModeZ:
+        electric(161);
+        break;
+    case kModeTHD:
+        panel.thdLineIn ? electric(160) : acoustic();
+        break;
+    case kModeFFT:
+        if (panel.fftLineIn) {
+            electric(160);
+            colour = InfoColour::Yellow;
+        } else {
+            acoustic();
+        }
+        break;
+    case kModeEXTERN:
+        status = text(162);
+        break;
+    default: // THS, RLC: no hint
+        break;
+    }
+
+    if (!status.empty()) {
+        ShowInfoString(status, colour);
+    }
+    if (dialogs && !dialog.empty()) {
+        m_ports.ui.message(MsgDlgType::Information, dialog, kButtonOk);
+    }
+    const ModeInfo* info = modeInfo(mindex);
+    const int slot = info != nullptr ? info->slot : 0;
+    m_ports.log.InsertLogEntry(MsgDlgType::Information,
+                               "Main_f/ModeHinweis: Setze Index=" + std::to_string(slot));
+    return slot;
+}
+
+int RunDriver::readFrequency(bool upper) {
+    const int fallback = upper ? 20000 : 20;
+    const std::string current = upper ? m_ports.ui.fmaxText() : m_ports.ui.fminText();
+    if (trimmed(current).empty()) {
+        return fallback;
+    }
+    int value = 0;
+    if (parseInteger(current, value)) {
+        return value;
+    }
+    const std::string reset = std::to_string(fallback);
+    upper ? m_ports.ui.setFmaxText(reset) : m_ports.ui.setFminText(reset);
+    return fallback;
+}
+
+int RunDriver::Getfmin() {
+    return readFrequency(false);
+}
+int RunDriver::Getfmax() {
+    return readFrequency(true);
+}
+
+void RunDriver::ASIOMixerAll(bool boPlayON, bool boRecOn) {
+    if (!m_ports.audio.isAsioPath()) {
+        return;
+    }
+    auto& mixer = m_ports.mixer;
+    mixer.WDMMixerEnabled(1);
+    mixer.ReloadAllMixerData();
+    const int devices = std::clamp(m_ports.audio.playbackDeviceCount(), 0, 256);
+    for (int device = 0; device < devices; ++device) {
+        if (boPlayON) {
+            mixer.WaveOutEinDLL();
+            m_ports.ui.processEvents();
+        }
+        if (boRecOn) {
+            mixer.MMPlayOn(static_cast<std::uint8_t>(device));
+            m_ports.ui.processEvents();
+        }
+        if (!boPlayON && !boRecOn) {
+            mixer.WaveOutAusDLL();
+            m_ports.ui.processEvents();
+        }
+    }
+    mixer.WDMMixerEnabled(0);
+}
+
+void RunDriver::FFT_ClearPeakMessung() {
+    if (m_instrument.currentMode() != kModeFFT || !m_instrument.inidata.boFFTViewPeak) {
+        return;
+    }
+    Modehinweis(kModeFFT, false);
+    const PDatentyp peak =
+        m_instrument.messdata(nextChannel(m_instrument.mode.lspindex), kSlotAmplitude);
+    if (peak != nullptr && !peak->isEmpty()) {
+        std::fill_n(peak->yy.begin(), peak->eintraege, kClearedPeakLevel);
+    }
+}
+
+void RunDriver::k1Click(int channel) {
+    if (!isValidChannel(channel)) {
+        return;
+    }
+    m_instrument.mode.lspindex = static_cast<std::uint8_t>(channel);
+    FFT_ClearPeakMessung();
+}
+
+void RunDriver::abortByUser() {
+    m_instrument.MessAbruch = true;
+}
+
+void RunDriver::checkFrequencyInputs() {
+    UiPort& ui = m_ports.ui;
+    if (trimmed(ui.fminText()).empty()) {
+        ui.message(MsgDlgType::Warning, text(168), kButtonOk);
+        ui.setFminText("20");
+    }
+    if (trimmed(ui.fmaxText()).empty()) {
+        ui.message(MsgDlgType::Warning, text(169), kButtonOk);
+        ui.setFmaxText("20000");
+    }
+    if (Getfmin() >= Getfmax()) {
+        ui.setFmaxText("20000");
+        ui.setFminText("20");
+    }
+}
+
+void RunDriver::setUpMixers(int mode) {
+    UiPort& ui = m_ports.ui;
+    m_ports.mixer.WaveOutAusDLL();
+    ui.processEvents();
+    ASIOMixerAll(false, false);
+    ui.processEvents();
+    const bool recordOnly =
+        mode == kModeEXTERN || (mode == kModeFFT && !m_instrument.panel.fftTestSignal);
+    if (recordOnly) {
+        ASIOMixerAll(false, true);
+        ui.processEvents();
+    } else {
+        m_ports.mixer.WaveOutEinDLL();
+        ui.processEvents();
+        ASIOMixerAll(true, true);
+        ui.processEvents();
+    }
+}
+
+void RunDriver::MessenStart() {
+    if (m_starting || m_instrument.messenbusy) {
+        return;
+    }
+    m_starting = true;
+    struct ResetFlag {
+        bool& flag;
+        ~ResetFlag() { flag = false; }
+    } resetStarting{m_starting};
+
+    Instrument& in = m_instrument;
+    UiPort& ui = m_ports.ui;
+    ChartPort& chart = m_ports.chart;
+    AudioPort& audio = m_ports.audio;
+
+    // A callback host with a short buffer drops blocks: send the user to the setup first.
+    if (audio.isAsioPath() && audio.asioBufferFrames() < kMinAsioBufferFrames) {
+        ui.message(MsgDlgType::Error, text(167) + std::to_string(audio.asioBufferFrames()),
+                   kButtonOk);
+        ui.openSetupOnAudioPage();
+        return;
+    }
+
+    if (audio.isAsioPath()) {
+        audio.asioInitStart();
+    }
+    audio.setSoundkarte(in.inidata.SoundkartenidRec, in.inidata.SoundkartenidPlay);
+    const int sampleRate = audio.sampleRate();
+    in.systemdata.sys_ffta = sampleRate;
+    if (in.currentMode() == kModeAMPLA && ui.isSignalCheckDown()) {
+        ui.releaseSignalCheck();
+        ui.delay(50);
+    }
+
+    checkFrequencyInputs();
+
+    chart.setMarkersOff();
+    ui.setLevelIndicatorsGrey();
+    in.fehler.signal = false;
+    ui.releaseSignalCheck();
+    ui.setSignalCheckCaption(text(127));
+
+    const int mode = in.currentMode();
+    const int channel = in.mode.lspindex;
+    if (mode == 0 || !isValidChannel(channel)) {
+        ShowInfoString("Invalid measurement mode \"" + in.mode.Index + "\" or channel " +
+                           std::to_string(channel),
+                       InfoColour::Red);
+        finishSeries(mode);
+        return;
+    }
+    const int slot = Modehinweis(mode, false);
+    ui.delay(200);
+
+    const PDatentyp target = in.messdata(channel, slot);
+    if (mode != kModeRLC && !target->isEmpty() && !in.ddeback.online &&
+        in.inidata.MessagesConfirmXYOverwriting) {
+        if (ui.message(MsgDlgType::Warning, text(165), kButtonYes | kButtonNo) != kButtonYes) {
+            finishSeries(mode);
+            return;
+        }
+    }
+
+    chart.clearGraphText();
+    if (mode == kModeFFT && in.inidata.boFFTViewPeak) {
+        FFT_ClearPeakMessung();
+    }
+    chart.setChannelVisible(channel, true);
+    if (mode == kModeAMPLE && in.inidata.AMPLE_2chMode) {
+        chart.setChannelVisible(nextChannel(channel), true);
+    }
+    chart.setCursorChannel(channel);
+    chart.setCurrentChannel(channel);
+    in.messenbusy = true;
+
+    audio.applySampleRate(sampleRate, kGeneratorBlockLength);
+    audio.setRecordDurationMs(kRecordDurationMs);
+
+    in.aenderungsflag = true;
+    std::string unitText(EinheitText(target->bEinheitIndex).substr(0, kMaxUnitTextLength));
+    std::string xUnitText(XEinheitText(slot).substr(0, kMaxUnitTextLength));
+    chart.prepareChannel(channel, slot, unitText, xUnitText);
+
+    if (mode != kModeRLC) {
+        if (in.inidata.setupdata.xy_x_auto) {
+            chart.setXRangeFromInputs(Getfmin(), Getfmax());
+        }
+        if (in.inidata.setupdata.xy_y_std) {
+            chart.applyStandardYRange(mode);
+        }
+    }
+
+    setUpMixers(mode);
+
+    ui.setStartEnabled(false);
+    bool ok = true;
+    do {
+        bool procedureMissing = false;
+        ok = runPass(mode, slot, channel, sampleRate, procedureMissing);
+        reportPass(mode, ok, procedureMissing);
+    } while (ui.isAutoChecked() && ui.isStartDown() && !in.MessAbruch);
+
+    reportSeries(ok);
+    finishSeries(mode);
+}
+
+bool RunDriver::runPass(int mode, int slot, int channel, int sampleRate, bool& procedureMissing) {
+    Instrument& in = m_instrument;
+    UiPort& ui = m_ports.ui;
+
+    ui.delay(1);
+    ui.setLevelIndicatorsGrey();
+    in.fehler.signal = false;
+    in.MessAbruch = false;
+    ui.delay(10);
+    ui.processEvents();
+
+    bool ok = false;
+    if (const Procedure* procedure = m_procedures.find(mode)) {
+        ok = (*procedure)(ProcedureCall{mode, channel, sampleRate});
+    } else {
+        procedureMissing = true;
+    }
+
+    m_ports.chart.checkReferenceRange(channel);
+    if (!ok) {
+        ui.setAutoChecked(false);
+    }
+    if (ok && showsSlotAfterPass(mode)) {
+        showPassResult(mode, slot, channel);
+    }
+    if (mode != kModeRLC) {
+        const auto& setup = in.inidata.setupdata;
+        if (setup.xy_y_auto || (mode == kModeFFT && in.panel.fftTestSignal)) {
+            m_ports.chart.autoScaleY();
+        }
+        if (setup.xy_x_auto) {
+            m_ports.chart.fullXRange();
+        }
+    }
+    return ok;
+}
+
+void RunDriver::showPassResult(int mode, int slot, int channel) {
+    const Instrument& in = m_instrument;
+    ChartPort& chart = m_ports.chart;
+    chart.setChannelVisible(channel, false);
+    chart.showSlot(slot);
+
+    const int acousticSmoothing = in.inidata.Ampla.byAutosmooth;
+    if ((mode != kModeAMPLA && mode != kModeFFT) || acousticSmoothing == 0) {
+        chart.setChannelVisible(channel, true);
+        chart.redraw();
+        return;
+    }
+
+    int shown = channel;
+    if (mode == kModeAMPLA) {
+        chart.smooth(channel, acousticSmoothing);
+        if (in.inidata.Ampla.boDoubleSmooth) {
+            chart.smooth(channel, acousticSmoothing);
+        }
+    } else {
+        chart.smooth(channel, chart.smoothingChoice());
+        if (in.inidata.boFFTViewPeak) {
+            shown = nextChannel(channel);
+            chart.smooth(shown, chart.smoothingChoice());
+        }
+    }
+    m_ports.ui.processEvents();
+    chart.setCursorChannel(channel);
+    chart.setCurrentChannel(shown);
+    chart.setChannelVisible(shown, true);
+    chart.redraw();
+}
+
+void RunDriver::reportPass(int mode, bool ok, bool procedureMissing) {
+    const terror& fehler = m_instrument.fehler;
+    m_ports.ui.clearNumericDisplay();
+    ShowInfoString(text(146), InfoColour::Black);
+
+    if (procedureMissing) {
+        const ModeInfo* info = modeInfo(mode);
+        ShowInfoString("Measurement mode " + std::string(info->word) + " is not available",
+                       InfoColour::Red);
+        return;
+    }
+    if (fehler.signal || !ok) {
+        ShowInfoString(text(140) + formatFixedForUser(fehler.signaldb, 2) + "dB", InfoColour::Red);
+        if (fehler.signalunder) {
+            ShowInfoString(text(141), InfoColour::Yellow);
+        }
+        if (fehler.signalover) {
+            ShowInfoString(text(142), InfoColour::Red);
+        }
+    }
+}
+
+void RunDriver::reportSeries(bool lastPassOk) {
+    // A failed last pass keeps its explanation in the information line.
+    if (lastPassOk) {
+        if (m_instrument.inidata.calflag != 0) {
+            ShowInfoString(text(190), InfoColour::Yellow);
+        } else if (!m_instrument.fehler.signal) {
+            ShowInfoString(text(144), InfoColour::Black);
+        }
+    }
+    if (m_instrument.MessAbruch) {
+        ShowInfoString(text(147), InfoColour::Yellow);
+    }
+}
+
+void RunDriver::finishSeries(int mode) {
+    UiPort& ui = m_ports.ui;
+    ui.setStartEnabled(true);
+    ui.setStartDown(false);
+    m_instrument.messenbusy = false;
+    m_ports.mixer.WaveOutAusDLL();
+    ASIOMixerAll(false, false);
+    if (isValidMode(mode) && mode != kModeRLC && m_instrument.inidata.boAutoIncChannel) {
+        const int next = nextChannel(m_instrument.mode.lspindex);
+        k1Click(next);
+        ui.pressChannelKey(next);
+    }
+}
+
+} // namespace z5::core

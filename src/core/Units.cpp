@@ -1,0 +1,30 @@
+#include "core/Units.h"
+
+#include <array>
+
+namespace z5::core {
+
+namespace {
+constexpr std::array<std::string_view, 19> kYUnits = {
+    "A(SPL)/dB", "Z/Ohm", "Phi/°",    "kx/%", "Level/%", "Level/Digit", "-",
+    "-",         "-",     "mV trms",  "dB",   "dBV",     "mW(Z)",       "dBm(Z)",
+    "Level/%",   "ms",    "Level/dB", "-",    "-"};
+
+constexpr std::array<std::string_view, 6> kXUnits = {"f/Hz", "f/Hz", "f/Hz", "f/Hz", "ms", "ms"};
+} // namespace
+
+std::string_view EinheitText(int index) {
+    if (index < 1 || index > static_cast<int>(kYUnits.size())) {
+        return {};
+    }
+    return kYUnits[index - 1];
+}
+
+std::string_view XEinheitText(int slot) {
+    if (slot < 1 || slot > static_cast<int>(kXUnits.size())) {
+        return {};
+    }
+    return kXUnits[slot - 1];
+}
+
+} // namespace z5::core

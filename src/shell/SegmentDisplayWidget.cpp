@@ -1,0 +1,16 @@
+#include "shell/SegmentDisplayWidget.h"
+
+namespace z5::shell {
+
+SegmentDisplayWidget::SegmentDisplayWidget(QWidget* parent) : QLCDNumber(parent) {
+    setDigitCount(6);
+    setSegmentStyle(QLCDNumber::Flat);
+    setMinimumSize(110, 36);
+}
+
+void SegmentDisplayWidget::setText(const QString& text) {
+    m_text = text;
+    display(text);
+}
+
+} // namespace z5::shell

@@ -1,0 +1,514 @@
+#include "core/RunDriver.h"
+
+#include "core/Instrument.h"
+#include "core/LogSink.h"
+#include "core/ProcedureRegistry.h"
+#include "support/FakeDevices.h"
+#include "support/FakeUi.h"
+
+#include <gtest/gtest.h>
+
+using namespace z5::core;
+using z5::test::FakeAudio;
+using z5::test::FakeChart;
+using z5::test::FakeUi;
+using z5::test::RecordingMixer;
+
+namespace {
+
+class RunDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        in.inidata.calflag = 0; // calibrated, so a good series ends with "Measurement finished"
+        selectMode(kModeAMPLE);
+    }
+
+    void selectMode(int mode) {
+        in.mode.Index = (mode < 10 ? "0" : "") + std::to_string(mode);
+        in.mode.LongModeIndex = static_cast<std::uint8_t>(mode);
+        in.Messdata_ModeIndex = static_cast<std::uint8_t>(modeInfo(mode)->slot);
+        in.mode.shortmodeindex = in.Messdata_ModeIndex;
+    }
+
+    // A procedure that writes a three-point curve and then runs `duringPass` (pass 1, 2, ...).
+    void registerProcedure(int mode, std::function<bool(int pass)> duringPass = {}) {
+        procedures.add(mode, [this, duringPass](const ProcedureCall& call) {
+            ++passes;
+            calls.push_back(call);
+            busyDuringPass = in.messenbusy;
+            startEnabledDuringPass = ui.startEnabled;
+            PDatentyp curve = in.messdata(call.channel, modeInfo(call.mode)->slot);
+            curve->eintraege = 0;
+            for (float f : {100.0f, 1000.0f, 10000.0f}) {
+                curve->append(f, static_cast<float>(passes));
+            }
+            return duringPass ? duringPass(passes) : true;
+        });
+    }
+
+    // The user presses Start (the button goes down, then its handler runs).
+    void pressStart() {
+        ui.startDown = true;
+        driver.MessTaste();
+    }
+
+    std::vector<std::string> infoTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& line : ui.infoLines) {
+            texts.push_back(line.text);
+        }
+        return texts;
+    }
+    bool infoLineShown(const std::string& text) const {
+        const auto texts = infoTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    void expectIdleAfterSeries() const {
+        EXPECT_FALSE(in.messenbusy);
+        EXPECT_TRUE(ui.startEnabled);
+        EXPECT_FALSE(ui.startDown);
+        ASSERT_FALSE(mixer.calls.empty());
+        EXPECT_EQ(mixer.calls.back(), "WaveOutAusDLL") << "the wave output ends switched off";
+    }
+
+    Instrument in;
+    ProcedureRegistry procedures;
+    FakeUi ui;
+    FakeChart chart;
+    FakeAudio audio;
+    RecordingMixer mixer;
+    DiscardLog log;
+    RunDriver driver{in, procedures, RunDriver::Ports{ui, chart, audio, mixer, log}};
+
+    int passes = 0;
+    std::vector<ProcedureCall> calls;
+    bool busyDuringPass = false;
+    bool startEnabledDuringPass = true;
+};
+
+TEST_F(RunDriverTest, SinglePassWritesTheCurveAndFinishes) {
+    registerProcedure(kModeAMPLE);
+    in.mode.lspindex = 3;
+    audio.rate = 44100;
+
+    pressStart();
+
+    EXPECT_EQ(passes, 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].mode, kModeAMPLE);
+    EXPECT_EQ(calls[0].channel, 3);
+    EXPECT_EQ(calls[0].sampleRate, 44100);
+    EXPECT_TRUE(busyDuringPass);
+    EXPECT_FALSE(startEnabledDuringPass);
+    EXPECT_EQ(in.messdata(3, 1)->eintraege, 3u);
+    EXPECT_EQ(in.systemdata.sys_ffta, 44100);
+    EXPECT_EQ(audio.appliedRate, 44100);
+    EXPECT_EQ(audio.recordDurationMs, 20);
+    EXPECT_TRUE(in.aenderungsflag);
+    EXPECT_EQ(chart.shownSlots, std::vector<int>{1});
+    EXPECT_TRUE(chart.visible[3]);
+    EXPECT_EQ(chart.xUnitText, "f/Hz");
+    EXPECT_EQ(ui.lastInfoLine().text, "Measurement finished");
+    EXPECT_EQ(ui.signalCheckCaption, "Check");
+    expectIdleAfterSeries();
+}
+
+TEST_F(RunDriverTest, StartUpUnchecksAutoRepeatWithoutARun) {
+    registerProcedure(kModeAMPLE);
+    ui.autoChecked = true;
+    ui.startDown = false;
+    driver.MessTaste();
+    EXPECT_EQ(passes, 0);
+    EXPECT_FALSE(ui.autoChecked);
+}
+
+TEST_F(RunDriverTest, AutoRepeatEndsAfterThePassInWhichStartWasReleased) {
+    registerProcedure(kModeAMPLE, [this](int pass) {
+        if (pass == 3) {
+            ui.startDown = false; // the user releases Start during the third pass
+            driver.MessTaste();
+        }
+        return true;
+    });
+    ui.autoChecked = true;
+
+    pressStart();
+
+    EXPECT_EQ(passes, 3);
+    EXPECT_FALSE(ui.autoChecked);
+    expectIdleAfterSeries();
+}
+
+TEST_F(RunDriverTest, EscEndsTheSeriesAfterTheCurrentPassAndSays147) {
+    registerProcedure(kModeAMPLE, [this](int pass) {
+        if (pass == 2) {
+            driver.abortByUser();
+        }
+        return true;
+    });
+    ui.autoChecked = true;
+
+    pressStart();
+
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(ui.lastInfoLine().text, "Abort by users (ESC-key)");
+    EXPECT_EQ(ui.lastInfoLine().colour, InfoColour::Yellow);
+    EXPECT_EQ(in.messdata(1, 1)->yy[0], 2.0f) << "the aborted pass's curve is kept";
+    expectIdleAfterSeries();
+}
+
+TEST_F(RunDriverTest, AutoIncrementMovesToTheNextChannel) {
+    struct Case {
+        int mode;
+        int channel;
+        int expectedChannel;
+    };
+    const Case cases[] = {{kModeAMPLE, 6, 1}, {kModeAMPLE, 3, 4}, {kModeRLC, 2, 2}};
+    for (const auto& c : cases) {
+        Instrument fresh;
+        FakeUi freshUi;
+        RunDriver freshDriver{fresh, procedures,
+                              RunDriver::Ports{freshUi, chart, audio, mixer, log}};
+        fresh.inidata.boAutoIncChannel = true;
+        fresh.mode.Index = std::to_string(c.mode);
+        fresh.mode.lspindex = static_cast<std::uint8_t>(c.channel);
+        procedures.add(c.mode, [](const ProcedureCall&) { return true; });
+
+        freshUi.startDown = true;
+        freshDriver.MessTaste();
+
+        EXPECT_EQ(fresh.mode.lspindex, c.expectedChannel) << "mode " << c.mode;
+        if (c.expectedChannel != c.channel) {
+            EXPECT_EQ(freshUi.pressedChannelKeys, std::vector<int>{c.expectedChannel});
+        } else {
+            EXPECT_TRUE(freshUi.pressedChannelKeys.empty());
+        }
+    }
+}
+
+TEST_F(RunDriverTest, OverwriteQuestion165) {
+    struct Case {
+        const char* name;
+        bool occupied;
+        bool confirmSetting;
+        bool online;
+        DlgButton answer;
+        bool asks;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"occupied, answer No", true, true, false, kButtonNo, true, false},
+        {"occupied, answer Yes", true, true, false, kButtonYes, true, true},
+        {"confirmation off", true, false, false, kButtonNo, false, true},
+        {"remote command", true, true, true, kButtonNo, false, true},
+        {"empty curve", false, true, false, kButtonNo, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instrument fresh;
+        FakeUi freshUi;
+        RecordingMixer freshMixer;
+        RunDriver freshDriver{fresh, procedures,
+                              RunDriver::Ports{freshUi, chart, audio, freshMixer, log}};
+        int freshPasses = 0;
+        procedures.add(kModeZ, [&](const ProcedureCall& call) {
+            ++freshPasses;
+            fresh.messdata(call.channel, kSlotImpedance)->yy[0] = -1.0f;
+            return true;
+        });
+        fresh.mode.Index = "5";
+        fresh.mode.lspindex = 4;
+        fresh.inidata.MessagesConfirmXYOverwriting = c.confirmSetting;
+        fresh.ddeback.online = c.online;
+        if (c.occupied) {
+            fresh.messdata(4, kSlotImpedance)->append(50.0f, 7.5f);
+        }
+        freshUi.answers.push_back(c.answer);
+
+        freshUi.startDown = true;
+        freshDriver.MessTaste();
+
+        const auto texts = freshUi.messageTexts();
+        const bool asked =
+            std::find(texts.begin(), texts.end(), "Overwrite existing data?") != texts.end();
+        EXPECT_EQ(asked, c.asks);
+        EXPECT_EQ(freshPasses, c.runs ? 1 : 0);
+        if (!c.runs) {
+            EXPECT_EQ(fresh.messdata(4, kSlotImpedance)->eintraege, 1u);
+            EXPECT_EQ(fresh.messdata(4, kSlotImpedance)->yy[0], 7.5f);
+            EXPECT_FALSE(fresh.aenderungsflag);
+        }
+        EXPECT_FALSE(fresh.messenbusy);
+        EXPECT_TRUE(freshUi.startEnabled);
+        EXPECT_FALSE(freshUi.startDown);
+        EXPECT_EQ(freshMixer.calls.back(), "WaveOutAusDLL");
+    }
+}
+
+TEST_F(RunDriverTest, MissingAndInvertedFrequencyInputs) {
+    struct Case {
+        const char* fmin;
+        const char* fmax;
+        std::vector<std::string> warnings;
+        const char* expectedFmin;
+        const char* expectedFmax;
+    };
+    const std::string missingMin = "fmin value missed. Value set to default 20Hz";
+    const std::string missingMax = "fmax value missed. Value set to default 20kHz";
+    const Case cases[] = {
+        {"", "5000", {missingMin}, "20", "5000"},
+        {"100", "", {missingMax}, "100", "20000"},
+        {" ", "", {missingMin, missingMax}, "20", "20000"},
+        {"5000", "200", {}, "20", "20000"},
+        {"300", "300", {}, "20", "20000"},
+        {"abc", "1000", {}, "20", "1000"},
+        {"100", "5000", {}, "100", "5000"},
+    };
+    registerProcedure(kModeAMPLE);
+    in.inidata.MessagesConfirmXYOverwriting = false; // every case runs into the same channel
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("fmin='") + c.fmin + "' fmax='" + c.fmax + "'");
+        ui.messages.clear();
+        ui.fmin = c.fmin;
+        ui.fmax = c.fmax;
+        pressStart();
+        EXPECT_EQ(ui.messageTexts(), c.warnings);
+        for (const auto& shown : ui.messages) {
+            EXPECT_EQ(shown.kind, MsgDlgType::Warning);
+        }
+        EXPECT_EQ(ui.fmin, c.expectedFmin);
+        EXPECT_EQ(ui.fmax, c.expectedFmax);
+    }
+}
+
+TEST_F(RunDriverTest, SignalErrorTexts140To142) {
+    struct Case {
+        const char* name;
+        bool under;
+        bool over;
+        float db;
+        bool ok;
+        std::vector<std::pair<std::string, InfoColour>> expected;
+    };
+    const Case cases[] = {
+        {"level too low",
+         true,
+         false,
+         -12.346f,
+         false,
+         {{"Signal error -12.35dB", InfoColour::Red}, {"Abort, signal low", InfoColour::Yellow}}},
+        {"level too high",
+         false,
+         true,
+         3.5f,
+         false,
+         {{"Signal error 3.50dB", InfoColour::Red}, {"Abort, signal high!", InfoColour::Red}}},
+        {"failed without a level error",
+         false,
+         false,
+         0.0f,
+         false,
+         {{"Signal error 0.00dB", InfoColour::Red}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        procedures.add(kModeAMPLE, [&](const ProcedureCall&) {
+            in.fehler.signal = c.under || c.over;
+            in.fehler.signalunder = c.under;
+            in.fehler.signalover = c.over;
+            in.fehler.signaldb = c.db;
+            return c.ok;
+        });
+        ui.infoLines.clear();
+        ui.autoChecked = true;
+        pressStart();
+
+        const auto ongoing =
+            std::find_if(ui.infoLines.begin(), ui.infoLines.end(),
+                         [](const auto& l) { return l.text == "Measurement ongoing..."; });
+        ASSERT_NE(ongoing, ui.infoLines.end());
+        std::vector<std::pair<std::string, InfoColour>> after;
+        for (auto it = ongoing + 1; it != ui.infoLines.end(); ++it) {
+            after.emplace_back(it->text, it->colour);
+        }
+        EXPECT_EQ(after, c.expected) << "and no \"Measurement finished\" after a failed pass";
+        EXPECT_FALSE(ui.autoChecked) << "a failed pass stops the repetition";
+    }
+}
+
+TEST_F(RunDriverTest, ModeWithoutProcedureFailsAndSaysSo) {
+    selectMode(kModeTHD);
+    ui.autoChecked = true;
+
+    pressStart();
+
+    EXPECT_EQ(ui.lastInfoLine().text, "Measurement mode THD is not available");
+    EXPECT_EQ(ui.lastInfoLine().colour, InfoColour::Red);
+    EXPECT_FALSE(infoLineShown("Measurement finished"));
+    EXPECT_FALSE(ui.autoChecked);
+    EXPECT_TRUE(in.messdata(1, kSlotDistortion)->isEmpty());
+    EXPECT_TRUE(chart.shownSlots.empty());
+    expectIdleAfterSeries();
+}
+
+TEST_F(RunDriverTest, ShortCallbackBufferStopsBeforeTheRun) {
+    registerProcedure(kModeAMPLE);
+    audio.asio = true;
+    audio.bufferFrames = 512;
+
+    pressStart();
+
+    EXPECT_EQ(passes, 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, MsgDlgType::Error);
+    EXPECT_EQ(ui.messages[0].text.rfind("ASIO Buffer size low.", 0), 0u);
+    EXPECT_NE(ui.messages[0].text.find("Current size= 512"), std::string::npos);
+    EXPECT_EQ(ui.setupOpened, 1);
+    EXPECT_FALSE(in.messenbusy);
+}
+
+TEST_F(RunDriverTest, MixerSequenceOnTheCallbackHostPath) {
+    audio.asio = true;
+    audio.playbackDevices = 2;
+    registerProcedure(kModeAMPLE);
+    registerProcedure(kModeEXTERN);
+
+    pressStart();
+    const std::vector<std::string> allOff = {"WDMMixerEnabled(1)", "ReloadAllMixerData",
+                                             "WaveOutAusDLL", "WaveOutAusDLL",
+                                             "WDMMixerEnabled(0)"};
+    std::vector<std::string> playAndRecord = {"WaveOutAusDLL"};
+    playAndRecord.insert(playAndRecord.end(), allOff.begin(), allOff.end());
+    for (const char* call :
+         {"WaveOutEinDLL", "WDMMixerEnabled(1)", "ReloadAllMixerData", "WaveOutEinDLL",
+          "MMPlayOn(0)", "WaveOutEinDLL", "MMPlayOn(1)", "WDMMixerEnabled(0)", "WaveOutAusDLL"}) {
+        playAndRecord.emplace_back(call);
+    }
+    playAndRecord.insert(playAndRecord.end(), allOff.begin(), allOff.end());
+    EXPECT_EQ(mixer.calls, playAndRecord);
+    EXPECT_EQ(audio.asioInitStarts, 1);
+
+    mixer.calls.clear();
+    selectMode(kModeEXTERN);
+    pressStart();
+    std::vector<std::string> recordOnly = {"WaveOutAusDLL"};
+    recordOnly.insert(recordOnly.end(), allOff.begin(), allOff.end());
+    for (const char* call : {"WDMMixerEnabled(1)", "ReloadAllMixerData", "MMPlayOn(0)",
+                             "MMPlayOn(1)", "WDMMixerEnabled(0)", "WaveOutAusDLL"}) {
+        recordOnly.emplace_back(call);
+    }
+    recordOnly.insert(recordOnly.end(), allOff.begin(), allOff.end());
+    EXPECT_EQ(mixer.calls, recordOnly);
+}
+
+TEST_F(RunDriverTest, MixersOnTheExclusivePathSwitchOnlyTheWaveLine) {
+    registerProcedure(kModeAMPLE);
+    pressStart();
+    EXPECT_EQ(mixer.calls,
+              (std::vector<std::string>{"WaveOutAusDLL", "WaveOutEinDLL", "WaveOutAusDLL"}));
+}
+
+TEST_F(RunDriverTest, ModeIndexWithAndWithoutLeadingZero) {
+    registerProcedure(kModeFFT);
+    for (const char* index : {"9", "09"}) {
+        calls.clear();
+        in.mode.Index = index;
+        pressStart();
+        ASSERT_EQ(calls.size(), 1u) << index;
+        EXPECT_EQ(calls[0].mode, kModeFFT) << index;
+    }
+}
+
+TEST_F(RunDriverTest, SecondStartWhileRunningIsIgnored) {
+    registerProcedure(kModeAMPLE, [this](int) {
+        driver.MessTaste();   // Start handler while busy
+        driver.MessenStart(); // the chart's Play button
+        return true;
+    });
+    pressStart();
+    EXPECT_EQ(passes, 1);
+}
+
+TEST_F(RunDriverTest, UncalibratedSystemSays190) {
+    registerProcedure(kModeAMPLE);
+    in.inidata.calflag = 255;
+    pressStart();
+    EXPECT_EQ(ui.lastInfoLine().text, "Software not calibrated!");
+    EXPECT_EQ(ui.lastInfoLine().colour, InfoColour::Yellow);
+}
+
+TEST_F(RunDriverTest, AcousticResultIsSmoothedWithTheSetupChoice) {
+    registerProcedure(kModeAMPLA);
+    selectMode(kModeAMPLA);
+    in.inidata.Ampla.byAutosmooth = 3;
+    in.inidata.Ampla.boDoubleSmooth = true;
+    in.mode.lspindex = 2;
+
+    pressStart();
+
+    EXPECT_EQ(chart.smoothed, (std::vector<std::pair<int, int>>{{2, 3}, {2, 3}}));
+    EXPECT_TRUE(chart.visible[2]);
+    EXPECT_EQ(chart.current, 2);
+}
+
+TEST_F(RunDriverTest, FftPeakViewShowsAndClearsThePeakChannel) {
+    registerProcedure(kModeFFT);
+    selectMode(kModeFFT);
+    in.inidata.boFFTViewPeak = true;
+    in.mode.lspindex = 6;
+    PDatentyp peak = in.messdata(1, kSlotAmplitude);
+    peak->append(100.0f, -20.0f);
+    peak->append(200.0f, -30.0f);
+
+    driver.FFT_ClearPeakMessung();
+    EXPECT_EQ(peak->eintraege, 2u) << "the peak curve keeps its points";
+    EXPECT_EQ(peak->yy[0], -1000.0f);
+    EXPECT_EQ(peak->yy[1], -1000.0f);
+
+    chart.smoothing = 2;
+    in.inidata.Ampla.byAutosmooth = 1;
+    pressStart();
+    EXPECT_EQ(chart.smoothed, (std::vector<std::pair<int, int>>{{6, 2}, {1, 2}}));
+    EXPECT_EQ(chart.current, 1) << "the peak channel is the one shown";
+}
+
+TEST_F(RunDriverTest, ModeHintsAndTheirDialogs) {
+    struct Case {
+        int mode;
+        bool dialogsWanted;
+        bool online;
+        std::string status;
+        std::string dialog; // empty: none
+        int slot;
+    };
+    const std::string mic = "Mic. input channel Left/1";
+    const std::string attention =
+        "Attention: Tweeter & Mid-range driver must be protected with a capacitor in serie! "
+        "Power on the mic. phantom power => " +
+        mic;
+    const Case cases[] = {
+        {kModeAMPLA, true, false, "Connect phones out with the power amp.", attention, 1},
+        {kModeAMPLE, true, false, "d5A select \"AE\"", "d5A select \"AE\"", 1},
+        {kModeZ, true, true, "d5A select \"Z\"", "", 2},
+        {kModeZ, false, false, "d5A select \"Z\"", "", 2},
+        {kModeIS, true, false, mic, attention, 5},
+        {kModeEXTERN, true, false, "Delete the data", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ui.messages.clear();
+        ui.infoLines.clear();
+        in.ddeback.online = c.online;
+        EXPECT_EQ(driver.Modehinweis(c.mode, c.dialogsWanted), c.slot);
+        EXPECT_EQ(ui.lastInfoLine().text, c.status);
+        if (c.dialog.empty()) {
+            EXPECT_TRUE(ui.messages.empty());
+        } else {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text, c.dialog);
+            EXPECT_EQ(ui.messages[0].kind, MsgDlgType::Information);
+        }
+    }
+}
+
+} // namespace

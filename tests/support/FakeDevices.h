@@ -1,0 +1,83 @@
+#pragma once
+
+#include "audio/device/Mixer.h"
+#include "core/AudioPort.h"
+#include "core/ChartPort.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace z5::test {
+
+// Records every mixer call as text, e.g. "MMPlayOn(1)".
+class RecordingMixer : public audio::device::Mixer {
+public:
+    std::vector<std::string> calls;
+
+    void ReloadAllMixerData() override { calls.emplace_back("ReloadAllMixerData"); }
+    void WaveOutEinDLL() override { calls.emplace_back("WaveOutEinDLL"); }
+    void WaveOutAusDLL() override { calls.emplace_back("WaveOutAusDLL"); }
+    void ReloadWin10AllMixerData() override { calls.emplace_back("ReloadWin10AllMixerData"); }
+    void SetWin10ActiveMixer(int render, int capture) override {
+        calls.push_back("SetWin10ActiveMixer(" + std::to_string(render) + "," +
+                        std::to_string(capture) + ")");
+    }
+    void WDMMixerEnabled(int enable) override {
+        calls.push_back("WDMMixerEnabled(" + std::to_string(enable) + ")");
+    }
+    void MMPlayOn(std::uint8_t device) override {
+        calls.push_back("MMPlayOn(" + std::to_string(device) + ")");
+    }
+};
+
+// An audio interface whose path, buffer and devices a test sets.
+class FakeAudio : public core::AudioPort {
+public:
+    bool asio = false;
+    int bufferFrames = 2048;
+    int rate = 48000;
+    int playbackDevices = 1;
+    int asioInitStarts = 0;
+    int appliedRate = 0;
+    int recordDurationMs = 0;
+
+    bool isAsioPath() const override { return asio; }
+    int asioBufferFrames() const override { return bufferFrames; }
+    void asioInitStart() override { ++asioInitStarts; }
+    void setSoundkarte(int, int) override {}
+    int sampleRate() const override { return rate; }
+    void applySampleRate(int r, int) override { appliedRate = r; }
+    void setRecordDurationMs(int ms) override { recordDurationMs = ms; }
+    int playbackDeviceCount() const override { return playbackDevices; }
+};
+
+// A chart that keeps channel visibility and records what was asked of it.
+class FakeChart : public core::NoChart {
+public:
+    std::array<bool, 7> visible{};
+    int current = 1;
+    std::vector<int> clearedChannels;
+    std::vector<int> shownSlots;
+    std::vector<std::pair<int, int>> smoothed; // channel, item index
+    int smoothing = 0;
+    bool closed = false;
+    std::string unitText;
+    std::string xUnitText;
+
+    void setChannelVisible(int channel, bool on) override { visible.at(channel) = on; }
+    bool isChannelVisible(int channel) const override { return visible.at(channel); }
+    int currentChannel() const override { return current; }
+    void setCurrentChannel(int channel) override { current = channel; }
+    void prepareChannel(int, int, const std::string& unit, const std::string& xUnit) override {
+        unitText = unit;
+        xUnitText = xUnit;
+    }
+    void showSlot(int slot) override { shownSlots.push_back(slot); }
+    void smooth(int channel, int item) override { smoothed.emplace_back(channel, item); }
+    int smoothingChoice() const override { return smoothing; }
+    void clearChannel(int channel) override { clearedChannels.push_back(channel); }
+    void closeWindow() override { closed = true; }
+};
+
+} // namespace z5::test

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/UiPort.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace z5::test {
+
+// A scripted UI port: dialogs are answered from a queue and recorded, the information line
+// and the panel controls are plain values. Nothing blocks.
+class FakeUi : public core::UiPort {
+public:
+    struct Shown {
+        core::MsgDlgType kind;
+        std::string text;
+        core::DlgButtons buttons;
+    };
+    struct InfoLine {
+        std::string text;
+        core::InfoColour colour;
+    };
+
+    // Answers for the next dialogs; an empty queue answers Yes, else Ok, else the first offered.
+    std::deque<core::DlgButton> answers;
+    std::vector<Shown> messages;
+    std::vector<InfoLine> infoLines;
+    std::vector<int> pressedChannelKeys;
+    int processEventsCalls = 0;
+    int totalDelayMs = 0;
+    int setupOpened = 0;
+    int levelIndicatorsGreyed = 0;
+
+    bool startDown = false;
+    bool startEnabled = true;
+    bool autoChecked = false;
+    bool signalCheckDown = false;
+    std::string signalCheckCaption;
+    std::string fmin = "20";
+    std::string fmax = "20000";
+
+    // Runs on every processEvents(), like a user acting while a run pumps events.
+    std::function<void()> onProcessEvents;
+
+    core::DlgButton message(core::MsgDlgType kind, const std::string& text,
+                            core::DlgButtons buttons) override {
+        messages.push_back({kind, text, buttons});
+        if (!answers.empty()) {
+            const auto answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        for (const auto preferred : {core::kButtonYes, core::kButtonOk}) {
+            if (buttons & preferred) {
+                return preferred;
+            }
+        }
+        return static_cast<core::DlgButton>(buttons & (~buttons + 1));
+    }
+    void showInfoLine(const std::string& text, core::InfoColour colour) override {
+        infoLines.push_back({text, colour});
+    }
+    void processEvents() override {
+        ++processEventsCalls;
+        if (onProcessEvents) {
+            onProcessEvents();
+        }
+    }
+    void delay(int ms) override {
+        totalDelayMs += ms;
+        processEvents();
+    }
+    void setBusyCursor(bool) override {}
+    void setProgress(int) override {}
+    bool isStartDown() const override { return startDown; }
+    void setStartDown(bool down) override { startDown = down; }
+    void setStartEnabled(bool enabled) override { startEnabled = enabled; }
+    bool isAutoChecked() const override { return autoChecked; }
+    void setAutoChecked(bool checked) override { autoChecked = checked; }
+    std::string fminText() const override { return fmin; }
+    void setFminText(const std::string& text) override { fmin = text; }
+    std::string fmaxText() const override { return fmax; }
+    void setFmaxText(const std::string& text) override { fmax = text; }
+    void pressChannelKey(int channel) override { pressedChannelKeys.push_back(channel); }
+    void setLevelIndicatorsGrey() override { ++levelIndicatorsGreyed; }
+    bool isSignalCheckDown() const override { return signalCheckDown; }
+    void releaseSignalCheck() override { signalCheckDown = false; }
+    void setSignalCheckCaption(const std::string& caption) override {
+        signalCheckCaption = caption;
+    }
+    void clearNumericDisplay() override {}
+    void openSetupOnAudioPage() override { ++setupOpened; }
+
+    // Texts of all dialogs shown so far.
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages) {
+            texts.push_back(m.text);
+        }
+        return texts;
+    }
+    const InfoLine& lastInfoLine() const { return infoLines.back(); }
+};
+
+} // namespace z5::test
