@@ -16,11 +16,13 @@ function(z5_add_library name kind)
     endif()
 endfunction()
 
-# z5_add_test(<name> SOURCES ... LIBS ... [QT_APP])
+# z5_add_test(<name> SOURCES ... LIBS ... [QT_APP] [SERIAL] [GERMAN_TOO])
 #   One GoogleTest executable per subsystem. QT_APP: the tests need a QApplication
-#   (widgets, offscreen platform); otherwise a QCoreApplication is created.
+#   (widgets, offscreen platform); otherwise a QCoreApplication is created. SERIAL: the tests
+#   share an outside resource (the JACK server). GERMAN_TOO: every test also runs under
+#   de_DE.UTF-8 (decimal comma), registered with the suffix "@de_DE".
 function(z5_add_test name)
-    cmake_parse_arguments(ARG "QT_APP;SERIAL" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT_APP;SERIAL;GERMAN_TOO" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     if(ARG_QT_APP)
@@ -29,14 +31,27 @@ function(z5_add_test name)
         target_link_libraries(${name} PRIVATE z5testmain_core)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
-    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
-    if(ARG_SERIAL)
-        list(APPEND props RUN_SERIAL TRUE)
+    set(locales "C.UTF-8")
+    if(ARG_GERMAN_TOO)
+        list(APPEND locales "de_DE.UTF-8")
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ${props})
+    foreach(locale IN LISTS locales)
+        # One variable only: a list here would be split into properties. The widget test main
+        # selects the offscreen platform itself.
+        set(props ENVIRONMENT "LC_ALL=${locale}")
+        if(ARG_SERIAL)
+            list(APPEND props RUN_SERIAL TRUE)
+        endif()
+        set(suffix "")
+        if(NOT locale STREQUAL "C.UTF-8")
+            set(suffix "@de_DE")
+        endif()
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            TEST_SUFFIX "${suffix}"
+            PROPERTIES ${props})
+    endforeach()
 endfunction()
 
 function(_z5_collect_links target out)

@@ -26,6 +26,11 @@ const ModeInfo* modeInfo(int mode) {
     return isValidMode(mode) ? &kModes[mode - 1] : nullptr;
 }
 
+int modeTabTag(int mode) {
+    const ModeInfo* info = modeInfo(mode);
+    return (info != nullptr && !info->tabCaption.empty()) ? mode + kModeTabTagOffset : 0;
+}
+
 int modeFromIndexText(std::string_view index) {
     const std::string_view head = index.substr(0, 2);
     int mode = 0;

@@ -43,6 +43,9 @@ constexpr bool isValidMode(int mode) {
 // The table entry of a mode, or nullptr outside 1..12.
 const ModeInfo* modeInfo(int mode);
 
+// The tag of the tab that selects `mode` (mode + 200); 0 for a mode without a tab.
+int modeTabTag(int mode);
+
 // The mode a `tMessmode.Index` text names: its first two characters as a decimal number
 // ("9" and "09" both give 9). 0 when that is no mode.
 int modeFromIndexText(std::string_view index);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -206,6 +207,16 @@ bool MainWindow::handleKey(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     }
     return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A measurement in progress pumps events from inside the run; closing under it would end
+    // the program in the middle of a recording.
+    if (m_instrument.messenbusy) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 core::DlgButton MainWindow::message(core::MsgDlgType kind, const std::string& text,

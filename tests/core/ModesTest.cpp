@@ -23,6 +23,9 @@ TEST(Modes, TableWordsSlotsAndTabs) {
     EXPECT_EQ(modeInfo(10)->slot, 6);
     EXPECT_EQ(modeInfo(1)->tabCaption, "Acoustical ");
     EXPECT_EQ(modeInfo(7)->tabCaption, "");
+    EXPECT_EQ(modeTabTag(1), 201);
+    EXPECT_EQ(modeTabTag(12), 212);
+    EXPECT_EQ(modeTabTag(2), 0) << "no tab";
     EXPECT_EQ(modeInfo(0), nullptr);
     EXPECT_EQ(modeInfo(13), nullptr);
 }

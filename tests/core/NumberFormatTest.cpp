@@ -1,5 +1,6 @@
 #include "core/NumberFormat.h"
 
+#include <QString>
 #include <clocale>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,20 @@ TEST(NumberFormat, FixedPointWithEitherSeparator) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatFixed(c.value, c.decimals, c.separator), c.expected) << c.value;
+    }
+}
+
+TEST(NumberFormat, UserSeparatorFollowsTheNumericLocale) {
+    // ctest runs this program under C.UTF-8 and under de_DE.UTF-8.
+    const std::string locale = qEnvironmentVariable("LC_ALL").toStdString();
+    if (locale.rfind("de_DE", 0) == 0) {
+        EXPECT_EQ(userDecimalSeparator(), ',');
+        EXPECT_EQ(formatFixedForUser(-3.25, 2), "-3,25");
+    } else if (locale.rfind("C", 0) == 0) {
+        EXPECT_EQ(userDecimalSeparator(), '.');
+        EXPECT_EQ(formatFixedForUser(-3.25, 2), "-3.25");
+    } else {
+        GTEST_SKIP() << "locale " << locale << " not covered";
     }
 }
 

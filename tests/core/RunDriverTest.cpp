@@ -2,6 +2,7 @@
 
 #include "core/Instrument.h"
 #include "core/LogSink.h"
+#include "core/NumberFormat.h"
 #include "core/ProcedureRegistry.h"
 #include "support/FakeDevices.h"
 #include "support/FakeUi.h"
@@ -290,25 +291,29 @@ TEST_F(RunDriverTest, SignalErrorTexts140To142) {
         bool ok;
         std::vector<std::pair<std::string, InfoColour>> expected;
     };
+    // Numbers in the information line use the user's decimal separator.
+    const auto dB = [](const char* whole, const char* fraction) {
+        return "Signal error " + std::string(whole) + userDecimalSeparator() + fraction + "dB";
+    };
     const Case cases[] = {
         {"level too low",
          true,
          false,
          -12.346f,
          false,
-         {{"Signal error -12.35dB", InfoColour::Red}, {"Abort, signal low", InfoColour::Yellow}}},
+         {{dB("-12", "35"), InfoColour::Red}, {"Abort, signal low", InfoColour::Yellow}}},
         {"level too high",
          false,
          true,
          3.5f,
          false,
-         {{"Signal error 3.50dB", InfoColour::Red}, {"Abort, signal high!", InfoColour::Red}}},
+         {{dB("3", "50"), InfoColour::Red}, {"Abort, signal high!", InfoColour::Red}}},
         {"failed without a level error",
          false,
          false,
          0.0f,
          false,
-         {{"Signal error 0.00dB", InfoColour::Red}}},
+         {{dB("0", "00"), InfoColour::Red}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -85,6 +85,17 @@ TEST_F(MainWindowTest, EscDuringARunEndsTheSeries) {
     EXPECT_FALSE(startButton()->isChecked());
 }
 
+TEST_F(MainWindowTest, RefusesToCloseDuringARun) {
+    bool closedDuringRun = true;
+    procedures.add(core::kModeAMPLA, [&](const core::ProcedureCall&) {
+        closedDuringRun = window.close();
+        return true;
+    });
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST_F(MainWindowTest, CtrlDigitSelectsTheChannel) {
     QTest::keyClick(&window, Qt::Key_4, Qt::ControlModifier);
     EXPECT_EQ(instrument.mode.lspindex, 4);
