@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace z5::core {
 
@@ -19,6 +20,19 @@ struct tsetupdata {
     bool xy_x_auto = true; // x range follows the frequency inputs
 };
 
+// The selected audio interface.
+struct tAudioInterfaceSetting {
+    std::uint8_t byDriver_type = 1;    // 0 callback host ("ASIO"), other: exclusive ("WDM")
+    std::string stDriver_Name_In_ASIO; // recording driver name
+    std::string stDriver_Name_Out;
+    int iSamplerate = 48000; // Hz
+    int iResolution = 16;    // bits
+    bool boMixerEnable = false;
+    int iASIOInId = 0;
+    int iASIOutId = 0;
+    int iASIOFrameSize = 0;
+};
+
 struct tinidata {
     tampla Ampla;
     tsetupdata setupdata;
@@ -30,6 +44,11 @@ struct tinidata {
     bool AMPLE_2chMode = false;      // two-channel electric response
     int SoundkartenidRec = 0;        // working fields: endpoint indices of the run
     int SoundkartenidPlay = 0;
+    std::uint8_t modeindex = 1;         // the mode the next program start selects
+    std::uint32_t dwSystemfmax = 20000; // highest frequency the sound card path serves, Hz
+    float OUT_mv_Digit = 0.0f;          // output voltage per digit, mV
+    tAudioInterfaceSetting ActiveAudioInterface;
+    int iRemoteAccessActiv = 0; // 0 off, 1 this computer only, 2 network
 };
 
 // Measurement-box settings.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace z5::core {
 
@@ -14,6 +13,7 @@ struct NumberedText {
 
 // Sorted by number.
 constexpr std::array kEnglish = std::to_array<NumberedText>({
+    {104, "xy Channel"},
     {127, "Check"},
     {129, "Signal low"},
     {130, "Signal high"},
@@ -35,6 +35,7 @@ constexpr std::array kEnglish = std::to_array<NumberedText>({
           "Audio Interface / button \"ASIO control\". Current size= "},
     {168, "fmin value missed. Value set to default 20Hz"},
     {169, "fmax value missed. Value set to default 20kHz"},
+    {176, "Wrong input fmin/fmax"},
     {190, "Software not calibrated!"},
 });
 } // namespace
@@ -47,18 +48,15 @@ std::string_view TextTable::englishText(int number) {
 }
 
 std::string TextTable::text(int number) const {
-    if (const auto it = m_translations.find(number); it != m_translations.end()) {
-        return it->second;
-    }
-    return std::string(englishText(number));
+    return translate(std::string(englishText(number)), number);
 }
 
-void TextTable::setTranslation(int number, std::string text) {
-    m_translations[number] = std::move(text);
+std::string TextTable::translate(const std::string& english, int number) const {
+    return m_translator ? m_translator(english, number) : english;
 }
 
-void TextTable::clearTranslations() {
-    m_translations.clear();
+std::string TextTable::pick(const std::string& english, const std::string& german) const {
+    return m_german ? german : english;
 }
 
 } // namespace z5::core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,20 +10,31 @@ namespace z5::core {
 inline constexpr std::string_view kDefaultStatusText =
     "z5Analyzer - audio and loudspeaker measurement";
 
-// Numbered user-visible texts. Every message is looked up by number; a translation loaded
-// for the user's language replaces the English default.
+// Numbered user-visible texts. Every message is looked up by its number; the language tool
+// (a translator) may replace the English text. Texts without a number come as English/German
+// pairs.
 class TextTable {
 public:
-    // The translation when one is set, else the English default, else empty.
+    // (English text, number) -> text to show.
+    using Translator = std::function<std::string(const std::string& english, int number)>;
+
+    void setTranslator(Translator translator) { m_translator = std::move(translator); }
+    // Whether pairs show their German text.
+    void setGerman(bool german) { m_german = german; }
+
+    // The text of a number with its built-in English default.
     std::string text(int number) const;
-    void setTranslation(int number, std::string text);
-    void clearTranslations();
+    // The text of a number whose call site has its own English wording.
+    std::string translate(const std::string& english, int number) const;
+    // One of a built-in pair of texts.
+    std::string pick(const std::string& english, const std::string& german) const;
 
     // The built-in English text of a number; empty when the number has none.
     static std::string_view englishText(int number);
 
 private:
-    std::map<int, std::string> m_translations;
+    Translator m_translator;
+    bool m_german = false;
 };
 
 } // namespace z5::core

@@ -46,6 +46,9 @@ const ModeInfo* modeInfo(int mode);
 // The tag of the tab that selects `mode` (mode + 200); 0 for a mode without a tab.
 int modeTabTag(int mode);
 
+// The modes of the mode tabs, in page order.
+inline constexpr std::array<int, 7> kModeTabOrder = {1, 3, 5, 9, 6, 11, 12};
+
 // The mode a `tMessmode.Index` text names: its first two characters as a decimal number
 // ("9" and "09" both give 9). 0 when that is no mode.
 int modeFromIndexText(std::string_view index);

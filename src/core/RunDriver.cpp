@@ -288,8 +288,9 @@ void RunDriver::MessenStart() {
     const int mode = in.currentMode();
     const int channel = in.mode.lspindex;
     if (mode == 0 || !isValidChannel(channel)) {
-        ShowInfoString("Invalid measurement mode \"" + in.mode.Index + "\" or channel " +
-                           std::to_string(channel),
+        const std::string what = "\"" + in.mode.Index + "\" / " + std::to_string(channel);
+        ShowInfoString(in.texts.pick("Invalid measurement mode or channel: " + what,
+                                     "Ungültige Messart oder ungültiger Kanal: " + what),
                        InfoColour::Red);
         finishSeries(mode);
         return;
@@ -421,12 +422,14 @@ void RunDriver::showPassResult(int mode, int slot, int channel) {
 
 void RunDriver::reportPass(int mode, bool ok, bool procedureMissing) {
     const terror& fehler = m_instrument.fehler;
-    m_ports.ui.clearNumericDisplay();
+    m_ports.ui.showNumericValue({}, {});
     ShowInfoString(text(146), InfoColour::Black);
 
     if (procedureMissing) {
         const ModeInfo* info = modeInfo(mode);
-        ShowInfoString("Measurement mode " + std::string(info->word) + " is not available",
+        const std::string word(info->word);
+        ShowInfoString(m_instrument.texts.pick("Measurement mode " + word + " is not available",
+                                               "Messart " + word + " ist nicht verfügbar"),
                        InfoColour::Red);
         return;
     }

@@ -20,6 +20,16 @@ using DlgButtons = unsigned;
 // Colour of the information line (the `zeigecode` of ShowInfoString).
 enum class InfoColour { Black = 0, Red = 1, Yellow = 2 };
 
+enum class FrequencyInput { Lower, Upper };
+
+// How a frequency display looks: normal, typing, a range the mode fixes, or dark (an input
+// the mode does not use).
+enum class DisplayLook { On, Entry, FixedRange, Dark };
+
+// `StatusBar1` (upper: audio interface, driver kind, rate, input, remote access) and
+// `StatusBar2` (lower: the information line).
+enum class StatusBar { Upper, Lower };
+
 // How the measurement logic reaches the user: dialogs, the information line, event pumping,
 // and the run panel's controls (Start, Auto Repeat, frequency inputs, channel keys, level
 // indicators, signal-check button). The main window implements it with widgets; tests with a
@@ -60,10 +70,24 @@ public:
     virtual bool isSignalCheckDown() const = 0;
     virtual void releaseSignalCheck() = 0;
     virtual void setSignalCheckCaption(const std::string& caption) = 0;
-    // Empties the numeric value display and its unit.
-    virtual void clearNumericDisplay() = 0;
+    // The numeric value display and its unit label; empty texts clear both.
+    virtual void showNumericValue(const std::string& value, const std::string& unit) = 0;
     // Opens the setup dialog on its audio-interface page.
     virtual void openSetupOnAudioPage() = 0;
+
+    // Mode panel.
+    // Shows page `index` of the mode tabs (0 "Acoustical " .. 6 "RLC").
+    virtual void showModeTab(int index) = 0;
+    // The lower display enabled; the upper display with its step buttons enabled; both shown.
+    virtual void setFrequencyInputs(bool lowerEnabled, bool upperEnabled, bool visible) = 0;
+    virtual void setFrequencyDisplayLook(FrequencyInput which, DisplayLook look) = 0;
+    // The frequency-window keys F1..F6 and "Store Fx".
+    virtual void setFrequencyPresetsEnabled(bool enabled) = 0;
+    virtual void setStatusPanel(StatusBar bar, int panel, const std::string& text) = 0;
+    // The channel label ("xy Channel", " auto (+1)").
+    virtual void setChannelLabel(const std::string& text) = 0;
+    // The status timer pauses while the user types into a frequency display.
+    virtual void setStatusTimerRunning(bool running) = 0;
 };
 
 } // namespace z5::core

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "core/FrequencyRules.h"
 #include "core/Instrument.h"
 #include "shell/SegmentDisplayWidget.h"
 #include "shell/StatusBarWidget.h"
@@ -14,8 +15,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
 
 namespace z5::shell {
 
@@ -77,13 +83,24 @@ constexpr std::array kButtonMap = {
     ButtonMapping{core::kButtonAbort, QMessageBox::Abort},
 };
 
+// The answer that changes least: No, Abort or Cancel when offered, else Ok.
+core::DlgButton cautiousAnswer(core::DlgButtons buttons) {
+    for (const auto answer : {core::kButtonNo, core::kButtonAbort, core::kButtonCancel}) {
+        if (buttons & answer) {
+            return answer;
+        }
+    }
+    return core::kButtonOk;
+}
+
 } // namespace
 
-MainWindow::MainWindow(Services services, QWidget* parent)
+MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     : QMainWindow(parent), m_instrument(services.instrument),
       m_runDriver(services.instrument, services.procedures,
                   core::RunDriver::Ports{*this, services.chart, services.audio, services.mixer,
-                                         services.log}) {
+                                         services.log}),
+      m_modeSelection(services.instrument, *this, m_runDriver), m_headless(headless) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("z5Analyzer"));
 
@@ -93,13 +110,16 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     m_upperBar->setObjectName(QStringLiteral("StatusBar1"));
     column->addWidget(m_upperBar);
     buildRunPanel(central);
-    column->addStretch(1);
+    buildModeTabs(central);
     m_lowerBar = new StatusBarWidget(1, central);
     m_lowerBar->setObjectName(QStringLiteral("StatusBar2"));
     column->addWidget(m_lowerBar);
     setCentralWidget(central);
 
     m_runDriver.ShowInfoString({}, core::InfoColour::Black);
+    selectStartMode();
+    m_modeSelection.ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
+    m_modeSelection.ShowAudioInterfaceSettings();
     qApp->installEventFilter(this);
 }
 
@@ -108,6 +128,60 @@ MainWindow::~MainWindow() {
     while (m_busyCursorDepth > 0) {
         setBusyCursor(false);
     }
+}
+
+void MainWindow::buildModeTabs(QWidget* parent) {
+    struct Page {
+        const char* objectName;
+        int mode;
+    };
+    // Page order as the mode selection expects it.
+    constexpr std::array<Page, 7> kPages = {{{"tspAA", core::kModeAMPLA},
+                                             {"tsAE", core::kModeAMPLE},
+                                             {"tsZ", core::kModeZ},
+                                             {"tsFFT", core::kModeFFT},
+                                             {"tsTS", core::kModeTHS},
+                                             {"tsExtern", core::kModeEXTERN},
+                                             {"tsRLC", core::kModeRLC}}};
+    static_assert(kPages.size() == core::kModeTabOrder.size());
+    m_modeTabs = new QTabWidget(parent);
+    m_modeTabs->setObjectName(QStringLiteral("PageControlMode"));
+    for (std::size_t i = 0; i < kPages.size(); ++i) {
+        const core::ModeInfo* info = core::modeInfo(kPages[i].mode);
+        Q_ASSERT(core::kModeTabOrder[i] == kPages[i].mode);
+        // Each page will hold the parameters of its mode.
+        auto* page = new QWidget(m_modeTabs);
+        page->setObjectName(QString::fromLatin1(kPages[i].objectName));
+        page->setProperty("tag", core::modeTabTag(kPages[i].mode));
+        m_modeTabs->addTab(page, qs(std::string(info->tabCaption)));
+    }
+    static_cast<QVBoxLayout*>(parent->layout())->addWidget(m_modeTabs, 1);
+    connect(m_modeTabs, &QTabWidget::currentChanged, this,
+            [this](int index) { modeTabShown(index); });
+}
+
+void MainWindow::modeTabShown(int index) {
+    QWidget* page = m_modeTabs->widget(index);
+    if (page != nullptr) {
+        m_modeSelection.m1Click(page->property("tag").toInt(),
+                                m_modeTabs->tabText(index).toStdString());
+    }
+}
+
+void MainWindow::selectStartMode() {
+    // The stored start mode picks the first tab shown; modes without a tab keep the
+    // acoustic one.
+    m_modeSelection.setStarting(true);
+    const int startMode = m_instrument.inidata.modeindex;
+    const auto* it = std::find(core::kModeTabOrder.begin(), core::kModeTabOrder.end(), startMode);
+    const int index =
+        it == core::kModeTabOrder.end() ? 0 : static_cast<int>(it - core::kModeTabOrder.begin());
+    {
+        const QSignalBlocker blocker(m_modeTabs);
+        m_modeTabs->setCurrentIndex(index);
+    }
+    modeTabShown(index);
+    m_modeSelection.setStarting(false);
 }
 
 void MainWindow::buildRunPanel(QWidget* parent) {
@@ -123,18 +197,16 @@ void MainWindow::buildRunPanel(QWidget* parent) {
 
     m_auto = new QCheckBox(QStringLiteral("Auto Repeat"), parent);
     m_auto->setObjectName(QStringLiteral("auto"));
+    m_auto->setProperty("tag", 102);
     row->addWidget(m_auto);
 
-    m_fmin = new SegmentDisplayWidget(parent);
-    m_fmin->setObjectName(QStringLiteral("fmin"));
-    m_fmin->setText(QStringLiteral("20"));
-    m_fmax = new SegmentDisplayWidget(parent);
-    m_fmax->setObjectName(QStringLiteral("fmax"));
-    m_fmax->setText(QStringLiteral("20000"));
-    row->addWidget(new QLabel(QStringLiteral("fmin/Hz"), parent));
-    row->addWidget(m_fmin);
-    row->addWidget(new QLabel(QStringLiteral("fmax/Hz"), parent));
-    row->addWidget(m_fmax);
+    buildFrequencyInputs(parent, row);
+
+    m_channelLabel = new QLabel(QStringLiteral("XY channel"), parent);
+    m_channelLabel->setObjectName(QStringLiteral("lbxyChannel"));
+    m_channelLabel->setProperty("tag", 104);
+    m_channelLabel->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_channelLabel);
 
     m_channelGroup = new QButtonGroup(this);
     m_channelGroup->setExclusive(true);
@@ -150,7 +222,7 @@ void MainWindow::buildRunPanel(QWidget* parent) {
         row->addWidget(key);
     }
     connect(m_channelGroup, &QButtonGroup::idClicked, this,
-            [this](int channel) { channelKeyClicked(channel); });
+            [this](int channel) { m_runDriver.k1Click(channel); });
     pressChannelKey(m_instrument.mode.lspindex);
 
     m_levelLow = new QLabel(QStringLiteral("Lo"), parent);
@@ -164,34 +236,86 @@ void MainWindow::buildRunPanel(QWidget* parent) {
         paintLabel(label, kIndicatorGrey);
         row->addWidget(label);
     }
+
+    m_xvalue = new SegmentDisplayWidget(parent);
+    m_xvalue->setObjectName(QStringLiteral("lcdxvalue"));
+    m_xunit = new QLabel(parent);
+    m_xunit->setObjectName(QStringLiteral("lbxeinheit"));
+    m_xunit->setMinimumWidth(36);
+    row->addWidget(m_xvalue);
+    row->addWidget(m_xunit);
     row->addStretch(1);
+}
+
+void MainWindow::buildFrequencyInputs(QWidget* parent, QHBoxLayout* row) {
+    const auto stepButton = [&](core::StepButton which, const char* name, Qt::ArrowType arrow,
+                                const char* hint) {
+        auto* button = new QToolButton(parent);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setArrowType(arrow);
+        button->setToolTip(QString::fromLatin1(hint));
+        connect(button, &QToolButton::pressed, this,
+                [this, which] { m_modeSelection.stepPressed(which); });
+        connect(button, &QToolButton::released, this, [this] { m_modeSelection.stepReleased(); });
+        m_stepButtons[static_cast<std::size_t>(which)] = button;
+        return button;
+    };
+    const auto display = [&](const char* name, const char* initial, core::FrequencyInput which) {
+        auto* lcd = new SegmentDisplayWidget(parent);
+        lcd->setObjectName(QString::fromLatin1(name));
+        lcd->setText(QString::fromLatin1(initial));
+        lcd->setAutoFillBackground(true);
+        connect(lcd, &SegmentDisplayWidget::clicked, this,
+                [this, which] { m_modeSelection.beginEntry(which); });
+        return lcd;
+    };
+
+    m_fminCaption = new QLabel(QStringLiteral("fmin/Hz"), parent);
+    m_fmin = display("fmin", "20", core::FrequencyInput::Lower);
+    m_fmaxCaption = new QLabel(QStringLiteral("fmax/Hz"), parent);
+    m_fmax = display("fmax", "20000", core::FrequencyInput::Upper);
+    row->addWidget(m_fminCaption);
+    row->addWidget(stepButton(core::StepButton::Bmin_down, "Bmin_down", Qt::LeftArrow,
+                              "lower frequency down"));
+    row->addWidget(m_fmin);
+    row->addWidget(
+        stepButton(core::StepButton::Amin_up, "Amin_up", Qt::RightArrow, "lower frequency up"));
+    row->addWidget(m_fmaxCaption);
+    row->addWidget(stepButton(core::StepButton::Dmax_down, "Dmax_down", Qt::LeftArrow,
+                              "upper frequency down"));
+    row->addWidget(m_fmax);
+    row->addWidget(
+        stepButton(core::StepButton::Cmax_up, "Cmax_up", Qt::RightArrow, "upper frequency up"));
+    setFrequencyDisplayLook(core::FrequencyInput::Lower, core::DisplayLook::On);
+    setFrequencyDisplayLook(core::FrequencyInput::Upper, core::DisplayLook::On);
 }
 
 void MainWindow::messenClick() {
     m_runDriver.MessTaste();
 }
 
-void MainWindow::channelKeyClicked(int channel) {
-    m_runDriver.k1Click(channel);
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The window sees keys before the focused control, wherever the focus is. Key events
-    // reach the filter once per widget they propagate through; only the first is handled.
+    // The window sees keys before the focused control, wherever the focus is. A key event
+    // reaches the filter once per widget it propagates through; the handlers consume what
+    // they use.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (handleKey(key->key(), key->modifiers())) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (handleKeyDown(key.key(), key.modifiers()) || handleKeyPress(key)) {
             return true;
         }
+    } else if (event->type() == QEvent::MouseButtonPress && watched == m_channelLabel) {
+        m_modeSelection.lbxyChannelClick();
+        return true;
+    } else if (event->type() == QEvent::MouseMove &&
+               std::find(m_stepButtons.begin(), m_stepButtons.end(), watched) !=
+                   m_stepButtons.end()) {
+        // Moving over a step button ends its repetition after the current step.
+        m_modeSelection.stepReleased();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool MainWindow::handleKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (key == Qt::Key_Escape) {
-        m_runDriver.abortByUser();
-        return false; // dialogs still close on ESC
-    }
+bool MainWindow::handleKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::ControlModifier)) {
         return false;
     }
@@ -209,6 +333,35 @@ bool MainWindow::handleKey(int key, Qt::KeyboardModifiers modifiers) {
     return false;
 }
 
+bool MainWindow::handleKeyPress(const QKeyEvent& event) {
+    char key = 0;
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+        key = 8;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        key = 13;
+        break;
+    case Qt::Key_Escape:
+        key = 27;
+        break;
+    default:
+        if (event.text().size() == 1 && event.text().at(0).unicode() < 128) {
+            key = static_cast<char>(event.text().at(0).unicode());
+        }
+        break;
+    }
+    if (key == 27) {
+        m_runDriver.abortByUser();
+    }
+    if (!m_modeSelection.isEntering()) {
+        return false; // dialogs still close on ESC
+    }
+    m_modeSelection.entryKey(core::NumKeyChar(key));
+    return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A measurement in progress pumps events from inside the run; closing under it would end
     // the program in the middle of a recording.
@@ -221,6 +374,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 core::DlgButton MainWindow::message(core::MsgDlgType kind, const std::string& text,
                                     core::DlgButtons buttons) {
+    if (m_headless) {
+        const core::DlgButton answer = cautiousAnswer(buttons);
+        std::fprintf(stderr, "[z5Analyzer] %s: %s\n", qPrintable(captionOf(kind)), text.c_str());
+        return answer;
+    }
     QMessageBox box(iconOf(kind), captionOf(kind), qs(text), QMessageBox::NoButton, this);
     for (const auto& mapping : kButtonMap) {
         if (buttons & mapping.ours) {
@@ -233,13 +391,7 @@ core::DlgButton MainWindow::message(core::MsgDlgType kind, const std::string& te
             return mapping.ours;
         }
     }
-    // Closed without a button: the most cautious answer offered.
-    for (const auto fallback : {core::kButtonNo, core::kButtonAbort, core::kButtonCancel}) {
-        if (buttons & fallback) {
-            return fallback;
-        }
-    }
-    return core::kButtonOk;
+    return cautiousAnswer(buttons); // closed without a button
 }
 
 void MainWindow::showInfoLine(const std::string& text, core::InfoColour colour) {
@@ -330,10 +482,73 @@ bool MainWindow::isSignalCheckDown() const {
 void MainWindow::releaseSignalCheck() {}
 void MainWindow::setSignalCheckCaption(const std::string&) {}
 
-// The numeric value display arrives with the frequency-input panel.
-void MainWindow::clearNumericDisplay() {}
+void MainWindow::showNumericValue(const std::string& value, const std::string& unit) {
+    m_xvalue->setText(qs(value));
+    m_xunit->setText(qs(unit));
+}
 
 // The setup dialog is not built yet; message 167 already names the page and the button.
 void MainWindow::openSetupOnAudioPage() {}
+
+void MainWindow::showModeTab(int index) {
+    m_modeTabs->setCurrentIndex(index);
+}
+
+void MainWindow::setFrequencyInputs(bool lowerEnabled, bool upperEnabled, bool visible) {
+    using core::StepButton;
+    for (QWidget* lower : {static_cast<QWidget*>(m_fmin),
+                           static_cast<QWidget*>(m_stepButtons[int(StepButton::Amin_up)]),
+                           static_cast<QWidget*>(m_stepButtons[int(StepButton::Bmin_down)])}) {
+        lower->setEnabled(lowerEnabled);
+        lower->setVisible(visible);
+    }
+    for (QWidget* upper : {static_cast<QWidget*>(m_fmax),
+                           static_cast<QWidget*>(m_stepButtons[int(StepButton::Cmax_up)]),
+                           static_cast<QWidget*>(m_stepButtons[int(StepButton::Dmax_down)])}) {
+        upper->setEnabled(upperEnabled);
+        upper->setVisible(visible);
+    }
+    m_fminCaption->setVisible(visible);
+    m_fmaxCaption->setVisible(visible);
+}
+
+void MainWindow::setFrequencyDisplayLook(core::FrequencyInput which, core::DisplayLook look) {
+    SegmentDisplayWidget* lcd = which == core::FrequencyInput::Lower ? m_fmin : m_fmax;
+    QColor background(0x20, 0x20, 0x20);
+    QColor segments(0xFF, 0xFF, 0xFF);
+    switch (look) {
+    case core::DisplayLook::On:
+        break;
+    case core::DisplayLook::Entry:
+        segments = QColor(0xFF, 0xD0, 0x00);
+        break;
+    case core::DisplayLook::FixedRange:
+        segments = QColor(0x80, 0x80, 0x80);
+        break;
+    case core::DisplayLook::Dark:
+        background = QColor(0x50, 0x50, 0x50);
+        segments = QColor(0x80, 0x80, 0x80);
+        break;
+    }
+    QPalette p = lcd->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, segments);
+    lcd->setPalette(p);
+    lcd->setProperty("look", static_cast<int>(look));
+}
+
+// The frequency-window keys F1..F6 arrive with the chart's frequency memories.
+void MainWindow::setFrequencyPresetsEnabled(bool) {}
+
+void MainWindow::setStatusPanel(core::StatusBar bar, int panel, const std::string& text) {
+    (bar == core::StatusBar::Upper ? m_upperBar : m_lowerBar)->setPanelText(panel, qs(text));
+}
+
+void MainWindow::setChannelLabel(const std::string& text) {
+    m_channelLabel->setText(qs(text));
+}
+
+// The status timer arrives with the application shell's start-up.
+void MainWindow::setStatusTimerRunning(bool) {}
 
 } // namespace z5::shell

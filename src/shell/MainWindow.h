@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ModeSelection.h"
 #include "core/RunDriver.h"
 #include "core/UiPort.h"
 
@@ -7,9 +8,13 @@
 #include <array>
 
 class QButtonGroup;
+class QHBoxLayout;
+class QKeyEvent;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QTabWidget;
+class QToolButton;
 
 namespace z5::audio::device {
 class Mixer;
@@ -28,9 +33,10 @@ namespace z5::shell {
 class SegmentDisplayWidget;
 class StatusBarWidget;
 
-// The main window `TMain`: the run panel (Start, Auto Repeat, frequency displays, channel
-// keys, level indicators) and the two status bars. It shows state and forwards user actions
-// to the run driver, and is the run driver's UI port.
+// The main window `TMain`: the mode tabs, the run panel (Start, Auto Repeat, frequency
+// displays with step buttons, channel keys, level indicators, numeric display) and the two
+// status bars. It shows state and forwards user actions to the run driver and the mode
+// selection, and is their UI port.
 class MainWindow : public QMainWindow, public core::UiPort {
     Q_OBJECT
 public:
@@ -43,10 +49,13 @@ public:
         core::LogSink& log;
     };
 
-    explicit MainWindow(Services services, QWidget* parent = nullptr);
+    // `headless`: no one can answer a dialog, so messages go to standard error and take
+    // their most cautious answer.
+    explicit MainWindow(Services services, bool headless = false, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     core::RunDriver& runDriver() { return m_runDriver; }
+    core::ModeSelection& modeSelection() { return m_modeSelection; }
 
     // UiPort
     core::DlgButton message(core::MsgDlgType kind, const std::string& text,
@@ -70,27 +79,47 @@ public:
     bool isSignalCheckDown() const override;
     void releaseSignalCheck() override;
     void setSignalCheckCaption(const std::string& caption) override;
-    void clearNumericDisplay() override;
+    void showNumericValue(const std::string& value, const std::string& unit) override;
     void openSetupOnAudioPage() override;
+    void showModeTab(int index) override;
+    void setFrequencyInputs(bool lowerEnabled, bool upperEnabled, bool visible) override;
+    void setFrequencyDisplayLook(core::FrequencyInput which, core::DisplayLook look) override;
+    void setFrequencyPresetsEnabled(bool enabled) override;
+    void setStatusPanel(core::StatusBar bar, int panel, const std::string& text) override;
+    void setChannelLabel(const std::string& text) override;
+    void setStatusTimerRunning(bool running) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildModeTabs(QWidget* parent);
     void buildRunPanel(QWidget* parent);
+    void buildFrequencyInputs(QWidget* parent, QHBoxLayout* row);
+    void selectStartMode();
+    void modeTabShown(int index);
     void messenClick();
-    void channelKeyClicked(int channel);
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    bool handleKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    bool handleKeyPress(const QKeyEvent& event);
 
     core::Instrument& m_instrument;
     core::RunDriver m_runDriver;
+    core::ModeSelection m_modeSelection;
+    bool m_headless;
 
     // Owned by the Qt object tree.
+    QTabWidget* m_modeTabs = nullptr;
     QPushButton* m_start = nullptr;
     QCheckBox* m_auto = nullptr;
     SegmentDisplayWidget* m_fmin = nullptr;
     SegmentDisplayWidget* m_fmax = nullptr;
+    std::array<QToolButton*, 4> m_stepButtons{}; // in StepButton order
+    QLabel* m_fminCaption = nullptr;
+    QLabel* m_fmaxCaption = nullptr;
+    SegmentDisplayWidget* m_xvalue = nullptr;
+    QLabel* m_xunit = nullptr;
+    QLabel* m_channelLabel = nullptr;
     std::array<QPushButton*, 6> m_channelKeys{};
     QButtonGroup* m_channelGroup = nullptr;
     QLabel* m_levelLow = nullptr;

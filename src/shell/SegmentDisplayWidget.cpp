@@ -8,6 +8,11 @@ SegmentDisplayWidget::SegmentDisplayWidget(QWidget* parent) : QLCDNumber(parent)
     setMinimumSize(110, 36);
 }
 
+void SegmentDisplayWidget::mousePressEvent(QMouseEvent* event) {
+    QLCDNumber::mousePressEvent(event);
+    emit clicked();
+}
+
 void SegmentDisplayWidget::setText(const QString& text) {
     m_text = text;
     display(text);

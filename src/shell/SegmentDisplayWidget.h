@@ -15,6 +15,13 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
 
+signals:
+    // The user clicked the display (to type into it).
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     QString m_text;
 };

@@ -1,11 +1,7 @@
 #include "core/RunDriver.h"
 
-#include "core/Instrument.h"
-#include "core/LogSink.h"
 #include "core/NumberFormat.h"
-#include "core/ProcedureRegistry.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/DriverRig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +13,7 @@ using z5::test::RecordingMixer;
 
 namespace {
 
-class RunDriverTest : public ::testing::Test {
+class RunDriverTest : public ::testing::Test, protected z5::test::DriverRig {
 protected:
     void SetUp() override {
         in.inidata.calflag = 0; // calibrated, so a good series ends with "Measurement finished"
@@ -71,15 +67,6 @@ protected:
         ASSERT_FALSE(mixer.calls.empty());
         EXPECT_EQ(mixer.calls.back(), "WaveOutAusDLL") << "the wave output ends switched off";
     }
-
-    Instrument in;
-    ProcedureRegistry procedures;
-    FakeUi ui;
-    FakeChart chart;
-    FakeAudio audio;
-    RecordingMixer mixer;
-    DiscardLog log;
-    RunDriver driver{in, procedures, RunDriver::Ports{ui, chart, audio, mixer, log}};
 
     int passes = 0;
     std::vector<ProcedureCall> calls;

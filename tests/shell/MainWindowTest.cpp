@@ -8,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace z5;
@@ -30,7 +32,8 @@ protected:
     test::FakeAudio audio;
     test::RecordingMixer mixer;
     core::DiscardLog log;
-    shell::MainWindow window{{instrument, procedures, chart, audio, mixer, log}};
+    // Headless: an unexpected dialog must not block the test.
+    shell::MainWindow window{{instrument, procedures, chart, audio, mixer, log}, true};
 };
 
 TEST_F(MainWindowTest, ControlsCarryTheirNames) {
@@ -94,6 +97,61 @@ TEST_F(MainWindowTest, RefusesToCloseDuringARun) {
     QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
     EXPECT_FALSE(closedDuringRun);
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, AcousticTabForcesItsRangeAndGivesBackTypedValues) {
+    auto* tabs = window.findChild<QTabWidget*>("PageControlMode");
+    auto* fmin = window.findChild<shell::SegmentDisplayWidget*>("fmin");
+    auto* fmax = window.findChild<shell::SegmentDisplayWidget*>("fmax");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(fmin->isEnabled()) << "the acoustic response has a fixed range";
+
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(instrument.mode.LongModeIndex, core::kModeAMPLE);
+    EXPECT_EQ(instrument.mode.txt, "Electrical");
+    ASSERT_TRUE(fmin->isEnabled());
+    QTest::mouseClick(fmin, Qt::LeftButton);
+    QTest::keyClicks(&window, "150");
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::mouseClick(fmax, Qt::LeftButton);
+    QTest::keyClicks(&window, "8000");
+    QTest::keyClick(&window, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(fmin->text(), "150");
+    EXPECT_EQ(fmax->text(), "8000");
+
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(fmin->text(), "20");
+    EXPECT_EQ(fmax->text(), "20000");
+    EXPECT_FALSE(fmin->isEnabled());
+    EXPECT_FALSE(fmax->isEnabled());
+
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(fmin->text(), "150");
+    EXPECT_EQ(fmax->text(), "8000");
+}
+
+TEST_F(MainWindowTest, ModeTabsCarryTheirTags) {
+    auto* tabs = window.findChild<QTabWidget*>("PageControlMode");
+    const int tags[] = {201, 203, 205, 209, 206, 211, 212};
+    ASSERT_EQ(tabs->count(), 7);
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_EQ(tabs->widget(i)->property("tag").toInt(), tags[i]);
+    }
+    tabs->setCurrentIndex(6);
+    EXPECT_EQ(instrument.mode.LongModeIndex, core::kModeRLC);
+    EXPECT_FALSE(window.findChild<shell::SegmentDisplayWidget*>("fmin")->isVisible());
+}
+
+TEST_F(MainWindowTest, ClickOnAStepButtonStepsOnce) {
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1);
+    auto* fmin = window.findChild<shell::SegmentDisplayWidget*>("fmin");
+    auto* up = window.findChild<QToolButton*>("Amin_up");
+    ASSERT_NE(up, nullptr);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fmin->text() == "30"; }, 2000));
+    QTest::qWait(400);
+    EXPECT_EQ(fmin->text(), "30") << "released: no further steps";
 }
 
 TEST_F(MainWindowTest, CtrlDigitSelectsTheChannel) {

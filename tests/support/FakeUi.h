@@ -2,6 +2,7 @@
 
 #include "core/UiPort.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
@@ -40,6 +41,19 @@ public:
     std::string signalCheckCaption;
     std::string fmin = "20";
     std::string fmax = "20000";
+    std::string numericValue;
+    std::string numericUnit;
+    std::vector<int> shownModeTabs;
+    bool lowerInputEnabled = true;
+    bool upperInputEnabled = true;
+    bool inputsVisible = true;
+    core::DisplayLook lowerLook = core::DisplayLook::On;
+    core::DisplayLook upperLook = core::DisplayLook::On;
+    bool presetsEnabled = true;
+    std::array<std::string, 5> upperPanels;
+    std::array<std::string, 1> lowerPanels;
+    std::string channelLabel;
+    bool statusTimerRunning = true;
 
     // Runs on every processEvents(), like a user acting while a run pumps events.
     std::function<void()> onProcessEvents;
@@ -90,8 +104,30 @@ public:
     void setSignalCheckCaption(const std::string& caption) override {
         signalCheckCaption = caption;
     }
-    void clearNumericDisplay() override {}
+    void showNumericValue(const std::string& value, const std::string& unit) override {
+        numericValue = value;
+        numericUnit = unit;
+    }
     void openSetupOnAudioPage() override { ++setupOpened; }
+    void showModeTab(int index) override { shownModeTabs.push_back(index); }
+    void setFrequencyInputs(bool lower, bool upper, bool visible) override {
+        lowerInputEnabled = lower;
+        upperInputEnabled = upper;
+        inputsVisible = visible;
+    }
+    void setFrequencyDisplayLook(core::FrequencyInput which, core::DisplayLook look) override {
+        (which == core::FrequencyInput::Lower ? lowerLook : upperLook) = look;
+    }
+    void setFrequencyPresetsEnabled(bool enabled) override { presetsEnabled = enabled; }
+    void setStatusPanel(core::StatusBar bar, int panel, const std::string& text) override {
+        if (bar == core::StatusBar::Upper) {
+            upperPanels.at(panel) = text;
+        } else {
+            lowerPanels.at(panel) = text;
+        }
+    }
+    void setChannelLabel(const std::string& text) override { channelLabel = text; }
+    void setStatusTimerRunning(bool running) override { statusTimerRunning = running; }
 
     // Texts of all dialogs shown so far.
     std::vector<std::string> messageTexts() const {
