@@ -2,6 +2,8 @@
 
 #include "core/MessageTexts.h"
 #include "settings/Language.h"
+#include "settings/LanguageWidget.h"
+#include "shell/MainWindow.h"
 
 namespace z5::shell {
 
@@ -15,6 +17,14 @@ bool setUpLanguage(settings::Language& language, core::TextTable& texts) {
         return language.LNGTool_ChangeTextMessages(english, number);
     });
     return german;
+}
+
+void applyLanguage(MainWindow& window, const settings::Language& language) {
+    if (!language.hasList()) {
+        return;
+    }
+    settings::LNGTool_ControlChangeTextFromTag101(&window, language);
+    window.selectStartMode();
 }
 
 } // namespace z5::shell

@@ -9,10 +9,16 @@ class Language;
 
 namespace z5::shell {
 
+class MainWindow;
+
 // Chooses the user-interface language at start. On a German system the language file
 // "DE.txt" is loaded from the program folder, numbered messages are shown through it and
 // built-in text pairs in German; elsewhere everything stays English. Returns whether the
 // system is German.
 bool setUpLanguage(settings::Language& language, core::TextTable& texts);
+
+// Puts the language's captions on the main window's numbered controls and shows the start
+// mode with its translated caption. Without a language list nothing changes.
+void applyLanguage(MainWindow& window, const settings::Language& language);
 
 } // namespace z5::shell

@@ -55,6 +55,8 @@ public:
     ~MainWindow() override;
 
     core::RunDriver& runDriver() { return m_runDriver; }
+    // Selects the stored start mode's tab again, e.g. after its caption was translated.
+    void selectStartMode();
     core::ModeSelection& modeSelection() { return m_modeSelection; }
 
     // UiPort
@@ -97,7 +99,6 @@ private:
     void buildModeTabs(QWidget* parent);
     void buildRunPanel(QWidget* parent);
     void buildFrequencyInputs(QWidget* parent, QHBoxLayout* row);
-    void selectStartMode();
     void modeTabShown(int index);
     void messenClick();
     bool handleKeyDown(int key, Qt::KeyboardModifiers modifiers);

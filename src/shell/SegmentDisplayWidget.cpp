@@ -6,6 +6,7 @@ SegmentDisplayWidget::SegmentDisplayWidget(QWidget* parent) : QLCDNumber(parent)
     setDigitCount(6);
     setSegmentStyle(QLCDNumber::Flat);
     setMinimumSize(110, 36);
+    setText({});
 }
 
 void SegmentDisplayWidget::mousePressEvent(QMouseEvent* event) {

@@ -7,7 +7,6 @@
 #include "core/Instrument.h"
 #include "core/ProcedureRegistry.h"
 #include "settings/Language.h"
-#include "settings/LanguageWidget.h"
 #include "settings/LogFile.h"
 #include "shell/LanguageSetup.h"
 #include "shell/MainWindow.h"
@@ -44,7 +43,7 @@ int main(int argc, char** argv) {
 
     auto instrument = std::make_unique<z5::core::Instrument>();
     z5::settings::Language language(showPlainMessage);
-    const bool german = z5::shell::setUpLanguage(language, instrument->texts);
+    z5::shell::setUpLanguage(language, instrument->texts);
     constexpr int kDefaultModuleLanguage = 0; // setting "lng" until the settings store loads it
     language.Set_Lng(kDefaultModuleLanguage);
 
@@ -58,9 +57,7 @@ int main(int argc, char** argv) {
     z5::audio::device::NullMixer mixer;
 
     z5::shell::MainWindow window({*instrument, procedures, chart, audio, mixer, log}, headless);
-    if (german) {
-        z5::settings::LNGTool_ControlChangeTextFromTag101(&window, language);
-    }
+    z5::shell::applyLanguage(window, language);
     if (!headless) {
         window.show();
     }

@@ -4,7 +4,6 @@
 #include "core/LogSink.h"
 #include "core/ProcedureRegistry.h"
 #include "settings/Language.h"
-#include "settings/LanguageWidget.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusBarWidget.h"
 #include "support/FakeDevices.h"
@@ -32,9 +31,7 @@ struct Program {
         german = shell::setUpLanguage(language, instrument.texts);
         window = std::make_unique<shell::MainWindow>(
             shell::MainWindow::Services{instrument, procedures, chart, audio, mixer, log}, true);
-        if (german) {
-            settings::LNGTool_ControlChangeTextFromTag101(window.get(), language);
-        }
+        shell::applyLanguage(*window, language);
     }
     QString autoCaption() const { return window->findChild<QCheckBox*>("auto")->text(); }
     QString infoLine() const {
@@ -65,6 +62,7 @@ TEST(LanguageSetup, GermanSystemShowsGermanControlsAndMessages) {
     EXPECT_EQ(program.window->findChild<QTabWidget*>("PageControlMode")->tabText(2),
               QStringLiteral("Impedanz Z"));
     EXPECT_EQ(program.instrument.texts.text(165), "Vorhandene Daten überschreiben?");
+    EXPECT_EQ(program.instrument.mode.txt, "Akustisch ");
 
     QTest::keyClick(program.window.get(), Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(program.infoLine(), QStringLiteral("Messart AMPLA ist nicht verfügbar"));
