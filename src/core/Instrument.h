@@ -7,6 +7,7 @@
 #include "core/Modes.h"
 #include "core/PanelState.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,17 @@ public:
     tinidata inidata;
     TVARDOBOX vardobox;
     PanelState panel;
+    std::array<FrequencyWindow, 7> fx{}; // keys F1..F6 (index 0 unused)
+    // Axis captions per data slot 1..6 (index 0 unused).
+    std::array<std::string, 7> yCaptions{"",     "A(SPL)/dB", "Z/Ohm",      "Phi/°",
+                                         "kx/%", "Level/%",   "Level/Digit"};
+    std::array<std::string, 7> xCaptions{"", "f/Hz", "f/Hz", "f/Hz", "f/Hz", "ms", "ms"};
+    // Chart channel colours 1..6, 0x00BBGGRR (index 0 unused).
+    std::array<std::uint32_t, 7> channelColours{0,        0x0000FF, 0xFF0000, 0x008000,
+                                                0x800000, 0x800080, 0x808000};
+    // Folders: [0] program folder, [1] measurement folder, [2] executable folder, [3] sibling
+    // program folder, [4] copy of [0].
+    std::array<std::string, 5> Pfad{};
     RemoteFlag ddeback;
     tsystemdata systemdata;
     TextTable texts;

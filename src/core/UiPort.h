@@ -47,6 +47,7 @@ public:
     // Waits `ms` milliseconds while processing events.
     virtual void delay(int ms) = 0;
     virtual void setBusyCursor(bool busy) = 0;
+    virtual void beep() = 0;
     // Progress of long work, 0..100.
     virtual void setProgress(int percent) = 0;
 
@@ -89,5 +90,11 @@ public:
     // The status timer pauses while the user types into a frequency display.
     virtual void setStatusTimerRunning(bool running) = 0;
 };
+
+// An error box captioned "Error", after a beep.
+inline void FehlerMeldung(UiPort& ui, const std::string& text) {
+    ui.beep();
+    ui.message(MsgDlgType::Error, text, kButtonOk);
+}
 
 } // namespace z5::core

@@ -116,6 +116,10 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     column->addWidget(m_lowerBar);
     setCentralWidget(central);
 
+    const core::tinidata& ini = m_instrument.inidata;
+    move(ini.main_left, ini.main_top);
+    resize(ini.iMainScreenWidth, ini.iMainScreenHeigth);
+
     m_runDriver.ShowInfoString({}, core::InfoColour::Black);
     selectStartMode();
     m_modeSelection.ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
@@ -160,6 +164,22 @@ void MainWindow::buildModeTabs(QWidget* parent) {
             [this](int index) { modeTabShown(index); });
 }
 
+void MainWindow::storeState() {
+    core::PanelState& panel = m_instrument.panel;
+    // The user's own range, not the one the acoustic mode forces.
+    const bool forced = m_instrument.currentMode() == core::kModeAMPLA;
+    const std::string& fminKept = m_modeSelection.fminMerker();
+    const std::string& fmaxKept = m_modeSelection.fmaxMerker();
+    panel.fmin = forced && !fminKept.empty() ? fminKept : fminText();
+    panel.fmax = forced && !fmaxKept.empty() ? fmaxKept : fmaxText();
+    panel.autoRepeat = isAutoChecked();
+    core::tinidata& ini = m_instrument.inidata;
+    ini.main_left = x();
+    ini.main_top = y();
+    ini.iMainScreenWidth = width();
+    ini.iMainScreenHeigth = height();
+}
+
 void MainWindow::modeTabShown(int index) {
     QWidget* page = m_modeTabs->widget(index);
     if (page != nullptr) {
@@ -198,6 +218,7 @@ void MainWindow::buildRunPanel(QWidget* parent) {
     m_auto = new QCheckBox(QStringLiteral("Auto Repeat"), parent);
     m_auto->setObjectName(QStringLiteral("auto"));
     m_auto->setProperty("tag", 102);
+    m_auto->setChecked(m_instrument.panel.autoRepeat);
     row->addWidget(m_auto);
 
     buildFrequencyInputs(parent, row);
@@ -263,7 +284,7 @@ void MainWindow::buildFrequencyInputs(QWidget* parent, QHBoxLayout* row) {
     const auto display = [&](const char* name, const char* initial, core::FrequencyInput which) {
         auto* lcd = new SegmentDisplayWidget(parent);
         lcd->setObjectName(QString::fromLatin1(name));
-        lcd->setText(QString::fromLatin1(initial));
+        lcd->setText(QString::fromUtf8(initial));
         lcd->setAutoFillBackground(true);
         connect(lcd, &SegmentDisplayWidget::clicked, this,
                 [this, which] { m_modeSelection.beginEntry(which); });
@@ -271,9 +292,9 @@ void MainWindow::buildFrequencyInputs(QWidget* parent, QHBoxLayout* row) {
     };
 
     m_fminCaption = new QLabel(QStringLiteral("fmin/Hz"), parent);
-    m_fmin = display("fmin", "20", core::FrequencyInput::Lower);
+    m_fmin = display("fmin", m_instrument.panel.fmin.c_str(), core::FrequencyInput::Lower);
     m_fmaxCaption = new QLabel(QStringLiteral("fmax/Hz"), parent);
-    m_fmax = display("fmax", "20000", core::FrequencyInput::Upper);
+    m_fmax = display("fmax", m_instrument.panel.fmax.c_str(), core::FrequencyInput::Upper);
     row->addWidget(m_fminCaption);
     row->addWidget(stepButton(core::StepButton::Bmin_down, "Bmin_down", Qt::LeftArrow,
                               "lower frequency down"));
@@ -429,6 +450,12 @@ void MainWindow::setBusyCursor(bool busy) {
     } else if (m_busyCursorDepth > 0) {
         QApplication::restoreOverrideCursor();
         --m_busyCursorDepth;
+    }
+}
+
+void MainWindow::beep() {
+    if (!m_headless) {
+        QApplication::beep();
     }
 }
 

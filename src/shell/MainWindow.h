@@ -57,6 +57,9 @@ public:
     core::RunDriver& runDriver() { return m_runDriver; }
     // Selects the stored start mode's tab again, e.g. after its caption was translated.
     void selectStartMode();
+    // Copies what the settings keep of the window (frequency displays, Auto Repeat, position
+    // and size) into the session.
+    void storeState();
     core::ModeSelection& modeSelection() { return m_modeSelection; }
 
     // UiPort
@@ -66,6 +69,7 @@ public:
     void processEvents() override;
     void delay(int ms) override;
     void setBusyCursor(bool busy) override;
+    void beep() override;
     void setProgress(int percent) override;
     bool isStartDown() const override;
     void setStartDown(bool down) override;

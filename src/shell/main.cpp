@@ -1,5 +1,7 @@
 // tessaroz5A: the z5Analyzer program.
-//   --headless   run without a window (Qt offscreen platform), e.g. for remote control
+//   --headless             run without a window (Qt offscreen platform), e.g. for remote control
+//   --settings <file>      settings file (else $Z5_SETTINGS, else the user's configuration)
+//   --program-dir <folder> folder for files the program writes (else $Z5_PROGRAM_DIR)
 
 #include "audio/device/Mixer.h"
 #include "core/AudioPort.h"
@@ -10,13 +12,41 @@
 #include "settings/LogFile.h"
 #include "shell/LanguageSetup.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgramSettings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+namespace {
+
+std::atomic<bool> g_terminateRequested{false};
+
+extern "C" void requestTermination(int) {
+    g_terminateRequested = true;
+}
+
+// SIGTERM and SIGINT end the event loop normally, so the settings are written.
+void quitOnTerminationSignals(QApplication& app) {
+    std::signal(SIGTERM, requestTermination);
+    std::signal(SIGINT, requestTermination);
+    auto* poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, &app, [] {
+        if (g_terminateRequested) {
+            QApplication::quit();
+        }
+    });
+    poll->start(200);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     bool headless = false;
@@ -30,8 +60,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("z5Analyzer"));
     QApplication::setOrganizationName(QStringLiteral("tessaro-engineering"));
+    quitOnTerminationSignals(app);
 
-    // A plain message box before the main window exists; headless, standard error.
+    // A plain message box; headless, standard error.
     const auto showPlainMessage = [headless](const std::string& text) {
         if (headless) {
             std::fprintf(stderr, "[z5Analyzer] %s\n", text.c_str());
@@ -44,12 +75,20 @@ int main(int argc, char** argv) {
     auto instrument = std::make_unique<z5::core::Instrument>();
     z5::settings::Language language(showPlainMessage);
     z5::shell::setUpLanguage(language, instrument->texts);
-    constexpr int kDefaultModuleLanguage = 0; // setting "lng" until the settings store loads it
-    language.Set_Lng(kDefaultModuleLanguage);
+
+    z5::settings::RegisContext context;
+    context.programVersion = z5::shell::ProgramSettings::programVersion();
+    context.executableFolder = QApplication::applicationDirPath();
+    context.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    context.loadLanguage = [&language](int lng) { return language.Set_Lng(lng); };
+    context.showMessage = showPlainMessage;
+    z5::shell::ProgramSettings settings(QApplication::arguments(), *instrument, context);
+    settings.load();
 
     z5::settings::LogFile log(showPlainMessage);
     log.initlogfile(
-        QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mensoDAT.log")), false);
+        QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mensoDAT.log")),
+        !instrument->inidata.disablelog);
 
     z5::core::ProcedureRegistry procedures;
     z5::core::NoChart chart;
@@ -61,5 +100,10 @@ int main(int argc, char** argv) {
     if (!headless) {
         window.show();
     }
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    if (!settings.save(&window)) {
+        showPlainMessage("Settings could not be written: " +
+                         QDir::toNativeSeparators(settings.fileName()).toStdString());
+    }
+    return result;
 }

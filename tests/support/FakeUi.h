@@ -33,6 +33,7 @@ public:
     int totalDelayMs = 0;
     int setupOpened = 0;
     int levelIndicatorsGreyed = 0;
+    int beeps = 0;
 
     bool startDown = false;
     bool startEnabled = true;
@@ -87,6 +88,7 @@ public:
         processEvents();
     }
     void setBusyCursor(bool) override {}
+    void beep() override { ++beeps; }
     void setProgress(int) override {}
     bool isStartDown() const override { return startDown; }
     void setStartDown(bool down) override { startDown = down; }

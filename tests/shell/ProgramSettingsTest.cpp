@@ -1,0 +1,105 @@
+#include "shell/ProgramSettings.h"
+
+#include "core/Instrument.h"
+#include "core/LogSink.h"
+#include "core/ProcedureRegistry.h"
+#include "shell/MainWindow.h"
+#include "shell/SegmentDisplayWidget.h"
+#include "support/FakeDevices.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace z5;
+
+namespace {
+
+// One program run: settings loaded at start, a window, settings written at exit.
+struct ProgramRun {
+    ProgramRun(const QStringList& arguments, std::vector<std::string>& shown) {
+        settings::RegisContext context;
+        context.programVersion = shell::ProgramSettings::programVersion();
+        context.executableFolder = QStringLiteral("/opt/z5/bin");
+        context.documentsFolder = QStringLiteral("/home/user/Documents");
+        context.showMessage = [&shown](const std::string& text) { shown.push_back(text); };
+        programSettings = std::make_unique<shell::ProgramSettings>(arguments, instrument, context);
+        programSettings->load();
+        window = std::make_unique<shell::MainWindow>(
+            shell::MainWindow::Services{instrument, procedures, chart, audio, mixer, log}, true);
+    }
+    template <typename T> T* find(const char* name) {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    core::Instrument instrument;
+    core::ProcedureRegistry procedures;
+    test::FakeChart chart;
+    test::FakeAudio audio;
+    test::RecordingMixer mixer;
+    core::DiscardLog log;
+    std::unique_ptr<shell::ProgramSettings> programSettings;
+    std::unique_ptr<shell::MainWindow> window;
+};
+
+TEST(ProgramSettings, LoadedAtStartAndWrittenAtExit) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings/z5.ini"));
+    const QString programDir = dir.filePath(QStringLiteral("program"));
+    const QStringList arguments = {QStringLiteral("tessaroz5A"), QStringLiteral("--settings"), file,
+                                   QStringLiteral("--program-dir"), programDir};
+    std::vector<std::string> shown;
+    {
+        ProgramRun first(arguments, shown);
+        EXPECT_EQ(first.programSettings->fileName(), file);
+        EXPECT_EQ(first.instrument.inidata.calflag, 253);
+        EXPECT_EQ(shown.size(), 1u) << "new version message on the first start";
+        EXPECT_TRUE(QDir(programDir).exists()) << "the program folder is created on first use";
+        EXPECT_EQ(first.instrument.Pfad[0],
+                  QDir::toNativeSeparators(programDir + "/").toStdString());
+
+        first.find<QTabWidget>("PageControlMode")->setCurrentIndex(1); // electric response
+        first.window->setFminText("150");
+        first.window->setFmaxText("8000");
+        first.find<QCheckBox>("auto")->setChecked(true);
+        first.instrument.inidata.calflag = 0;
+        ASSERT_TRUE(first.programSettings->save(first.window.get()));
+    }
+    ASSERT_TRUE(QFile::exists(file));
+
+    ProgramRun second(arguments, shown);
+    EXPECT_EQ(shown.size(), 1u) << "same version: no message";
+    EXPECT_EQ(second.instrument.inidata.calflag, 0);
+    EXPECT_EQ(second.instrument.inidata.modeindex, 3);
+    EXPECT_EQ(second.find<QTabWidget>("PageControlMode")->currentIndex(), 1);
+    EXPECT_EQ(second.find<shell::SegmentDisplayWidget>("fmin")->text(), "150");
+    EXPECT_EQ(second.find<shell::SegmentDisplayWidget>("fmax")->text(), "8000");
+    EXPECT_TRUE(second.find<QCheckBox>("auto")->isChecked());
+}
+
+TEST(ProgramSettings, TheUsersRangeSurvivesAnExitInTheAcousticMode) {
+    QTemporaryDir dir;
+    const QStringList arguments = {QStringLiteral("tessaroz5A"), QStringLiteral("--settings"),
+                                   dir.filePath(QStringLiteral("z5.ini")),
+                                   QStringLiteral("--program-dir"), dir.path()};
+    std::vector<std::string> shown;
+    {
+        ProgramRun first(arguments, shown);
+        auto* tabs = first.find<QTabWidget>("PageControlMode");
+        tabs->setCurrentIndex(1);
+        first.window->setFminText("150");
+        first.window->setFmaxText("8000");
+        tabs->setCurrentIndex(0); // acoustic: 20 .. 20000 shown
+        ASSERT_TRUE(first.programSettings->save(first.window.get()));
+    }
+    ProgramRun second(arguments, shown);
+    EXPECT_EQ(second.instrument.panel.fmin, "150");
+    EXPECT_EQ(second.instrument.panel.fmax, "8000");
+    second.find<QTabWidget>("PageControlMode")->setCurrentIndex(1);
+    EXPECT_EQ(second.find<shell::SegmentDisplayWidget>("fmin")->text(), "150");
+}
+
+} // namespace
