@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/device/bench/BenchSetup.h"
 #include "core/CurveStore.h"
 #include "core/IniData.h"
 #include "core/MeasurementRecords.h"
@@ -48,6 +49,8 @@ public:
     std::array<std::string, 5> Pfad{};
     RemoteFlag ddeback;
     tsystemdata systemdata;
+    // The virtual bench's converter, adapter and device under test.
+    audio::bench::BenchSetup benchSetup;
     TextTable texts;
 
     bool messenbusy = false;     // a run is in progress (or a modal dialog is shown)

@@ -1,5 +1,6 @@
 #include "settings/SettingsTable.h"
 
+#include "audio/device/bench/VirtualBench.h"
 #include "core/Instrument.h"
 
 #include <algorithm>
@@ -558,6 +559,108 @@ void addSpl(std::vector<SettingEntry>& t) {
     t.push_back(integer(S, "xt time intervall", 900, Z5_FIELD(inidata.splxt_time)));
 }
 
+// A filter order of the bench's two-port: 0, 1 or 2; anything else keeps the field.
+Loader orderLoader(int audio::bench::TwoPort::*order) {
+    return [order](Instrument& in, const SettingValue& v) {
+        if (asInt(v) >= 0 && asInt(v) <= 2) {
+            in.benchSetup.twoPort.*order = asInt(v);
+        }
+    };
+}
+
+// The virtual bench: converter, adapter and device under test.
+void addBench(std::vector<SettingEntry>& t) {
+    const char* S = "Bench";
+    // Values outside their choices keep the field as it is.
+    t.push_back(integer(
+        S, "Position", 0,
+        [](Instrument& in, const SettingValue& v) {
+            if (asInt(v) >= 0 && asInt(v) <= 2) {
+                in.benchSetup.position = static_cast<audio::bench::AdapterPosition>(asInt(v));
+            }
+        },
+        Z5_SAVE(benchSetup.position)));
+    t.push_back(
+        boolean(S, "Position follows mode", true, Z5_FIELD(benchSetup.positionFollowsMode)));
+    t.push_back(floating(S, "Rv", 470.0, Z5_FIELD(benchSetup.Rv)));
+    t.push_back(boolean(S, "Paced", false, Z5_FIELD(benchSetup.paced)));
+    t.push_back(integer(
+        S, "Load", 0,
+        [](Instrument& in, const SettingValue& v) {
+            if (asInt(v) >= 0 && asInt(v) <= 1) {
+                in.benchSetup.load.kind = static_cast<audio::bench::LoadKind>(asInt(v));
+            }
+        },
+        Z5_SAVE(benchSetup.load.kind)));
+    t.push_back(boolean(S, "RLC parallel", false, Z5_FIELD(benchSetup.load.rlc.parallel)));
+    t.push_back(floating(S, "RLC R", 10.0, Z5_FIELD(benchSetup.load.rlc.R)));
+    t.push_back(floating(S, "RLC L", 0.0, Z5_FIELD(benchSetup.load.rlc.L)));
+    t.push_back(floating(S, "RLC C", 0.0, Z5_FIELD(benchSetup.load.rlc.C)));
+    t.push_back(floating(S, "Driver Re", 6.0, Z5_FIELD(benchSetup.load.driver.Re)));
+    t.push_back(floating(S, "Driver Le", 0.0005, Z5_FIELD(benchSetup.load.driver.Le)));
+    t.push_back(floating(S, "Driver fs", 50.0, Z5_FIELD(benchSetup.load.driver.fs)));
+    t.push_back(floating(S, "Driver Qms", 4.0, Z5_FIELD(benchSetup.load.driver.Qms)));
+    t.push_back(floating(S, "Driver Qes", 0.5, Z5_FIELD(benchSetup.load.driver.Qes)));
+    t.push_back(floating(S, "Driver Mms", 0.010, Z5_FIELD(benchSetup.load.driver.Mms)));
+    t.push_back(floating(S, "Driver Vas", 0.0, Z5_FIELD(benchSetup.load.driver.Vas)));
+    t.push_back(floating(S, "Driver Sd", 0.0133, Z5_FIELD(benchSetup.load.driver.Sd)));
+    t.push_back(floating(S, "Driver added mass", 0.0, Z5_FIELD(benchSetup.load.driver.addedMass)));
+    t.push_back(floating(S, "Driver box volume", 0.0, Z5_FIELD(benchSetup.load.driver.boxVolume)));
+    t.push_back(floating(S, "Two-port gain", 1.0, Z5_FIELD(benchSetup.twoPort.gain)));
+    t.push_back(integer(S, "Two-port HP order", 0,
+                        orderLoader(&audio::bench::TwoPort::highPassOrder),
+                        Z5_SAVE(benchSetup.twoPort.highPassOrder)));
+    t.push_back(floating(S, "Two-port HP", 100.0, Z5_FIELD(benchSetup.twoPort.highPassHz)));
+    t.push_back(integer(S, "Two-port LP order", 0,
+                        orderLoader(&audio::bench::TwoPort::lowPassOrder),
+                        Z5_SAVE(benchSetup.twoPort.lowPassOrder)));
+    t.push_back(floating(S, "Two-port LP", 10000.0, Z5_FIELD(benchSetup.twoPort.lowPassHz)));
+    t.push_back(boolean(S, "Two-port RC", false, Z5_FIELD(benchSetup.twoPort.rcNetwork)));
+    t.push_back(floating(S, "Two-port RC R", 1000.0, Z5_FIELD(benchSetup.twoPort.rcR)));
+    t.push_back(floating(S, "Two-port RC C", 1e-6, Z5_FIELD(benchSetup.twoPort.rcC)));
+    t.push_back(floating(S, "Amplifier gain", 0.0, Z5_FIELD(benchSetup.amplifier.gainDb)));
+    t.push_back(boolean(S, "Amplifier in AE", false, Z5_FIELD(benchSetup.amplifier.inAePath)));
+    for (int k = 2; k <= 7; ++k) {
+        t.push_back(floating(
+            S, "Amplifier k" + std::to_string(k), -200.0,
+            [k](Instrument& in, const SettingValue& v) {
+                in.benchSetup.amplifier.harmonicDb[k - 2] = asDouble(v);
+            },
+            [k](const Instrument& in) {
+                return SettingValue(in.benchSetup.amplifier.harmonicDb[k - 2]);
+            }));
+    }
+    t.push_back(
+        floating(S, "Mic sensitivity", 10.0, Z5_FIELD(benchSetup.microphone.sensitivityMvPerPa)));
+    t.push_back(floating(S, "Mic preamp gain", 0.0, Z5_FIELD(benchSetup.microphone.preampGainDb)));
+    t.push_back(floating(S, "Mic distance", 1.0, Z5_FIELD(benchSetup.microphone.distance)));
+    t.push_back(boolean(S, "Mic on left input", true, Z5_FIELD(benchSetup.microphone.onLeftInput)));
+    t.push_back(integer(
+        S, "Bits", 16,
+        [](Instrument& in, const SettingValue& v) {
+            if (asInt(v) == 16 || asInt(v) == 24) {
+                in.benchSetup.converter.bits = asInt(v);
+            }
+        },
+        Z5_SAVE(benchSetup.converter.bits)));
+    t.push_back(integer(
+        S, "Sample rate", 48000,
+        [](Instrument& in, const SettingValue& v) {
+            const auto& rates = audio::bench::kBenchRates;
+            if (std::find(rates.begin(), rates.end(), asInt(v)) != rates.end()) {
+                in.benchSetup.converter.sampleRate = asInt(v);
+            }
+        },
+        Z5_SAVE(benchSetup.converter.sampleRate)));
+    t.push_back(
+        floating(S, "Output full scale", 2.0, Z5_FIELD(benchSetup.converter.outputFullScaleVolts)));
+    t.push_back(
+        floating(S, "Input full scale", 2.0, Z5_FIELD(benchSetup.converter.inputFullScaleVolts)));
+    t.push_back(integer(S, "Latency", 0, Z5_FIELD(benchSetup.converter.latencySamples)));
+    t.push_back(floating(S, "Noise floor", -200.0, Z5_FIELD(benchSetup.converter.noiseFloorDbfs)));
+    t.push_back(integer(S, "Seed", 1, Z5_FIELD(benchSetup.converter.seed)));
+}
+
 std::vector<SettingEntry> buildTable() {
     std::vector<SettingEntry> table;
     addSystem(table);
@@ -574,6 +677,7 @@ std::vector<SettingEntry> buildTable() {
     addImpulse(table);
     addFft(table);
     addSpl(table);
+    addBench(table);
     return table;
 }
 

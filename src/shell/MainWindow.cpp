@@ -258,6 +258,12 @@ void MainWindow::buildRunPanel(QWidget* parent) {
         row->addWidget(label);
     }
 
+    auto* bench = new QPushButton(QStringLiteral("Bench..."), parent);
+    bench->setObjectName(QStringLiteral("sbBench"));
+    bench->setToolTip(QStringLiteral("Virtual bench: sound card, adapter and device under test"));
+    connect(bench, &QPushButton::clicked, this, &MainWindow::benchRequested);
+    row->addWidget(bench);
+
     m_xvalue = new SegmentDisplayWidget(parent);
     m_xvalue->setObjectName(QStringLiteral("lcdxvalue"));
     m_xunit = new QLabel(parent);

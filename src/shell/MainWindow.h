@@ -95,6 +95,10 @@ public:
     void setChannelLabel(const std::string& text) override;
     void setStatusTimerRunning(bool running) override;
 
+signals:
+    // The user asked for the virtual bench's parameters.
+    void benchRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -4,12 +4,14 @@
 //   --program-dir <folder> folder for files the program writes (else $Z5_PROGRAM_DIR)
 
 #include "audio/device/Mixer.h"
+#include "audio/device/bench/VirtualBench.h"
 #include "core/AudioPort.h"
 #include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/ProcedureRegistry.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
+#include "shell/BenchWindow.h"
 #include "shell/LanguageSetup.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramSettings.h"
@@ -95,8 +97,20 @@ int main(int argc, char** argv) {
     z5::core::NoAudioInterface audio;
     z5::audio::device::NullMixer mixer;
 
+    // The simulated bench stands in for a sound card until one is configured.
+    z5::audio::bench::VirtualBench bench(instrument->benchSetup);
+
     z5::shell::MainWindow window({*instrument, procedures, chart, audio, mixer, log}, headless);
     z5::shell::applyLanguage(window, language);
+    QObject::connect(&window, &z5::shell::MainWindow::benchRequested, &window, [&] {
+        z5::shell::BenchWindow dialog(instrument->benchSetup, &window);
+        QObject::connect(&dialog, &z5::shell::BenchWindow::applied, &dialog,
+                         [&](const z5::audio::bench::BenchSetup& setup) {
+                             instrument->benchSetup = setup;
+                             bench.setSetup(setup);
+                         });
+        dialog.exec();
+    });
     if (!headless) {
         window.show();
     }

@@ -31,6 +31,12 @@ SettingValue testValue(const SettingEntry& entry) {
         {"Form / fmin", std::string("100")},
         {"Form / fmax", std::string("5000")},
         {"System / Export LspCAD Delemiter", 59},
+        {"Bench / Position", 2},
+        {"Bench / Load", 1},
+        {"Bench / Bits", 24},
+        {"Bench / Sample rate", 96000},
+        {"Bench / Two-port HP order", 2},
+        {"Bench / Two-port LP order", 1},
     };
     if (const auto it = special.find(id(entry)); it != special.end()) {
         return it->second;
