@@ -112,6 +112,15 @@ void PlayRecordEngine::SetSampleRateRec(std::uint32_t rate, std::uint32_t durati
     }
 }
 
+std::uint32_t PlayRecordEngine::SetDauer_msToFrequencyRecPlay(std::uint32_t fmin,
+                                                              const std::string& asioDriverName) {
+    const std::uint32_t ms = audio::SetDauer_msToFrequencyRecPlay(
+        fmin, RecRate, m_generator.byReadASIOdata, asioDriverName);
+    SetSampleRateRec(RecRate, ms);
+    m_generator.SetSampleRatePlay(RecRate, ms);
+    return ms;
+}
+
 std::int64_t PlayRecordEngine::GetRec_Dauerms_toFFTN(std::uint32_t n) const {
     if (RecRate == 0) {
         return 0;
@@ -456,6 +465,66 @@ bool PlayRecordEngine::ASIOWaitForData() {
     m_stopArmed = false;
     AsioDatenBereit = false;
     return arrived;
+}
+
+void PlayRecordEngine::ASIOChangeSampleRate(std::uint32_t rate) {
+    if (m_hooks.busyCursor) {
+        m_hooks.busyCursor(true);
+    }
+    if (m_hooks.mixersAll) {
+        m_hooks.mixersAll(false, false);
+    }
+    if (m_host != nullptr) {
+        m_host->setSampleRate(rate);
+    }
+    SetSampleRateRec(rate, kInitDurationMs);
+    m_generator.SetSampleRatePlay(rate, kInitDurationMs);
+    for (int pause = 0; pause < 2; ++pause) {
+        if (m_hooks.processEvents) {
+            m_hooks.processEvents();
+        }
+        if (m_hooks.sleepMs) {
+            m_hooks.sleepMs(50);
+        }
+    }
+    ASIOInitStart();
+    if (m_hooks.busyCursor) {
+        m_hooks.busyCursor(false);
+    }
+    if (m_hooks.mixersAll) {
+        m_hooks.mixersAll(true, true);
+    }
+}
+
+int PlayRecordEngine::GetWDMLatenzInMs(std::int16_t level, std::uint32_t ms) {
+    constexpr int kThreshold = 3000; // digits: the square wave has arrived
+    constexpr int kRuns = 2;
+    constexpr int kPauseMs = 250;
+    m_generator.byReadASIOdata = 1;
+    SetSampleRateRec(RecRate, ms);
+    m_generator.SetSampleRatePlay(RecRate, ms);
+    int latency = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        WavePlayRec(0, 1, level, level, ms, 0, 0, 1);
+        const auto limit = static_cast<std::uint32_t>(std::nearbyint(ms / 1000.0 * RecRate));
+        const std::size_t size = frameSize();
+        std::uint32_t frames = 0;
+        while (frames < limit) {
+            const auto pos = static_cast<std::uint32_t>(frames * size);
+            if (GetRecData(pos, true) > kThreshold || GetRecData(pos, false) > kThreshold) {
+                break;
+            }
+            ++frames;
+        }
+        latency =
+            RecRate == 0
+                ? 0
+                : static_cast<int>(std::nearbyint(static_cast<double>(frames) / RecRate * 1000.0));
+        if (m_hooks.sleepMs) {
+            m_hooks.sleepMs(kPauseMs);
+        }
+    }
+    return latency;
 }
 
 int PlayRecordEngine::runCallbackHost(int kind, int variant, std::int16_t levelA,

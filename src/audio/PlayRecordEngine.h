@@ -22,6 +22,9 @@ struct EngineHooks {
     std::function<void()> processEvents;
     std::function<void(int ms)> sleepMs;
     std::function<void()> waveOutOn;
+    std::function<void(bool busy)> busyCursor;
+    // All mixers of the playback devices: playback and recording lines on or off.
+    std::function<void(bool play, bool record)> mixersAll;
 };
 
 // Plays one generated test signal and records both inputs at the same time, on either device
@@ -57,6 +60,10 @@ public:
     std::int64_t GetRec_Dauerms_toFFTN(std::uint32_t n) const;
     // Recording rate and duration; on the callback path the stop time includes the lag.
     void SetSampleRateRec(std::uint32_t rate, std::uint32_t duration_ms);
+    // Sets the recording and play durations of one measurement step whose lowest frequency is
+    // fmin Hz (at the recording rate) and returns them, ms.
+    std::uint32_t SetDauer_msToFrequencyRecPlay(std::uint32_t fmin,
+                                                const std::string& asioDriverName);
 
     // Prepares the callback host before a series: block callback, arrays of 500 blocks per
     // channel, 500 ms durations, the one-time short-buffer warning (text of 167).
@@ -64,6 +71,13 @@ public:
     void armShortBufferWarning() { m_warnShortBuffer = true; }
     // Waits for the end of a callback run (up to 300 x 10 ms); true when it ended in time.
     bool ASIOWaitForData();
+    // Sets the callback host to `rate` Hz and prepares it again, mixers off meanwhile.
+    void ASIOChangeSampleRate(std::uint32_t rate);
+
+    // Round-trip latency of the stream path in ms: a square wave of `ms` Hz at `level` digits
+    // is played and recorded twice for `ms` milliseconds; the time until an input exceeds
+    // 3000 digits, of the second run. Leaves the engine on the stream path.
+    int GetWDMLatenzInMs(std::int16_t level, std::uint32_t ms);
 
     // Engine state.
     std::uint32_t RecRate = 44100;        // Hz

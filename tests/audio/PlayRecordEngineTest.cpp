@@ -1,4 +1,5 @@
 #include "audio/PlayRecordEngine.h"
+
 #include "audio/device/bench/BenchModel.h"
 #include "audio/device/bench/VirtualBench.h"
 
@@ -99,8 +100,9 @@ TEST(PlayRecordEngineStreams, RecordingStartsOneLatencyAfterPlayback) {
     const auto left = rig.channel(true, 6000);
     const std::size_t latencyFrames = 50 * kRate / 1000;
     for (std::size_t i = 0; i < 6000; i += 97) {
-        const double played = std::nearbyint(
-            10000.0 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i + latencyFrames) / kRate));
+        const double played =
+            std::nearbyint(10000.0 * std::sin(2 * std::numbers::pi * 1000.0 *
+                                              static_cast<double>(i + latencyFrames) / kRate));
         EXPECT_NEAR(left[i], played, 1.5) << "frame " << i;
     }
 }
@@ -131,6 +133,63 @@ TEST(PlayRecordEngineStreams, RefusedFormatsSayWhy) {
     odd.engine->SetSampleRateRec(22050, 100);
     EXPECT_EQ(odd.engine->WavePlayRec(0, 0, 1000, 1000, 1000, 0, 50, 1), -1);
     EXPECT_EQ(odd.messages.at(0), "Rec. format/sample rate not supported. Use another samplerate.");
+}
+
+// A card that mixes in integer PCM: the engine cannot open it exclusively.
+class PcmMixingCard final : public device::ExclusiveDevices {
+    class Capture final : public device::CaptureStream {
+    public:
+        device::StreamFormat mixFormat() override {
+            device::StreamFormat format;
+            format.tag = device::kFormatExtensible;
+            format.subFormatFloat = false;
+            return format;
+        }
+        bool isFormatSupportedExclusive(const device::StreamFormat&) override { return true; }
+        device::StreamResult initialize(const device::StreamFormat&, std::int64_t) override {
+            return device::StreamResult::Ok;
+        }
+        std::uint32_t bufferFrames() override { return 0; }
+        std::int64_t streamLatency100ns() override { return 0; }
+        device::StreamResult start() override { return device::StreamResult::Ok; }
+        device::StreamResult stop() override { return device::StreamResult::Ok; }
+        std::uint32_t nextPacketFrames() override { return 0; }
+        device::StreamResult readPacket(device::CapturePacket&) override {
+            return device::StreamResult::Failed;
+        }
+        void releasePacket() override {}
+    };
+
+public:
+    std::vector<device::Endpoint> activeEndpoints(device::DataFlow) override {
+        return {{"pcm", "PCM card"}};
+    }
+    std::unique_ptr<device::RenderStream> openRender(std::size_t) override { return nullptr; }
+    std::unique_ptr<device::CaptureStream> openCapture(std::size_t) override {
+        return std::make_unique<Capture>();
+    }
+};
+
+TEST(PlayRecordEngineStreams, ACardThatDoesNotMixInFloatIsRefused) {
+    PcmMixingCard card;
+    SignalGenerator generator{1};
+    std::vector<std::string> messages;
+    EngineHooks hooks;
+    hooks.message = [&](int, const std::string& text) { messages.push_back(text); };
+    PlayRecordEngine engine(generator, &card, nullptr, hooks);
+    engine.SetSampleRateRec(kRate, 100);
+    EXPECT_EQ(engine.WavePlayRec(0, 0, 1000, 1000, 1000, 0, 50, 1), -1);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Audio interface do not support IEEE Float mode."});
+}
+
+TEST(PlayRecordEngine, StepDurationIsApplied) {
+    Rig rig(resistorInZ());
+    rig.generator.byReadASIOdata = 1;
+    rig.engine->SetSampleRateRec(kRate, 50);
+    EXPECT_EQ(rig.engine->SetDauer_msToFrequencyRecPlay(20, ""), 200u);
+    EXPECT_EQ(rig.engine->hnsDurationInternal, 2'000'000) << "100 ns units on the stream path";
+    EXPECT_EQ(rig.generator.PlayDauer_ms, 200);
 }
 
 TEST(PlayRecordEngine, DurationForAnFftOfNPoints) {
@@ -177,12 +236,24 @@ TEST(PlayRecordEngineHost, ToneThroughAResistorLagsFourBlocks) {
     // s + 3 blocks - the converter delay.
     const std::int64_t shift = 3 * 1024 - static_cast<std::int64_t>(kConverterDelaySamples);
     for (std::int64_t s = 200; s < 3000; s += 89) {
-        const double played = std::nearbyint(
-            10000.0 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(s + shift) / kRate));
+        const double played =
+            std::nearbyint(10000.0 * std::sin(2 * std::numbers::pi * 1000.0 *
+                                              static_cast<double>(s + shift) / kRate));
         EXPECT_NEAR(left[static_cast<std::size_t>(s)], played, 1.5) << "sample " << s;
     }
     const double ratio = rms(right, 200, 3000) / rms(left, 200, 3000);
     EXPECT_NEAR(ratio, 10.0 / 480.0, 10.0 / 480.0 * 0.02);
+}
+
+TEST(PlayRecordEngineHost, NoiseRunRecordsNoise) {
+    HostRig rig(resistorInZ());
+    rig.generator.SetSampleRatePlay(kRate, 300);
+    rig.engine->SetSampleRateRec(kRate, 300);
+    ASSERT_EQ(rig.engine->WavePlayRec(1, 0, 8000, 8000, 0, 2500, 50, 0), 0);
+    const std::uint32_t frames = rig.engine->GetRealFrameSizeRec(true);
+    ASSERT_GE(frames, 8192u);
+    const auto left = rig.channel(true, frames);
+    EXPECT_GT(rms(left, 4000, 8000), 100.0);
 }
 
 TEST(PlayRecordEngineHost, AStopTimeBeyond500BlocksEndsThroughTheShortTimer) {

@@ -1,0 +1,143 @@
+#include "audio/AudioSetupHandlers.h"
+
+#include "audio/PlayRecordEngine.h"
+#include "audio/device/bench/VirtualBench.h"
+#include "core/IniData.h"
+#include "core/UiPort.h"
+#include "support/FakeDevices.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+
+using namespace z5::audio;
+using namespace z5::audio::bench;
+
+namespace {
+
+BenchSetup aeBench(int latencySamples) {
+    BenchSetup setup;
+    setup.position = AdapterPosition::AE;
+    setup.positionFollowsMode = false;
+    setup.converter.latencySamples = latencySamples;
+    return setup;
+}
+
+// The engine, the selection and the handlers on the bench; dialogs answered from a queue.
+struct Rig {
+    explicit Rig(const BenchSetup& setup) : bench(setup) {
+        EngineHooks hooks;
+        hooks.sleepMs = [](int) {};
+        hooks.mixersAll = [this](bool play, bool rec) {
+            mixerSwitches.push_back(std::to_string(play) + std::to_string(rec));
+        };
+        engine = std::make_unique<PlayRecordEngine>(generator, &bench.exclusiveDevices(),
+                                                    &bench.callbackHost(), hooks);
+        engine->SetSampleRateRec(48000, 200);
+        selection =
+            std::make_unique<InterfaceSelection>(bench.exclusiveDevices(), bench.callbackHost());
+        SetupDialogs dialogs;
+        dialogs.ask = [this](int, int number, const std::string&, unsigned) {
+            asked.push_back(number);
+            const unsigned answer = answers.empty() ? z5::core::kButtonYes : answers.front();
+            if (!answers.empty()) {
+                answers.pop_front();
+            }
+            return answer;
+        };
+        dialogs.show = [this](int, int number, const std::string& text) {
+            shown.emplace_back(number, text);
+        };
+        dialogs.storeSetup = [this] { ++stored; };
+        handlers =
+            std::make_unique<AudioSetupHandlers>(*selection, *engine, mixer, inidata, dialogs);
+    }
+
+    VirtualBench bench;
+    SignalGenerator generator{3};
+    std::unique_ptr<PlayRecordEngine> engine;
+    std::unique_ptr<InterfaceSelection> selection;
+    z5::test::RecordingMixer mixer;
+    z5::core::tinidata inidata;
+    std::unique_ptr<AudioSetupHandlers> handlers;
+    std::deque<unsigned> answers;
+    std::vector<int> asked;
+    std::vector<std::pair<int, std::string>> shown;
+    std::vector<std::string> mixerSwitches;
+    int stored = 0;
+};
+
+TEST(AudioSetupHandlers, LatencyOfTheStreamPath) {
+    // 480 samples are 10 ms; the square wave starts with half a period (1.25 ms at 400 Hz)
+    // below zero.
+    Rig rig(aeBench(480));
+    EXPECT_EQ(rig.engine->GetWDMLatenzInMs(20000, 400), 11);
+    EXPECT_EQ(rig.generator.byReadASIOdata, 1) << "the engine stays on the stream path";
+}
+
+TEST(AudioSetupHandlers, GetLatencyStoresTheResult) {
+    Rig rig(aeBench(480));
+    EXPECT_EQ(rig.handlers->onGetLatency(), 11);
+    EXPECT_EQ(rig.asked, (std::vector<int>{330, 331}));
+    EXPECT_EQ(rig.stored, 1) << "Yes to 331 stores the setup first";
+    EXPECT_EQ(rig.inidata.LatenzDefault, 11);
+    EXPECT_TRUE(rig.shown.empty());
+}
+
+TEST(AudioSetupHandlers, ImplausibleLatencyBecomesFiftyWithMessage343) {
+    Rig rig(aeBench(20000)); // 417 ms: nothing arrives within the 400 ms recording
+    EXPECT_EQ(rig.handlers->onGetLatency(), 50);
+    ASSERT_EQ(rig.shown.size(), 1u);
+    EXPECT_EQ(rig.shown[0].first, 343);
+    EXPECT_EQ(rig.shown[0].second, "Error latency measurement. Is d5A connected?");
+    EXPECT_EQ(rig.inidata.LatenzDefault, 50);
+}
+
+TEST(AudioSetupHandlers, CancelledLatencyMeasuresNothing) {
+    Rig rig(aeBench(480));
+    rig.inidata.LatenzDefault = 77;
+    rig.answers = {z5::core::kButtonCancel};
+    EXPECT_EQ(rig.handlers->onGetLatency(), std::nullopt);
+    EXPECT_EQ(rig.asked, std::vector<int>{330});
+    EXPECT_EQ(rig.inidata.LatenzDefault, 77);
+}
+
+TEST(AudioSetupHandlers, DeviceSelectionResetsUnknownIndicesAndTellsTheMixer) {
+    Rig rig(aeBench(0));
+    rig.inidata.ActiveAudioInterface.iResolution = 16;
+    rig.inidata.ActiveAudioInterface.iSamplerate = 48000;
+    const InterfaceSettingsView list = rig.handlers->onDeviceSelected(5, 7);
+    EXPECT_EQ(rig.inidata.SoundkartenidRec, 0);
+    EXPECT_EQ(rig.inidata.SoundkartenidPlay, 0);
+    EXPECT_EQ(rig.mixer.calls,
+              (std::vector<std::string>{"ReloadWin10AllMixerData", "SetWin10ActiveMixer(0,0)"}));
+    ASSERT_FALSE(list.lines.empty());
+    EXPECT_EQ(list.lines.at(static_cast<std::size_t>(list.selected)),
+              "WDM   Resolution (bit)=16  Sample rate (Hz)=48000");
+}
+
+TEST(AudioSetupHandlers, DriverAndPairSelection) {
+    Rig rig(aeBench(0));
+    rig.inidata.calflag = 0;
+    rig.inidata.ActiveAudioInterface.stDriver_Name_In_ASIO = "another card";
+    const auto selected = rig.handlers->onDriverSelected("z5 Virtual Bench", false);
+    EXPECT_TRUE(selected.choice.ok);
+    EXPECT_EQ(rig.inidata.calflag, 254) << "a different driver needs a new calibration";
+    EXPECT_EQ(selected.choice.inputPairs, std::vector<std::string>{"Bench In 1 / Bench In 2"});
+    rig.handlers->onInputPairSelected(0);
+    rig.handlers->onOutputPairSelected(0);
+    EXPECT_EQ(rig.engine->iASIOInId, 0);
+    EXPECT_EQ(rig.inidata.ActiveAudioInterface.iASIOutId, 0);
+}
+
+TEST(AudioSetupHandlers, SampleRateChangeOfTheHost) {
+    Rig rig(aeBench(0));
+    rig.bench.callbackHost().selectDriver(0);
+    rig.generator.byReadASIOdata = 0;
+    rig.engine->ASIOChangeSampleRate(96000);
+    EXPECT_EQ(rig.bench.callbackHost().sampleRate(), 96000.0);
+    EXPECT_EQ(rig.generator.PlayRate, 96000u);
+    EXPECT_EQ(rig.engine->ASIOoutbuffapp.size(), 2u);
+    EXPECT_EQ(rig.mixerSwitches, (std::vector<std::string>{"00", "11"}));
+}
+
+} // namespace
