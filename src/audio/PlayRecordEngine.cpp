@@ -98,6 +98,10 @@ void PlayRecordEngine::debug(const std::string& text) const {
     }
 }
 
+std::size_t PlayRecordEngine::recordFrameSize() const {
+    return m_generator.byReadASIOdata == 0 ? 4 : frameSize();
+}
+
 std::size_t PlayRecordEngine::frameSize() const {
     return m_generator.by24bitWASAPI <= 16 ? 4 : 6;
 }

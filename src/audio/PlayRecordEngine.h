@@ -54,6 +54,8 @@ public:
 
     // The recorded sample at byte position pos of the frame layout (pos = frame x frame size).
     std::int16_t GetRecData(std::uint32_t pos, bool left) const;
+    // Bytes per frame of the positions GetRecData takes: 4, or 6 for 24-bit streams.
+    std::size_t recordFrameSize() const;
     // Recorded frames; on the stream path with `cut` the first 92 %.
     std::uint32_t GetRealFrameSizeRec(bool cut) const;
     // Recording duration in ms that holds n samples with a 10 % margin.

@@ -1,0 +1,320 @@
+#include "audio/LevelAnalysis.h"
+
+#include "audio/PlayRecordEngine.h"
+#include "audio/dsp/DspBuffers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+namespace z5::audio {
+
+namespace {
+
+constexpr std::int64_t kPumpIntervalNs = 5'000'000; // let events run every 5 ms
+constexpr double kClipRms = 21917.0; // digits: RMS of a sine whose peak reaches full scale * 0.946
+constexpr double kQuietRms = 30.0;   // digits
+constexpr int kGapSamples = 20;
+
+std::int64_t nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double degrees(double radians) {
+    return radians * 180.0 / std::numbers::pi;
+}
+
+// Zero-crossing counter with hysteresis for one input: thresholds to arm and to flip in each
+// direction, digits.
+struct CrossingCounter {
+    int armNegative;  // positive state: arm below this
+    int flipNegative; // armed: flip to negative below this
+    int armPositive;  // negative state: arm at or above this
+    int flipPositive; // armed: flip to positive at or above this
+    bool positive = true;
+    bool armed = false;
+    int crossings = 0;
+    bool counting = false;
+    std::uint32_t halfWave = 0;
+    std::uint32_t counted = 0;
+
+    void feed(int s, std::size_t index, std::size_t firstThird) {
+        if (counting) {
+            ++halfWave;
+        }
+        if (positive) {
+            armed = armed || s < armNegative;
+            if (armed && s < flipNegative) {
+                positive = false;
+                armed = false;
+                ++crossings;
+                if (counting) {
+                    counting = false;
+                    counted = halfWave;
+                }
+            }
+        } else {
+            armed = armed || s >= armPositive;
+            if (armed && s >= flipPositive) {
+                positive = true;
+                armed = false;
+                if (index < firstThird) {
+                    counting = true; // count the samples of the positive half-wave that follows
+                    halfWave = 0;
+                }
+            }
+        }
+    }
+
+    float frequency(double rate) const {
+        if (crossings < 1 || crossings > 9999 || counted == 0) {
+            return 0.0f;
+        }
+        return static_cast<float>(rate / (2.0 * counted));
+    }
+};
+
+// Counts small samples that follow each other directly; 20 of them make a gap.
+struct GapDetector {
+    int count = 0;
+    std::int64_t lastSmall = -1000;
+
+    void feed(int s, std::int64_t index) {
+        if (std::abs(s) < 10) {
+            if (lastSmall == index - 1 && count < kGapSamples) {
+                ++count;
+            }
+            lastSmall = index;
+        } else if (index - lastSmall > 20) {
+            count = 0;
+        }
+    }
+    bool found() const { return count >= kGapSamples; }
+};
+
+double rmsOf(const std::vector<float>& x, std::size_t n) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += static_cast<double>(x[i]) * x[i];
+    }
+    return n == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(n));
+}
+
+} // namespace
+
+LevelAnalysis::LevelAnalysis(PlayRecordEngine& engine, dsp::DspBuffers& dsp,
+                             LevelMessageSink& messages, std::function<void()> processEvents)
+    : m_engine(engine), m_dsp(dsp), m_messages(messages),
+      m_processEvents(std::move(processEvents)) {}
+
+void LevelAnalysis::pump() {
+    if (!m_processEvents) {
+        return;
+    }
+    const std::int64_t now = nowNanoseconds();
+    if (now - m_lastPump >= kPumpIntervalNs) {
+        m_lastPump = now;
+        m_processEvents();
+    }
+}
+
+std::int16_t LevelAnalysis::sample(std::size_t frame, bool input1) const {
+    return m_engine.GetRecData(static_cast<std::uint32_t>(frame * m_engine.recordFrameSize()),
+                               input1);
+}
+
+std::uint16_t LevelAnalysis::SetRv(std::uint16_t value) {
+    if (value != 0) {
+        m_Rv = value;
+    }
+    return m_Rv;
+}
+
+std::int16_t LevelAnalysis::CheckPegel(bool input1, int low, int high, std::uint32_t count,
+                                       bool peak) {
+    double peakValue = 0.0;
+    double sum = 0.0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double s = sample(i, input1);
+        peakValue = std::max(peakValue, std::abs(s));
+        sum += s * s;
+        pump();
+    }
+    const double rms = count == 0 ? 0.0 : std::nearbyint(std::sqrt(sum / count));
+    const double value = peak ? peakValue : rms;
+    const auto result =
+        static_cast<std::int16_t>(std::clamp(std::nearbyint(value), -32768.0, 32767.0));
+    const auto dB = [value](int limit) {
+        return limit > 0 && value > 0
+                   ? static_cast<long>(std::nearbyint(20.0 * std::log10(value / limit)))
+                   : 0L;
+    };
+    if (value > high) {
+        postLevel(kMsgLevelHigh, result, dB(high));
+    } else if (value < low) {
+        postLevel(kMsgLevelLow, result, dB(low));
+    } else {
+        postLevel(kMsgLevelOk, result, 0);
+    }
+    return result;
+}
+
+std::uint32_t LevelAnalysis::Trigger(bool input1, std::int16_t level) {
+    const std::size_t size = m_engine.recordFrameSize();
+    const std::uint32_t end = static_cast<std::uint32_t>(m_engine.GetRealFrameSizeRec(true) * size);
+    std::uint32_t position = forcedTrigger != 0  ? forcedTrigger
+                             : triggerStart != 0 ? triggerStart
+                                                 : static_cast<std::uint32_t>(size);
+    int previous = 3; // the first comparison treats the sample before as positive
+    for (; position < end; position += static_cast<std::uint32_t>(size)) {
+        const int s = m_engine.GetRecData(position, input1);
+        if (level == 0) {
+            if ((s >= 1 && previous < 0) || (s < 0 && previous >= 0)) {
+                return position;
+            }
+        } else if (s >= level && position >= 8 &&
+                   m_engine.GetRecData(position - 8, input1) < level) {
+            return position;
+        }
+        previous = s;
+        pump();
+    }
+    return static_cast<std::uint32_t>(size);
+}
+
+bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO& f) {
+    const core::TFilterMMIO filter = f;
+    // Frames beyond the work arrays are not analysed.
+    const std::size_t frames =
+        std::min<std::size_t>(m_engine.GetRealFrameSizeRec(true), kMaxFrames);
+    m_input1.assign(frames, 0.0f);
+    m_input2.assign(frames, 0.0f);
+    m_difference.assign(frames, 0.0f);
+
+    double sum1 = 0.0, sum2 = 0.0;
+    double peak1 = 0.0, peak2 = 0.0;
+    CrossingCounter count1{50, -100, -49, 101};
+    CrossingCounter count2{250, -1000, -249, 1001};
+    GapDetector gap;
+    const std::size_t firstThird = frames / 3;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const int a = sample(i, true);
+        const int b = sample(i, false);
+        m_input1[i] = static_cast<float>(a);
+        m_input2[i] = static_cast<float>(b);
+        m_difference[i] = static_cast<float>(a - b);
+        sum1 += static_cast<double>(a) * a;
+        sum2 += static_cast<double>(b) * b;
+        peak1 = std::max(peak1, std::abs(static_cast<double>(a)));
+        peak2 = std::max(peak2, std::abs(static_cast<double>(b)));
+        count1.feed(a, i, firstThird);
+        count2.feed(b, i, firstThird);
+        gap.feed(b, static_cast<std::int64_t>(i));
+        pump();
+    }
+    m.bSignalUnvollstaendig = gap.found() ? 2 : 0;
+
+    const double rms1 = frames == 0 ? 0.0 : std::nearbyint(std::sqrt(sum1 / frames));
+    const double rms2 = frames == 0 ? 0.0 : std::nearbyint(std::sqrt(sum2 / frames));
+    const auto p1 = static_cast<long>(peak1);
+    const auto p2 = static_cast<long>(peak2);
+    if (rms1 > kClipRms || rms2 > kClipRms) {
+        postLevel(kMsgLevelHigh, p1, p2);
+    } else if (rms1 > kQuietRms && rms2 > kQuietRms) {
+        postLevel(kMsgLevelOk, p1, p2);
+    } else if (rms1 < kQuietRms && rms2 < kQuietRms) {
+        postLevel(kMsgLevelLow, p1, p2);
+    }
+
+    const double rate = m_engine.RecRate;
+    if (m.filteron == 1) {
+        m_dsp.Filter_Data(m_input1, filter, frames, static_cast<float>(rate));
+    } else if (m.filteron != 0) {
+        m_dsp.Filter_Data(m_input2, filter, frames, static_cast<float>(rate));
+    }
+
+    m.FrequenzL = count1.frequency(rate);
+    m.FrequenzR = count2.frequency(rate);
+    m.PeakL =
+        static_cast<float>(m.dbPeak ? 20.0 * std::log10(std::max(peak1, 1e-9) / 32767.0) : peak1);
+    m.PeakR =
+        static_cast<float>(m.dbPeak ? 20.0 * std::log10(std::max(peak2, 1e-9) / 32767.0) : peak2);
+    const std::size_t used = frames > 0 ? frames - 1 : 0;
+    const double r1 = rmsOf(m_input1, used);
+    double r2 = rmsOf(m_input2, used);
+    double d = rmsOf(m_difference, used);
+    if (d == 0.0) {
+        d = 1.0;
+    }
+    m.UeffL = static_cast<float>(r1);
+    m.UeffR = static_cast<float>(r2);
+
+    if (r2 == r1) {
+        r2 -= 1.0;
+    }
+    if (r2 < r1 && r1 > 0) {
+        m.X = static_cast<float>(m.VARDOBOXType == 1 ? r2 / r1 * m_Rv
+                                                     : m_Rv * r2 / std::abs(r1 - r2));
+    } else {
+        m.X = 0.1f;
+    }
+
+    const std::size_t size = m_engine.recordFrameSize();
+    const std::size_t zero = Trigger(true, 0) / size; // first zero crossing of input 1
+    if (m.VARDOBOXType >= 3) {
+        // Three voltages: the angle between the two input phasors from the triangle they form
+        // with their difference; its sign from the two inputs at the zero crossing.
+        const double s = (d + r1 + r2) / 2.0;
+        double phase = 0.0;
+        if (r1 < s) {
+            phase = degrees(
+                2.0 * std::atan(std::sqrt(std::max(0.0, (s - r1) * (s - r2) / ((s - d) * s)))));
+        }
+        if (zero < frames && r1 > 0 && r2 > 0) {
+            auto bounded = [](double y) { return std::abs(y) > 1.0 ? 0.98 : y; };
+            const double y1 = bounded(m_input1[zero] / (r1 * 1.41));
+            const double y2 = bounded(m_input2[zero] / (r2 * 1.41));
+            // Input 2 leads where it is above input 1 at a rising zero crossing of input 1; the
+            // first crossing may also be a falling one, where the comparison turns round.
+            const bool rising = m_input1[zero] >= 1;
+            const double lead = degrees(std::asin(y2)) - degrees(std::asin(y1));
+            if (rising ? lead < 0 : lead > 0) {
+                phase = -phase;
+            }
+        }
+        m.Phase = static_cast<float>(phase);
+    } else {
+        // Two voltages: walk from the zero crossing to the next rising pass of input 1 close to
+        // zero and read input 2 there, both relative to their peaks so far.
+        double runPeak1 = 0.0, runPeak2 = 0.0;
+        double n1 = 0.0, n2 = 0.0;
+        bool found = false;
+        double previous = 0.0;
+        for (std::size_t i = std::max<std::size_t>(zero, 1), walked = 0; i < frames;
+             ++i, ++walked) {
+            const double a = m_input1[i];
+            const double b = m_input2[i];
+            runPeak1 = std::max(runPeak1, std::abs(a));
+            runPeak2 = std::max(runPeak2, std::abs(b));
+            n1 = runPeak1 > 0 ? a / runPeak1 : 0.0;
+            n2 = runPeak2 > 0 ? b / runPeak2 : 0.0;
+            const double previousN1 = runPeak1 > 0 ? previous / runPeak1 : 0.0;
+            if (walked >= 2 && n1 > 0 && n1 < 0.05 && n1 > previousN1 && a >= 1) {
+                found = true;
+                break;
+            }
+            previous = a;
+        }
+        if (!found) {
+            postLevel(kMsgNoPhaseReference, 0, 0);
+        }
+        const double phase = degrees(std::asin(std::clamp(n1 - n2, -1.0, 1.0)));
+        m.Phase = static_cast<float>(m.TriggerLeft ? phase : -phase);
+    }
+    return true;
+}
+
+} // namespace z5::audio

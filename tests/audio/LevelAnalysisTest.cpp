@@ -1,0 +1,160 @@
+#include "audio/LevelAnalysis.h"
+
+#include "audio/PlayRecordEngine.h"
+#include "audio/device/bench/BenchModel.h"
+#include "audio/device/bench/VirtualBench.h"
+#include "audio/dsp/DspBuffers.h"
+
+#include <cmath>
+#include <complex>
+#include <gtest/gtest.h>
+#include <numbers>
+
+using namespace z5::audio;
+using namespace z5::audio::bench;
+
+namespace {
+
+struct RecordingSink : LevelMessageSink {
+    struct Post {
+        int message;
+        long wParam;
+        long lParam;
+    };
+    std::vector<Post> posts;
+    void post(int message, long wParam, long lParam) override {
+        posts.push_back({message, wParam, lParam});
+    }
+};
+
+// One stream-path recording of a sine on the bench, analysed.
+struct Rig {
+    explicit Rig(const BenchSetup& setup) : bench(setup) {
+        EngineHooks hooks;
+        hooks.sleepMs = [](int) {};
+        engine = std::make_unique<PlayRecordEngine>(generator, &bench.exclusiveDevices(), nullptr,
+                                                    hooks);
+        analysis = std::make_unique<LevelAnalysis>(*engine, dsp, sink);
+    }
+    void record(double frequency, int level) {
+        generator.by24bitWASAPI = 16;
+        generator.byReadASIOdata = 1;
+        generator.SetSampleRatePlay(48000, 300);
+        engine->SetSampleRateRec(48000, 300);
+        ASSERT_EQ(engine->WavePlayRec(0, 0, static_cast<std::int16_t>(level),
+                                      static_cast<std::int16_t>(level),
+                                      static_cast<std::uint32_t>(frequency), 0, 50, 1),
+                  0);
+    }
+
+    VirtualBench bench;
+    SignalGenerator generator{5};
+    dsp::DspBuffers dsp;
+    RecordingSink sink;
+    std::unique_ptr<PlayRecordEngine> engine;
+    std::unique_ptr<LevelAnalysis> analysis;
+};
+
+BenchSetup resistorInZ(double ohms) {
+    BenchSetup setup;
+    setup.position = AdapterPosition::Z;
+    setup.positionFollowsMode = false;
+    setup.load.rlc = {false, ohms, 0.0, 0.0};
+    return setup;
+}
+
+BenchSetup rcInAe() {
+    BenchSetup setup;
+    setup.position = AdapterPosition::AE;
+    setup.positionFollowsMode = false;
+    setup.twoPort.rcNetwork = true;
+    setup.twoPort.rcR = 1000.0;
+    setup.twoPort.rcC = 1.0 / (2 * std::numbers::pi * 1000.0 * 1000.0); // corner 1 kHz
+    return setup;
+}
+
+TEST(LevelAnalysis, ImpedanceOfAResistorAndTheFrequency) {
+    Rig rig(resistorInZ(10.0));
+    rig.record(1000, 20000);
+    z5::core::TMesswerte m;
+    m.VARDOBOXType = 4;
+    ASSERT_TRUE(rig.analysis->AnalogMesswerte(m, z5::core::TFilterMMIO{}));
+    const double truth = std::abs(loadImpedance(rig.bench.setup().load, 1000.0));
+    EXPECT_NEAR(m.X, truth, truth * 0.005) << "within 0.5 % of the bench";
+    EXPECT_NEAR(m.FrequenzL, 1000.0f, 1.0f);
+    EXPECT_NEAR(m.UeffL, 20000 / std::sqrt(2.0), 30.0);
+    EXPECT_EQ(m.bSignalUnvollstaendig, 0);
+    ASSERT_FALSE(rig.sink.posts.empty());
+    EXPECT_EQ(rig.sink.posts.back().message, kMsgLevelOk);
+}
+
+TEST(LevelAnalysis, PhaseOfAnRcNetworkByBothMethods) {
+    for (const int boxType : {3, 0}) {
+        // Frequencies whose periods are no whole number of samples, so the two-voltage method
+        // finds a sample close to a zero crossing.
+        for (const double f : {150.0, 310.0, 610.0}) {
+            SCOPED_TRACE(std::to_string(boxType) + " / " + std::to_string(f));
+            Rig rig(rcInAe());
+            rig.record(f, 20000);
+            z5::core::TMesswerte m;
+            m.VARDOBOXType = static_cast<std::uint8_t>(boxType);
+            ASSERT_TRUE(rig.analysis->AnalogMesswerte(m, z5::core::TFilterMMIO{}));
+            const double truth =
+                std::arg(twoPortResponse(rig.bench.setup().twoPort, f)) * 180 / std::numbers::pi;
+            EXPECT_NEAR(m.Phase, truth, 1.0) << "degrees";
+        }
+    }
+}
+
+TEST(LevelAnalysis, LoudInputOneIsReportedEvenWhenInputTwoIsQuiet) {
+    Rig rig(resistorInZ(10.0));
+    rig.record(1000, 32767); // RMS 23170 on input 1, about 480 on input 2
+    z5::core::TMesswerte m;
+    m.VARDOBOXType = 4;
+    rig.analysis->AnalogMesswerte(m, z5::core::TFilterMMIO{});
+    ASSERT_EQ(rig.sink.posts.size(), 1u);
+    EXPECT_EQ(rig.sink.posts[0].message, kMsgLevelHigh);
+    EXPECT_NEAR(rig.sink.posts[0].wParam, 32767, 2) << "peak of input 1";
+}
+
+TEST(LevelAnalysis, CheckPegelAgainstItsWindow) {
+    Rig rig(resistorInZ(10.0));
+    rig.record(1000, 10000); // input 1: RMS 7071, peak 10000
+    struct Case {
+        int low;
+        int high;
+        bool peak;
+        int message;
+        long dB;
+    };
+    const Case cases[] = {
+        {7000, 7200, false, kMsgLevelOk, 0},
+        {14142, 20000, false, kMsgLevelLow, -6},
+        {1000, 3536, false, kMsgLevelHigh, 6},
+        {9000, 11000, true, kMsgLevelOk, 0},
+    };
+    for (const auto& c : cases) {
+        rig.sink.posts.clear();
+        const int value = rig.analysis->CheckPegel(true, c.low, c.high, 4800, c.peak);
+        EXPECT_NEAR(value, c.peak ? 10000 : 7071, c.peak ? 2 : 3);
+        ASSERT_EQ(rig.sink.posts.size(), 1u);
+        EXPECT_EQ(rig.sink.posts[0].message, c.message) << c.low << ".." << c.high;
+        EXPECT_EQ(rig.sink.posts[0].lParam, c.dB);
+    }
+}
+
+TEST(LevelAnalysis, TriggerAndReferenceResistor) {
+    Rig rig(resistorInZ(10.0));
+    rig.record(1000, 10000);
+    const std::uint32_t position = rig.analysis->Trigger(true, 0);
+    EXPECT_EQ(position % 4, 0u);
+    const int before = rig.engine->GetRecData(position - 4, true);
+    const int at = rig.engine->GetRecData(position, true);
+    EXPECT_TRUE((before < 0) != (at < 0)) << before << " -> " << at;
+
+    EXPECT_EQ(rig.analysis->SetRv(0), 470) << "zero is ignored";
+    EXPECT_EQ(rig.analysis->SetRv(1000), 1000);
+    EXPECT_EQ(LevelAnalysis::getversionwavcore32(), 21733);
+}
+
+} // namespace
