@@ -2,6 +2,7 @@
 
 #include "audio/PlayRecordEngine.h"
 #include "audio/dsp/DspBuffers.h"
+#include "audio/dsp/Filters.h"
 
 #include <algorithm>
 #include <chrono>
@@ -314,6 +315,136 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
         const double phase = degrees(std::asin(std::clamp(n1 - n2, -1.0, 1.0)));
         m.Phase = static_cast<float>(m.TriggerLeft ? phase : -phase);
     }
+    return true;
+}
+
+bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool input1, int low,
+                           int high, std::uint32_t /*fo: the callers' low-pass, not used here*/,
+                           std::uint32_t level, int& rms, bool filtered, std::uint32_t duration_ms,
+                           int fade, std::uint8_t mute) {
+    constexpr int kMaxRepetitions = 20;
+    constexpr std::size_t kMaxBands = 5000;
+    constexpr std::size_t kPeakMargin = 101; // frames left out at both ends for the peak
+    const auto refuse = [this](const char* text) {
+        if (m_messageBox) {
+            m_messageBox(text);
+        }
+        return false;
+    };
+    const long roundedQ = std::lround(f.Q);
+    if (roundedQ < 2) {
+        return refuse("PNOISE ERROR:Q<=1");
+    }
+    if (roundedQ >= 50) {
+        return refuse("PNOISE ERROR:Q>50");
+    }
+    if (f.N > kMaxRepetitions) {
+        return refuse("PNOISE ERROR:n>MaxN");
+    }
+    if (f.StopFr < f.StartFr) {
+        return refuse("PNOISE ERROR:StartFr>StopFr");
+    }
+    // A start at 0 Hz would never reach the next band.
+    if (f.StartFr <= 0 || f.StopFr < 0) {
+        return refuse("PNOISE ERROR:StartFr/StopFr<0");
+    }
+    if (data == nullptr) {
+        return false;
+    }
+    data->eintraege = 1;
+
+    const std::int16_t levelA =
+        static_cast<std::int16_t>(mute == 1 ? 0 : std::min<std::uint32_t>(level, 32767));
+    const std::int16_t levelB =
+        static_cast<std::int16_t>(mute == 2 ? 0 : std::min<std::uint32_t>(level, 32767));
+    const std::uint32_t rate = m_engine.RecRate;
+    m_engine.SetDurationRecPlay(duration_ms);
+    const int repetitions = std::max<int>(f.N, 1);
+    m_bandLevels.assign(static_cast<std::size_t>(repetitions), {});
+    std::size_t bands = 0;
+
+    for (int r = 1; r <= repetitions; ++r) {
+        if (level != 0) {
+            m_engine.WavePlayRec(1, filtered ? 1 : 0, levelA, levelB, 0,
+                                 static_cast<std::uint32_t>(std::max(fade, 0)), latencyMs,
+                                 m_engine.isStreamPath());
+        }
+        // Frames beyond the work array are not analysed.
+        const std::size_t frames =
+            std::min<std::size_t>(m_engine.GetRealFrameSizeRec(true), kMaxFrames);
+        m_noise.assign(frames, 0.0f);
+        double sum = 0.0;
+        double peak = 0.0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double s = sample(i, input1);
+            m_noise[i] = static_cast<float>(s / 32767.0);
+            sum += s * s;
+            if (i >= kPeakMargin && i + kPeakMargin <= frames) {
+                peak = std::max(peak, std::abs(s));
+            }
+            pump();
+        }
+        rms = frames == 0 ? 0 : static_cast<int>(std::nearbyint(std::sqrt(sum / frames)));
+        const auto p = static_cast<long>(peak);
+        if (peak > high) {
+            postLevel(kMsgLevelHigh, p, 0);
+        } else if (peak < low) {
+            postLevel(kMsgLevelLow, p, 0);
+        } else {
+            postLevel(kMsgLevelOk, p, 0);
+        }
+
+        std::vector<double>& levels = m_bandLevels[static_cast<std::size_t>(r - 1)];
+        levels.clear();
+        const std::span<float> x = m_dsp.DataImag();
+        const std::span<float> y = m_dsp.DataReal();
+        const std::size_t n = std::min(frames, x.size());
+        double fm = f.StartFr;
+        while (fm * (1.0 - 1.0 / f.Q) <= f.StopFr && fm * (1.0 + 1.0 / f.Q) <= rate / 2.0 &&
+               levels.size() < kMaxBands) {
+            postLevel(kMsgNoiseProgress, std::lround(fm), r);
+            std::copy_n(m_noise.begin(), n, x.begin());
+            const dsp::IIRType c =
+                dsp::CalcIIRBandpass(f.Q, static_cast<float>(fm), static_cast<float>(rate));
+            dsp::IIR2Ord_Filter(f.IIRCount_fum, c, x, y, n);
+            double energy = 0.0;
+            for (std::size_t i = 1; i < n; ++i) {
+                energy += static_cast<double>(y[i]) * y[i];
+            }
+            const double ratio =
+                n == 0 ? 0.0 : std::sqrt(std::abs(energy) / static_cast<double>(n));
+            levels.push_back(ratio > 0 ? 20.0 * std::log10(ratio) : 0.0);
+            fm += fm / f.Q;
+            pump();
+        }
+        bands = levels.size();
+    }
+
+    // Average over the repetitions, normalised to the highest band.
+    std::vector<double> average(bands, 0.0);
+    double top = -99999.0;
+    for (std::size_t k = 0; k < bands; ++k) {
+        for (const auto& levels : m_bandLevels) {
+            average[k] += k < levels.size() ? levels[k] : 0.0;
+        }
+        average[k] /= static_cast<double>(m_bandLevels.size());
+        top = std::max(top, average[k]);
+    }
+    const std::size_t points = std::min<std::size_t>(bands, core::kMaxCurvePoints);
+    data->eintraege = static_cast<std::uint32_t>(points);
+    f.Min = 200.0f;
+    f.Max = -200.0f;
+    double fm = f.StartFr;
+    for (std::size_t k = 0; k < points; ++k) {
+        data->xx[k] = static_cast<float>(fm);
+        data->yy[k] = static_cast<float>(average[k] - top);
+        if (f.MStartFr < fm && fm < f.MStopFr) {
+            f.Min = std::min(f.Min, static_cast<float>(average[k]));
+            f.Max = std::max(f.Max, static_cast<float>(average[k]));
+        }
+        fm += fm / f.Q;
+    }
+    postLevel(kMsgNoiseDone, 0, 0);
     return true;
 }
 

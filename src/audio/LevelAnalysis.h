@@ -1,10 +1,12 @@
 #pragma once
 
 #include "audio/LevelMessages.h"
+#include "core/CurveRecord.h"
 #include "core/MeasurementRecords.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace z5::audio {
@@ -34,6 +36,22 @@ public:
     // Levels, frequencies, phase and impedance of a two-input recording.
     bool AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO& f);
 
+    // Frequency response by pink noise and a bank of band-passes of quality f.Q, one every
+    // 1 + 1/Q from f.StartFr to f.StopFr, averaged over f.N repetitions, normalised to a 0 dB
+    // maximum, into `data`; f.Min/f.Max take the lowest and highest level between
+    // f.MStartFr and f.MStopFr. With level 0 the last recording is analysed as it is. rms: of
+    // the last repetition, digits. False (and a message) when the parameters are refused.
+    bool PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool input1, int low, int high,
+                std::uint32_t fo, std::uint32_t level, int& rms, bool filtered,
+                std::uint32_t duration_ms, int fade, std::uint8_t mute);
+
+    // Shows the analyses' error boxes (captioned with the wave library's name).
+    void setMessageBox(std::function<void(const std::string&)> show) {
+        m_messageBox = std::move(show);
+    }
+    // Latency the noise runs are played with, ms.
+    std::uint32_t latencyMs = 50;
+
     // The reference resistor (Ohm); a zero value is ignored. Returns the stored value.
     std::uint16_t SetRv(std::uint16_t value);
     std::uint16_t Rv() const { return m_Rv; }
@@ -59,6 +77,9 @@ private:
     std::vector<float> m_input1; // work arrays, allocated on first use and reused
     std::vector<float> m_input2;
     std::vector<float> m_difference;
+    std::vector<float> m_noise;                    // PNoise: the recording, +-1.0 = full scale
+    std::vector<std::vector<double>> m_bandLevels; // PNoise: dB per band, per repetition
+    std::function<void(const std::string&)> m_messageBox;
 };
 
 } // namespace z5::audio

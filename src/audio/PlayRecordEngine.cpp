@@ -98,6 +98,10 @@ void PlayRecordEngine::debug(const std::string& text) const {
     }
 }
 
+std::uint32_t PlayRecordEngine::isStreamPath() const {
+    return m_generator.byReadASIOdata != 0 ? 1 : 0;
+}
+
 std::size_t PlayRecordEngine::recordFrameSize() const {
     return m_generator.byReadASIOdata == 0 ? 4 : frameSize();
 }
@@ -116,12 +120,16 @@ void PlayRecordEngine::SetSampleRateRec(std::uint32_t rate, std::uint32_t durati
     }
 }
 
+void PlayRecordEngine::SetDurationRecPlay(std::uint32_t ms) {
+    SetSampleRateRec(RecRate, ms);
+    m_generator.SetSampleRatePlay(RecRate, ms);
+}
+
 std::uint32_t PlayRecordEngine::SetDauer_msToFrequencyRecPlay(std::uint32_t fmin,
                                                               const std::string& asioDriverName) {
     const std::uint32_t ms = audio::SetDauer_msToFrequencyRecPlay(
         fmin, RecRate, m_generator.byReadASIOdata, asioDriverName);
-    SetSampleRateRec(RecRate, ms);
-    m_generator.SetSampleRatePlay(RecRate, ms);
+    SetDurationRecPlay(ms);
     return ms;
 }
 

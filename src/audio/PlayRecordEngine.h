@@ -54,6 +54,8 @@ public:
 
     // The recorded sample at byte position pos of the frame layout (pos = frame x frame size).
     std::int16_t GetRecData(std::uint32_t pos, bool left) const;
+    // 1 while the stream path is active, 0 on the callback path (the `wdm` of WavePlayRec).
+    std::uint32_t isStreamPath() const;
     // Bytes per frame of the positions GetRecData takes: 4, or 6 for 24-bit streams.
     std::size_t recordFrameSize() const;
     // Recorded frames; on the stream path with `cut` the first 92 %.
@@ -62,6 +64,8 @@ public:
     std::int64_t GetRec_Dauerms_toFFTN(std::uint32_t n) const;
     // Recording rate and duration; on the callback path the stop time includes the lag.
     void SetSampleRateRec(std::uint32_t rate, std::uint32_t duration_ms);
+    // Recording and play duration of the next runs, ms, at the recording rate.
+    void SetDurationRecPlay(std::uint32_t ms);
     // Sets the recording and play durations of one measurement step whose lowest frequency is
     // fmin Hz (at the recording rate) and returns them, ms.
     std::uint32_t SetDauer_msToFrequencyRecPlay(std::uint32_t fmin,

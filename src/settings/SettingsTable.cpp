@@ -659,6 +659,7 @@ void addBench(std::vector<SettingEntry>& t) {
     t.push_back(integer(S, "Latency", 0, Z5_FIELD(benchSetup.converter.latencySamples)));
     t.push_back(floating(S, "Noise floor", -200.0, Z5_FIELD(benchSetup.converter.noiseFloorDbfs)));
     t.push_back(integer(S, "Seed", 1, Z5_FIELD(benchSetup.converter.seed)));
+    t.push_back(floating(S, "DC block", 0.0, Z5_FIELD(benchSetup.converter.dcBlockHz)));
 }
 
 std::vector<SettingEntry> buildTable() {

@@ -62,6 +62,8 @@ BenchWindow::BenchWindow(audio::bench::BenchSetup setup, QWidget* parent)
               QStringLiteral(" samples"), "benchLatency");
     addNumber(adapter, QStringLiteral("Noise floor"), m_setup.converter.noiseFloorDbfs, -200, 0, 1,
               QStringLiteral(" dBFS"), "benchNoise");
+    addNumber(adapter, QStringLiteral("AC coupling"), m_setup.converter.dcBlockHz, 0, 100, 1,
+              QStringLiteral(" Hz"), "benchDcBlock");
     addSwitch(adapter, QStringLiteral("Real time"), m_setup.paced, "benchPaced");
 
     auto [loadBox, load] = group(QStringLiteral("Device under test"));

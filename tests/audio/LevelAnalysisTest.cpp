@@ -143,6 +143,73 @@ TEST(LevelAnalysis, CheckPegelAgainstItsWindow) {
     }
 }
 
+TEST(LevelAnalysisNoise, RefusedParameters) {
+    struct Case {
+        float Q;
+        int N;
+        float start;
+        float stop;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1.4f, 1, 20, 20000, "PNOISE ERROR:Q<=1"},
+        {49.6f, 1, 20, 20000, "PNOISE ERROR:Q>50"},
+        {12, 21, 20, 20000, "PNOISE ERROR:n>MaxN"},
+        {12, 1, 2000, 200, "PNOISE ERROR:StartFr>StopFr"},
+        {12, 1, 0, 20000, "PNOISE ERROR:StartFr/StopFr<0"},
+    };
+    Rig rig(resistorInZ(10.0));
+    std::vector<std::string> boxes;
+    rig.analysis->setMessageBox([&](const std::string& text) { boxes.push_back(text); });
+    auto curve = z5::core::TDatentyp::allocate(1);
+    for (const auto& c : cases) {
+        boxes.clear();
+        z5::core::TFilterMMIO f;
+        f.Q = c.Q;
+        f.N = static_cast<std::uint16_t>(c.N);
+        f.StartFr = c.start;
+        f.StopFr = c.stop;
+        int rms = 0;
+        EXPECT_FALSE(rig.analysis->PNoise(f, curve.get(), true, 0, 32767, 0, 8000, rms, false, 500,
+                                          2500, 0));
+        EXPECT_EQ(boxes, std::vector<std::string>{c.message});
+    }
+}
+
+TEST(LevelAnalysisNoise, BandBankFromTwentyHertzToTwentyKilohertz) {
+    BenchSetup flat;
+    flat.position = AdapterPosition::AE;
+    flat.positionFollowsMode = false;
+    flat.converter.dcBlockHz = 20.0; // the noise carries a DC offset that a card blocks
+    Rig rig(flat);
+    rig.generator.by24bitWASAPI = 16;
+    rig.generator.byReadASIOdata = 1;
+    rig.engine->SetSampleRateRec(48000, 2000);
+    auto curve = z5::core::TDatentyp::allocate(1);
+    z5::core::TFilterMMIO f;
+    f.Q = 12;
+    f.N = 2;
+    f.StartFr = 20;
+    f.StopFr = 20000;
+    f.IIRCount_fum = 1;
+    f.MStartFr = 40;
+    f.MStopFr = 16000;
+    int rms = 0;
+    ASSERT_TRUE(
+        rig.analysis->PNoise(f, curve.get(), false, 0, 32767, 0, 8000, rms, false, 2000, 2500, 0));
+    ASSERT_EQ(curve->eintraege, 88u) << "points 1 + 1/12 apart";
+    EXPECT_FLOAT_EQ(curve->xx[0], 20.0f);
+    EXPECT_NEAR(curve->xx[1], 20.0f * 13.0f / 12.0f, 1e-3f);
+    float top = -1000;
+    for (std::uint32_t k = 0; k < curve->eintraege; ++k) {
+        top = std::max(top, curve->yy[k]);
+    }
+    EXPECT_FLOAT_EQ(top, 0.0f) << "normalised to the highest band";
+    EXPECT_GT(f.Max, f.Min);
+    EXPECT_GT(rms, 100);
+    EXPECT_EQ(rig.sink.posts.back().message, kMsgNoiseDone);
+}
+
 TEST(LevelAnalysis, TriggerAndReferenceResistor) {
     Rig rig(resistorInZ(10.0));
     rig.record(1000, 10000);

@@ -276,14 +276,24 @@ public:
         case Route::None:
             return 0.0;
         case Route::Reference:
-            return m_scale;
+            return m_scale * coupling(f);
         case Route::DeviceUnderTest:
             break;
         }
         if (f == 0.0) {
-            return deviceUnderTest(kDcProbeHz).real();
+            return deviceUnderTest(kDcProbeHz).real() * coupling(f);
         }
-        return f > 0 ? deviceUnderTest(f) : std::conj(deviceUnderTest(-f));
+        return (f > 0 ? deviceUnderTest(f) : std::conj(deviceUnderTest(-f))) * coupling(f);
+    }
+
+    // The converter's AC coupling (none when its corner is 0).
+    Complex coupling(double f) const {
+        const double corner = m_setup.converter.dcBlockHz;
+        if (corner <= 0.0) {
+            return 1.0;
+        }
+        const Complex s(0.0, f / corner);
+        return s / (1.0 + s);
     }
 
 private:

@@ -86,6 +86,9 @@ struct Converter {
     double inputFullScaleVolts = 2.0;  // peak volts giving +-32767 digits at the inputs
     int latencySamples = 0;            // recording lags playback by this many samples
     double noiseFloorDbfs = -200;      // RMS noise added at the inputs, dB re full scale
+    // Corner of the AC coupling of an ordinary card (a first-order high-pass in front of the
+    // inputs), Hz; 0 = DC-coupled. Noise signals with a DC offset rely on it.
+    double dcBlockHz = 0.0;
     std::uint64_t seed = 1;            // same seed, same recording
 };
 
