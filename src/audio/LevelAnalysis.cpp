@@ -2,6 +2,7 @@
 
 #include "audio/PlayRecordEngine.h"
 #include "audio/dsp/DspBuffers.h"
+#include "audio/dsp/Fft.h"
 #include "audio/dsp/Filters.h"
 
 #include <algorithm>
@@ -316,6 +317,69 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
         m.Phase = static_cast<float>(m.TriggerLeft ? phase : -phase);
     }
     return true;
+}
+
+bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp data, bool input1,
+                            int low, int high, std::uint8_t window, std::uint8_t averages,
+                            std::uint64_t freq, int level) {
+    constexpr int kMaxAverages = 10;
+    constexpr int kLeadingSilence = 2; // digits: leading samples up to this are skipped
+    constexpr std::uint32_t kLevelFrames = 1024;
+    const std::span<float> re = m_dsp.DataReal();
+    const std::span<float> im = m_dsp.DataImag();
+    if (data == nullptr || n < 2 || n > re.size() - 1 || (n & (n - 1)) != 0 || rate == 0) {
+        return false;
+    }
+    const int passes = std::clamp<int>(averages, 1, kMaxAverages);
+    m_spectrum.assign(n / 2 + 1, 0.0);
+    const auto amplitude = static_cast<std::int16_t>(std::clamp(level, 0, 32767));
+    bool gapFound = false;
+    for (int p = 1; p <= passes; ++p) {
+        if (freq > 10) {
+            m_engine.WavePlayRec(0, 0, amplitude, amplitude, static_cast<std::uint32_t>(freq), 0,
+                                 latencyMs, m_engine.isStreamPath());
+        } else {
+            m_engine.WavePlayRec(0, 0, 0, 0, 1, 0, latencyMs, m_engine.isStreamPath());
+        }
+        std::fill_n(re.begin(), n, 0.0f);
+        std::fill_n(im.begin(), n, 0.0f);
+        const std::size_t frames = m_engine.GetRealFrameSizeRec(true);
+        GapDetector gap;
+        std::size_t stored = 0;
+        for (std::size_t i = 0; i < frames && stored < n; ++i) {
+            const int s = sample(i, input1);
+            gap.feed(s, static_cast<std::int64_t>(i));
+            if (stored == 0 && std::abs(s) <= kLeadingSilence) {
+                continue; // leading near-silence
+            }
+            re[stored++] = static_cast<float>(s / 32767.0);
+            pump();
+        }
+        gapFound = gapFound || gap.found();
+        if (stored < n) {
+            postLevel(kMsgLevelLow, 0, 0);
+        }
+        CheckPegel(input1, low, high,
+                   std::min<std::uint32_t>(kLevelFrames, static_cast<std::uint32_t>(frames)),
+                   false);
+        if (window != 0) {
+            m_dsp.calc_fft_fenster(window, n);
+        }
+        dsp::fft(re, im, n, true); // unscaled, the e^(-i) direction
+        // The bin at rate / 2 is taken too, so the last point carries a magnitude.
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            m_spectrum[k] +=
+                2.0 * std::hypot(static_cast<double>(re[k]), static_cast<double>(im[k]));
+        }
+    }
+    std::uint32_t points = 0;
+    for (std::size_t i = 1; i <= n / 2 && points < core::kMaxCurvePoints; ++i) {
+        data->xx[points] = static_cast<float>(static_cast<double>(i) * rate / n);
+        data->yy[points] = static_cast<float>(m_spectrum[i] / passes);
+        ++points;
+    }
+    data->eintraege = points;
+    return !gapFound;
 }
 
 bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool input1, int low,

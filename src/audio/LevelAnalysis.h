@@ -45,6 +45,14 @@ public:
                 std::uint32_t fo, std::uint32_t level, int& rms, bool filtered,
                 std::uint32_t duration_ms, int fade, std::uint8_t mute);
 
+    // Averaged magnitude spectrum (linear, 2|X|) of n-point FFTs of one input into `data`:
+    // points k * rate / n from the first bin up to rate / 2. With freq above 10 Hz a sine of
+    // `level` digits plays during each of the `averages` recordings (at most 10), else silence.
+    // False when a recording shows a gap (20 near-silent samples in a row).
+    bool FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp data, bool input1, int low,
+                 int high, std::uint8_t window, std::uint8_t averages, std::uint64_t freq,
+                 int level);
+
     // Shows the analyses' error boxes (captioned with the wave library's name).
     void setMessageBox(std::function<void(const std::string&)> show) {
         m_messageBox = std::move(show);
@@ -79,6 +87,7 @@ private:
     std::vector<float> m_difference;
     std::vector<float> m_noise;                    // PNoise: the recording, +-1.0 = full scale
     std::vector<std::vector<double>> m_bandLevels; // PNoise: dB per band, per repetition
+    std::vector<double> m_spectrum;                // FFTMeas: sum of the passes' magnitudes
     std::function<void(const std::string&)> m_messageBox;
 };
 

@@ -5,6 +5,7 @@
 #include "audio/device/bench/VirtualBench.h"
 #include "audio/dsp/DspBuffers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
@@ -208,6 +209,39 @@ TEST(LevelAnalysisNoise, BandBankFromTwentyHertzToTwentyKilohertz) {
     EXPECT_GT(f.Max, f.Min);
     EXPECT_GT(rms, 100);
     EXPECT_EQ(rig.sink.posts.back().message, kMsgNoiseDone);
+}
+
+TEST(LevelAnalysisFft, SpectrumPointsAndATone) {
+    BenchSetup flat;
+    flat.position = AdapterPosition::AE;
+    flat.positionFollowsMode = false;
+    struct Case {
+        std::uint64_t frequency;
+        std::uint8_t window;
+        double toleranceDb; // Hanning loses up to 1.42 dB between bins
+    };
+    const Case cases[] = {{1500, 1, 0.05}, {1000, 1, 1.5}, {1500, 0, 0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        Rig rig(flat);
+        rig.generator.by24bitWASAPI = 16;
+        rig.generator.byReadASIOdata = 1;
+        rig.generator.SetSampleRatePlay(48000, 300);
+        rig.engine->SetSampleRateRec(48000, 300);
+        auto curve = z5::core::TDatentyp::allocate(1);
+        EXPECT_TRUE(rig.analysis->FFTMeas(48000, 8192, curve.get(), true, 0, 32767, c.window, 2,
+                                          c.frequency, 16384));
+        ASSERT_EQ(curve->eintraege, 4096u);
+        EXPECT_FLOAT_EQ(curve->xx[0], 5.859375f);
+        EXPECT_FLOAT_EQ(curve->xx[4095], 24000.0f);
+        const auto peak = std::max_element(curve->yy.begin(), curve->yy.begin() + 4096);
+        const auto bin = static_cast<std::size_t>(peak - curve->yy.begin()) + 1;
+        EXPECT_EQ(bin, static_cast<std::size_t>(std::lround(c.frequency / 5.859375)));
+        // 2|X| of an unscaled transform: amplitude x n / 2, halved by the Hanning window.
+        const double amplitude = 16384.0 / 32767.0;
+        const double expected = amplitude * 8192 / 2 * (c.window == 1 ? 0.5 : 1.0) * 2;
+        EXPECT_NEAR(20 * std::log10(*peak / expected), 0.0, c.toleranceDb);
+    }
 }
 
 TEST(LevelAnalysis, TriggerAndReferenceResistor) {
