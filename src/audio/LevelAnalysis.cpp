@@ -458,28 +458,26 @@ bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool inpu
             postLevel(kMsgLevelOk, p, 0);
         }
 
+        // The bands, one every 1 + 1/Q, filtered together.
         std::vector<double>& levels = m_bandLevels[static_cast<std::size_t>(r - 1)];
-        levels.clear();
-        const std::span<float> x = m_dsp.DataImag();
-        const std::span<float> y = m_dsp.DataReal();
-        const std::size_t n = std::min(frames, x.size());
+        m_bandCoefficients.clear();
         double fm = f.StartFr;
         while (fm * (1.0 - 1.0 / f.Q) <= f.StopFr && fm * (1.0 + 1.0 / f.Q) <= rate / 2.0 &&
-               levels.size() < kMaxBands) {
+               m_bandCoefficients.size() < kMaxBands) {
             postLevel(kMsgNoiseProgress, std::lround(fm), r);
-            std::copy_n(m_noise.begin(), n, x.begin());
-            const dsp::IIRType c =
-                dsp::CalcIIRBandpass(f.Q, static_cast<float>(fm), static_cast<float>(rate));
-            dsp::IIR2Ord_Filter(f.IIRCount_fum, c, x, y, n);
-            double energy = 0.0;
-            for (std::size_t i = 1; i < n; ++i) {
-                energy += static_cast<double>(y[i]) * y[i];
-            }
-            const double ratio =
-                n == 0 ? 0.0 : std::sqrt(std::abs(energy) / static_cast<double>(n));
-            levels.push_back(ratio > 0 ? 20.0 * std::log10(ratio) : 0.0);
+            m_bandCoefficients.push_back(
+                dsp::CalcIIRBandpass(f.Q, static_cast<float>(fm), static_cast<float>(rate)));
             fm += fm / f.Q;
-            pump();
+        }
+        m_bandEnergy.assign(m_bandCoefficients.size(), 0.0);
+        m_bank.energies(std::span<const float>(m_noise.data(), frames), m_bandCoefficients,
+                        f.IIRCount_fum, m_bandEnergy);
+        pump();
+        levels.clear();
+        for (const double energy : m_bandEnergy) {
+            const double ratio =
+                frames == 0 ? 0.0 : std::sqrt(std::abs(energy) / static_cast<double>(frames));
+            levels.push_back(ratio > 0 ? 20.0 * std::log10(ratio) : 0.0);
         }
         bands = levels.size();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/LevelMessages.h"
+#include "audio/dsp/BandPassBank.h"
 #include "core/CurveRecord.h"
 #include "core/MeasurementRecords.h"
 
@@ -14,7 +15,7 @@ namespace z5::audio {
 class PlayRecordEngine;
 namespace dsp {
 class DspBuffers;
-}
+} // namespace dsp
 
 // Levels, trigger, frequency, phase and impedance of the last recording of the engine. Reads
 // samples through the engine, reports levels through the message sink, and lets pending
@@ -88,6 +89,9 @@ private:
     std::vector<float> m_noise;                    // PNoise: the recording, +-1.0 = full scale
     std::vector<std::vector<double>> m_bandLevels; // PNoise: dB per band, per repetition
     std::vector<double> m_spectrum;                // FFTMeas: sum of the passes' magnitudes
+    dsp::BandPassBank m_bank;                      // PNoise: the band-pass bank
+    std::vector<dsp::IIRType> m_bandCoefficients;
+    std::vector<double> m_bandEnergy;
     std::function<void(const std::string&)> m_messageBox;
 };
 
