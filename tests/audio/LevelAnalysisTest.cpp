@@ -244,6 +244,82 @@ TEST(LevelAnalysisFft, SpectrumPointsAndATone) {
     }
 }
 
+// What the band bank must give for the generator's pink noise through the bench: per band the
+// power of |band|^2 x |pink bank|^2 x |bench|^2 summed over a fine frequency grid, in dB.
+std::vector<double> expectedBandLevels(const BenchSetup& setup, const std::vector<float>& centres,
+                                       float Q, double rate) {
+    const PinkFilterBank pink = SignalGenerator::pinkFilterBank(static_cast<std::uint32_t>(rate));
+    const auto pinkGain = [&](double f) {
+        const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * f / rate);
+        std::complex<double> sum = 0;
+        for (std::size_t j = 0; j < pink.count; ++j) {
+            sum += pink.gain[j] * pink.coef[j] / (1.0 - (1.0 - pink.coef[j]) * z);
+        }
+        return std::norm(sum);
+    };
+    std::vector<double> levels;
+    for (const float fm : centres) {
+        const dsp::IIRType c = dsp::CalcIIRBandpass(Q, fm, static_cast<float>(rate));
+        double power = 0;
+        // Geometric grid around the band, 2000 points per band width.
+        for (double f = fm / 2; f < std::min(2.0 * fm, rate / 2); f *= 1 + 1.0 / (Q * 2000)) {
+            const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * f / rate);
+            const std::complex<double> band =
+                (double(c.a0) + double(c.a1) * z + double(c.a2) * z * z) /
+                (1.0 + double(c.b1) * z + double(c.b2) * z * z);
+            power += std::norm(band) * pinkGain(f) * std::norm(benchResponse(setup, 1, 2, f)) *
+                     f; // df on the geometric grid
+        }
+        levels.push_back(10 * std::log10(power));
+    }
+    return levels;
+}
+
+TEST(LevelAnalysisNoise, FlatSystemFollowsTheGeneratorsSpectrum) {
+    BenchSetup flat;
+    flat.position = AdapterPosition::AE;
+    flat.positionFollowsMode = false;
+    flat.converter.dcBlockHz = 20.0;
+    Rig rig(flat);
+    rig.generator.by24bitWASAPI = 16;
+    rig.generator.byReadASIOdata = 1;
+    rig.engine->SetSampleRateRec(48000, 2000);
+    auto curve = z5::core::TDatentyp::allocate(1);
+    z5::core::TFilterMMIO f;
+    f.Q = 12;
+    f.N = 4;
+    f.StartFr = 20;
+    f.StopFr = 20000;
+    f.IIRCount_fum = 1;
+    int rms = 0;
+    ASSERT_TRUE(
+        rig.analysis->PNoise(f, curve.get(), false, 0, 32767, 0, 8000, rms, false, 2000, 2500, 0));
+    std::vector<float> centres(curve->xx.begin(), curve->xx.begin() + curve->eintraege);
+    const auto expected = expectedBandLevels(flat, centres, 12, 48000);
+    // Both curves relative to their mean over 300 Hz .. 16 kHz. Below that the fades of the
+    // noise's DC offset leave energy in the narrow low bands, and the estimate scatters: a band
+    // of B Hz measured for T s has a power scatter of 1/sqrt(B T); at 300 Hz (B = 25 Hz,
+    // 8 x 1.84 s) that is 0.23 dB, so 0.75 dB is about three standard deviations.
+    double measuredMean = 0, expectedMean = 0;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < centres.size(); ++k) {
+        if (centres[k] >= 300 && centres[k] <= 16000) {
+            measuredMean += curve->yy[k];
+            expectedMean += expected[k];
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 45u);
+    measuredMean /= static_cast<double>(count);
+    expectedMean /= static_cast<double>(count);
+    for (std::size_t k = 0; k < centres.size(); ++k) {
+        if (centres[k] >= 300 && centres[k] <= 16000) {
+            EXPECT_NEAR(curve->yy[k] - measuredMean, expected[k] - expectedMean, 0.75)
+                << centres[k] << " Hz";
+        }
+    }
+}
+
 TEST(LevelAnalysis, TriggerAndReferenceResistor) {
     Rig rig(resistorInZ(10.0));
     rig.record(1000, 10000);
