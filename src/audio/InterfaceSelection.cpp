@@ -1,9 +1,9 @@
 #include "audio/InterfaceSelection.h"
 
 #include "audio/StreamFormats.h"
+#include "core/ParseNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <string_view>
@@ -35,12 +35,6 @@ int resolutionIndex(int resolution) {
 
 int tableDriverType(std::uint8_t driverType) {
     return driverType == 0 ? kDriverTypeAsio : kDriverTypeWdm;
-}
-
-// The whole text as a decimal integer; false for anything else.
-bool parseInt(std::string_view text, int& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
 }
 
 } // namespace
@@ -248,8 +242,8 @@ bool InterfaceSelection::SetIniSamplerateFromListBox(const std::string& line,
         second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
     int resolution = 0;
     int rate = 0;
-    if (!parseInt(std::string_view(line).substr(first + 1, 2), resolution) ||
-        !parseInt(rateText, rate) || resolutionIndex(resolution) < 0 || rate <= 0) {
+    if (!core::parseNumber(std::string_view(line).substr(first + 1, 2), resolution) ||
+        !core::parseNumber(rateText, rate) || resolutionIndex(resolution) < 0 || rate <= 0) {
         return false;
     }
     auto& active = inidata.ActiveAudioInterface;

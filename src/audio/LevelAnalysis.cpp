@@ -1,12 +1,12 @@
 #include "audio/LevelAnalysis.h"
 
 #include "audio/PlayRecordEngine.h"
+#include "audio/device/SteadyClock.h"
 #include "audio/dsp/DspBuffers.h"
 #include "audio/dsp/Fft.h"
 #include "audio/dsp/Filters.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -15,15 +15,10 @@ namespace z5::audio {
 namespace {
 
 constexpr std::int64_t kPumpIntervalNs = 5'000'000; // let events run every 5 ms
+constexpr std::uint32_t kPumpCheckEvery = 4096;
 constexpr double kClipRms = 21917.0; // digits: RMS of a sine whose peak reaches full scale * 0.946
 constexpr double kQuietRms = 30.0;   // digits
 constexpr int kGapSamples = 20;
-
-std::int64_t nowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 double degrees(double radians) {
     return radians * 180.0 / std::numbers::pi;
@@ -113,7 +108,8 @@ LevelAnalysis::LevelAnalysis(PlayRecordEngine& engine, dsp::DspBuffers& dsp,
       m_processEvents(std::move(processEvents)) {}
 
 void LevelAnalysis::pump() {
-    if (!m_processEvents) {
+    // Reading the clock costs more than a sample; look at it every few thousand samples.
+    if (!m_processEvents || ++m_pumpCalls % kPumpCheckEvery != 0) {
         return;
     }
     const std::int64_t now = nowNanoseconds();

@@ -82,6 +82,7 @@ private:
     LevelMessageSink& m_messages;
     std::function<void()> m_processEvents;
     std::int64_t m_lastPump = 0;
+    std::uint32_t m_pumpCalls = 0;
     std::uint16_t m_Rv = 470;
     std::vector<float> m_input1; // work arrays, allocated on first use and reused
     std::vector<float> m_input2;

@@ -2,9 +2,9 @@
 
 #include "audio/InterfaceSelection.h"
 #include "audio/StreamFormats.h"
+#include "audio/device/SteadyClock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -24,12 +24,6 @@ constexpr int kWaitTries = 300;
 constexpr int kWaitStepMs = 10;
 constexpr int kInitDurationMs = 500;
 constexpr std::size_t kMinHostBuffer = 1024;
-
-std::int64_t nowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string hex8(int value) {
     char text[9];

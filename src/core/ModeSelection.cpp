@@ -2,10 +2,10 @@
 
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
+#include "core/ParseNumber.h"
 #include "core/RunDriver.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace z5::core {
 
@@ -15,17 +15,6 @@ constexpr int kStepIntervalMs = 150;
 constexpr int kStepSettleMs = 50;
 constexpr std::size_t kMaxTypedDigits = 6; // what the display shows
 constexpr std::size_t kDriverNameChars = 20;
-
-bool parseInt(const std::string& text, int& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-// A display text read with "." as the decimal separator, whatever the user's locale.
-bool parseDecimal(const std::string& text, double& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
 
 // The first `count` characters of a UTF-8 text.
 std::string firstCharacters(const std::string& text, std::size_t count) {
@@ -142,7 +131,7 @@ void ModeSelection::checkfrange(int stm) {
     }
     int lower = 0;
     int upper = 0;
-    if (!parseInt(m_ui.fminText(), lower) || !parseInt(m_ui.fmaxText(), upper)) {
+    if (!parseNumber(m_ui.fminText(), lower) || !parseNumber(m_ui.fmaxText(), upper)) {
         m_ui.message(MsgDlgType::Error, m_instrument.texts.text(176), kButtonOk);
         return;
     }
@@ -250,8 +239,8 @@ void ModeSelection::performStep(StepButton button) {
     int upper = 0;
     double value = 0.0;
     const std::string current = lowerDisplay ? m_ui.fminText() : m_ui.fmaxText();
-    if (!parseInt(m_ui.fminText(), lower) || !parseInt(m_ui.fmaxText(), upper) ||
-        !parseDecimal(current, value)) {
+    if (!parseNumber(m_ui.fminText(), lower) || !parseNumber(m_ui.fmaxText(), upper) ||
+        !parseNumber(current, value)) {
         return;
     }
     const StepLimits limits =

@@ -1,7 +1,8 @@
 #include "core/Modes.h"
 
+#include "core/ParseNumber.h"
+
 #include <algorithm>
-#include <charconv>
 
 namespace z5::core {
 
@@ -34,11 +35,7 @@ int modeTabTag(int mode) {
 int modeFromIndexText(std::string_view index) {
     const std::string_view head = index.substr(0, 2);
     int mode = 0;
-    const auto [end, error] = std::from_chars(head.data(), head.data() + head.size(), mode);
-    if (error != std::errc() || end != head.data() + head.size()) {
-        return 0;
-    }
-    return isValidMode(mode) ? mode : 0;
+    return parseNumber(head, mode) && isValidMode(mode) ? mode : 0;
 }
 
 int modeFromWord(std::string_view word) {

@@ -6,11 +6,11 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/NumberFormat.h"
+#include "core/ParseNumber.h"
 #include "core/ProcedureRegistry.h"
 #include "core/Units.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace z5::core {
 
@@ -28,12 +28,6 @@ std::string trimmed(const std::string& text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool parseInteger(const std::string& text, int& value) {
-    const std::string t = trimmed(text);
-    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-    return !t.empty() && error == std::errc() && end == t.data() + t.size();
 }
 
 // Modes whose result is shown as a slot of the chart after each pass.
@@ -144,7 +138,7 @@ int RunDriver::readFrequency(bool upper) {
         return fallback;
     }
     int value = 0;
-    if (parseInteger(current, value)) {
+    if (parseNumber(trimmed(current), value)) {
         return value;
     }
     const std::string reset = std::to_string(fallback);

@@ -177,27 +177,47 @@ TEST(LevelAnalysisNoise, RefusedParameters) {
     }
 }
 
-TEST(LevelAnalysisNoise, BandBankFromTwentyHertzToTwentyKilohertz) {
-    BenchSetup flat;
-    flat.position = AdapterPosition::AE;
-    flat.positionFollowsMode = false;
-    flat.converter.dcBlockHz = 20.0; // the noise carries a DC offset that a card blocks
-    Rig rig(flat);
-    rig.generator.by24bitWASAPI = 16;
-    rig.generator.byReadASIOdata = 1;
-    rig.engine->SetSampleRateRec(48000, 2000);
-    auto curve = z5::core::TDatentyp::allocate(1);
-    z5::core::TFilterMMIO f;
-    f.Q = 12;
-    f.N = 2;
-    f.StartFr = 20;
-    f.StopFr = 20000;
-    f.IIRCount_fum = 1;
-    f.MStartFr = 40;
-    f.MStopFr = 16000;
+// A pink-noise analysis (Q 12, 20 Hz .. 20 kHz, 2 s per repetition at 48 kHz) of a flat
+// system behind an AC-coupled card: the noise carries a DC offset that a card blocks.
+struct PinkNoiseRun {
+    static BenchSetup flatSetup() {
+        BenchSetup flat;
+        flat.position = AdapterPosition::AE;
+        flat.positionFollowsMode = false;
+        flat.converter.dcBlockHz = 20.0;
+        return flat;
+    }
+
+    explicit PinkNoiseRun(std::uint16_t repetitions) : setup(flatSetup()), rig(setup) {
+        rig.generator.by24bitWASAPI = 16;
+        rig.generator.byReadASIOdata = 1;
+        rig.engine->SetSampleRateRec(48000, 2000);
+        filter.Q = 12;
+        filter.N = repetitions;
+        filter.StartFr = 20;
+        filter.StopFr = 20000;
+        filter.IIRCount_fum = 1;
+        filter.MStartFr = 40;
+        filter.MStopFr = 16000;
+        ok = rig.analysis->PNoise(filter, curve.get(), false, 0, 32767, 0, 8000, rms, false, 2000,
+                                  2500, 0);
+    }
+
+    BenchSetup setup;
+    Rig rig;
+    std::unique_ptr<z5::core::TDatentyp> curve = z5::core::TDatentyp::allocate(1);
+    z5::core::TFilterMMIO filter;
     int rms = 0;
-    ASSERT_TRUE(
-        rig.analysis->PNoise(f, curve.get(), false, 0, 32767, 0, 8000, rms, false, 2000, 2500, 0));
+    bool ok = false;
+};
+
+TEST(LevelAnalysisNoise, BandBankFromTwentyHertzToTwentyKilohertz) {
+    PinkNoiseRun run(2);
+    ASSERT_TRUE(run.ok);
+    const auto& curve = run.curve;
+    const auto& f = run.filter;
+    const auto& rig = run.rig;
+    const int rms = run.rms;
     ASSERT_EQ(curve->eintraege, 88u) << "points 1 + 1/12 apart";
     EXPECT_FLOAT_EQ(curve->xx[0], 20.0f);
     EXPECT_NEAR(curve->xx[1], 20.0f * 13.0f / 12.0f, 1e-3f);
@@ -276,24 +296,10 @@ std::vector<double> expectedBandLevels(const BenchSetup& setup, const std::vecto
 }
 
 TEST(LevelAnalysisNoise, FlatSystemFollowsTheGeneratorsSpectrum) {
-    BenchSetup flat;
-    flat.position = AdapterPosition::AE;
-    flat.positionFollowsMode = false;
-    flat.converter.dcBlockHz = 20.0;
-    Rig rig(flat);
-    rig.generator.by24bitWASAPI = 16;
-    rig.generator.byReadASIOdata = 1;
-    rig.engine->SetSampleRateRec(48000, 2000);
-    auto curve = z5::core::TDatentyp::allocate(1);
-    z5::core::TFilterMMIO f;
-    f.Q = 12;
-    f.N = 4;
-    f.StartFr = 20;
-    f.StopFr = 20000;
-    f.IIRCount_fum = 1;
-    int rms = 0;
-    ASSERT_TRUE(
-        rig.analysis->PNoise(f, curve.get(), false, 0, 32767, 0, 8000, rms, false, 2000, 2500, 0));
+    PinkNoiseRun run(8);
+    ASSERT_TRUE(run.ok);
+    const auto& curve = run.curve;
+    const BenchSetup& flat = run.setup;
     std::vector<float> centres(curve->xx.begin(), curve->xx.begin() + curve->eintraege);
     const auto expected = expectedBandLevels(flat, centres, 12, 48000);
     // Both curves relative to their mean over 300 Hz .. 16 kHz. Below that the fades of the

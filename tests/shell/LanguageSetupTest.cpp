@@ -6,8 +6,8 @@
 #include "settings/Language.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusBarWidget.h"
-#include "support/FakeDevices.h"
 #include "support/ScopedEnv.h"
+#include "support/WindowServices.h"
 
 #include <QCheckBox>
 #include <QTabWidget>
@@ -22,15 +22,14 @@ namespace {
 // The language file the program ships.
 const QString kShippedData = QStringLiteral(Z5_DATA_DIR);
 
-struct Program {
+struct Program : test::WindowServices {
     explicit Program(const QString& programFolder)
         : language([this](const std::string& text) { shown.push_back(text); }, programFolder) {}
 
     // Start-up as the program does it; dialogs cannot block (headless window).
     void start() {
         german = shell::setUpLanguage(language, instrument.texts);
-        window = std::make_unique<shell::MainWindow>(
-            shell::MainWindow::Services{instrument, procedures, chart, audio, mixer, log}, true);
+        window = std::make_unique<shell::MainWindow>(services(), true);
         shell::applyLanguage(*window, language);
     }
     QString autoCaption() const { return window->findChild<QCheckBox*>("auto")->text(); }
@@ -40,12 +39,6 @@ struct Program {
 
     std::vector<std::string> shown;
     settings::Language language;
-    core::Instrument instrument;
-    core::ProcedureRegistry procedures;
-    test::FakeChart chart;
-    test::FakeAudio audio;
-    test::RecordingMixer mixer;
-    core::DiscardLog log;
     std::unique_ptr<shell::MainWindow> window;
     bool german = false;
 };

@@ -4,7 +4,7 @@
 #include "core/LogSink.h"
 #include "core/ProcedureRegistry.h"
 #include "shell/SegmentDisplayWidget.h"
-#include "support/FakeDevices.h"
+#include "support/WindowServices.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -17,7 +17,7 @@ using namespace z5;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected test::WindowServices {
 protected:
     MainWindowTest() {
         instrument.inidata.calflag = 0;
@@ -26,14 +26,8 @@ protected:
 
     QPushButton* startButton() { return window.findChild<QPushButton*>("messen"); }
 
-    core::Instrument instrument;
-    core::ProcedureRegistry procedures;
-    test::FakeChart chart;
-    test::FakeAudio audio;
-    test::RecordingMixer mixer;
-    core::DiscardLog log;
     // Headless: an unexpected dialog must not block the test.
-    shell::MainWindow window{{instrument, procedures, chart, audio, mixer, log}, true};
+    shell::MainWindow window{services(), true};
 };
 
 TEST_F(MainWindowTest, ControlsCarryTheirNames) {

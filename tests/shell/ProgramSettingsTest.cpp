@@ -5,7 +5,7 @@
 #include "core/ProcedureRegistry.h"
 #include "shell/MainWindow.h"
 #include "shell/SegmentDisplayWidget.h"
-#include "support/FakeDevices.h"
+#include "support/WindowServices.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,7 +19,7 @@ using namespace z5;
 namespace {
 
 // One program run: settings loaded at start, a window, settings written at exit.
-struct ProgramRun {
+struct ProgramRun : test::WindowServices {
     ProgramRun(const QStringList& arguments, std::vector<std::string>& shown) {
         settings::RegisContext context;
         context.programVersion = shell::ProgramSettings::programVersion();
@@ -28,19 +28,12 @@ struct ProgramRun {
         context.showMessage = [&shown](const std::string& text) { shown.push_back(text); };
         programSettings = std::make_unique<shell::ProgramSettings>(arguments, instrument, context);
         programSettings->load();
-        window = std::make_unique<shell::MainWindow>(
-            shell::MainWindow::Services{instrument, procedures, chart, audio, mixer, log}, true);
+        window = std::make_unique<shell::MainWindow>(services(), true);
     }
     template <typename T> T* find(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
 
-    core::Instrument instrument;
-    core::ProcedureRegistry procedures;
-    test::FakeChart chart;
-    test::FakeAudio audio;
-    test::RecordingMixer mixer;
-    core::DiscardLog log;
     std::unique_ptr<shell::ProgramSettings> programSettings;
     std::unique_ptr<shell::MainWindow> window;
 };

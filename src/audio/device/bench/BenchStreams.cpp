@@ -1,10 +1,10 @@
 #include "audio/device/bench/BenchStreams.h"
 
+#include "audio/device/SteadyClock.h"
 #include "audio/device/bench/BenchModel.h"
 #include "audio/device/bench/VirtualBench.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -17,12 +17,6 @@ using audio::device::DataFlow;
 using audio::device::Endpoint;
 using audio::device::StreamFormat;
 using audio::device::StreamResult;
-
-std::int64_t nowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool isBenchRate(std::uint32_t rate) {
     return std::find(kBenchRates.begin(), kBenchRates.end(), static_cast<int>(rate)) !=
@@ -66,11 +60,12 @@ void encodeSample(float digits, std::byte* p, int bytes) {
     p[2] = std::byte((bits >> 16) & 0xFF);
 }
 
-class BenchStream {
+// What the render and the capture stream share, implemented once for either interface.
+template <typename Interface> class BenchStream : public Interface {
 public:
     explicit BenchStream(VirtualBench& bench) : m_bench(bench) {}
 
-    StreamFormat mixFormatOf() const {
+    StreamFormat mixFormat() override {
         // Like most cards: 32-bit float, extensible, at the converter's rate.
         StreamFormat format;
         format.tag = audio::device::kFormatExtensible;
@@ -85,6 +80,20 @@ public:
         return format;
     }
 
+    bool isFormatSupportedExclusive(const StreamFormat& format) override {
+        return supported(format);
+    }
+    std::uint32_t bufferFrames() override { return m_frames; }
+    std::int64_t streamLatency100ns() override {
+        const double rate = m_format.sampleRate > 0 ? m_format.sampleRate : 48000.0;
+        return std::llround(m_bench.setup().converter.latencySamples / rate * 1e7);
+    }
+    StreamResult stop() override {
+        m_running = false;
+        return StreamResult::Ok;
+    }
+
+protected:
     bool supported(const StreamFormat& format) const {
         const bool pcm = format.tag == audio::device::kFormatPcm ||
                          (format.tag == audio::device::kFormatExtensible && !format.subFormatFloat);
@@ -117,7 +126,6 @@ public:
         return StreamResult::Ok;
     }
 
-protected:
     VirtualBench& m_bench;
     StreamFormat m_format;
     std::uint32_t m_frames = 0;
@@ -125,23 +133,16 @@ protected:
     bool m_running = false;
 };
 
-class BenchRenderStream final : public audio::device::RenderStream, private BenchStream {
+class BenchRenderStream final : public BenchStream<audio::device::RenderStream> {
 public:
     using BenchStream::BenchStream;
 
-    StreamFormat mixFormat() override { return mixFormatOf(); }
-    bool isFormatSupportedExclusive(const StreamFormat& format) override {
-        return supported(format);
-    }
     StreamResult initialize(const StreamFormat& format, std::int64_t duration100ns) override {
         const StreamResult result = initializeWith(format, duration100ns);
         m_signal.out1.assign(m_frames, 0.0f);
         m_signal.out2.assign(m_frames, 0.0f);
         return result;
     }
-    std::uint32_t bufferFrames() override { return m_frames; }
-    std::int64_t streamLatency100ns() override { return latency100ns(m_bench.setup(), m_format); }
-
     StreamResult writeBuffer(std::span<const std::byte> frames) override {
         if (!m_initialized) {
             return StreamResult::NotInitialized;
@@ -167,34 +168,17 @@ public:
         }
         return result;
     }
-    StreamResult stop() override {
-        m_running = false;
-        return StreamResult::Ok;
-    }
-
-    static std::int64_t latency100ns(const BenchSetup& setup, const StreamFormat& format) {
-        const double rate = format.sampleRate > 0 ? format.sampleRate : 48000.0;
-        return std::llround(setup.converter.latencySamples / rate * 1e7);
-    }
 
 private:
     VirtualBench::Playback m_signal;
 };
 
-class BenchCaptureStream final : public audio::device::CaptureStream, private BenchStream {
+class BenchCaptureStream final : public BenchStream<audio::device::CaptureStream> {
 public:
     using BenchStream::BenchStream;
 
-    StreamFormat mixFormat() override { return mixFormatOf(); }
-    bool isFormatSupportedExclusive(const StreamFormat& format) override {
-        return supported(format);
-    }
     StreamResult initialize(const StreamFormat& format, std::int64_t duration100ns) override {
         return initializeWith(format, duration100ns);
-    }
-    std::uint32_t bufferFrames() override { return m_frames; }
-    std::int64_t streamLatency100ns() override {
-        return BenchRenderStream::latency100ns(m_bench.setup(), m_format);
     }
 
     StreamResult start() override {
@@ -203,10 +187,6 @@ public:
             record();
         }
         return result;
-    }
-    StreamResult stop() override {
-        m_running = false;
-        return StreamResult::Ok;
     }
 
     std::uint32_t nextPacketFrames() override {
