@@ -27,8 +27,13 @@ public:
     virtual void applyStandardYRange(int mode) = 0;
     // The good/bad check of a channel against the reference band, when that check is on.
     virtual void checkReferenceRange(int channel) = 0;
-    // Copies data slot `slot` of every channel from the curve store and shows it.
+    // Copies data slot `slot` of every channel from the curve store and shows it (the view
+    // switch `zeige_xy_data`).
     virtual void showSlot(int slot) = 0;
+    // A curve that grows during a run: messdata[channel, slot] into chart channel `channel`
+    // (`data_to_xym`), the slot's channels copied (`CopyOneModetoXM`) and the chart shown and
+    // redrawn (`Showxy`).
+    virtual void showGrowingCurve(int channel, int slot) = 0;
     virtual void redraw() = 0;
     // Smooths a channel with the item `itemIndex` of the smoothing choice, without asking.
     virtual void smooth(int channel, int itemIndex) = 0;
@@ -58,6 +63,7 @@ public:
     void applyStandardYRange(int) override {}
     void checkReferenceRange(int) override {}
     void showSlot(int) override {}
+    void showGrowingCurve(int, int) override {}
     void redraw() override {}
     void smooth(int, int) override {}
     int smoothingChoice() const override { return 0; }

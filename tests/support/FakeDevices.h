@@ -59,6 +59,7 @@ public:
     int current = 1;
     std::vector<int> clearedChannels;
     std::vector<int> shownSlots;
+    std::vector<std::pair<int, int>> grown; // channel, slot of each growing-curve update
     std::vector<std::pair<int, int>> smoothed; // channel, item index
     int smoothing = 0;
     bool closed = false;
@@ -74,6 +75,7 @@ public:
         xUnitText = xUnit;
     }
     void showSlot(int slot) override { shownSlots.push_back(slot); }
+    void showGrowingCurve(int channel, int slot) override { grown.emplace_back(channel, slot); }
     void smooth(int channel, int item) override { smoothed.emplace_back(channel, item); }
     int smoothingChoice() const override { return smoothing; }
     void clearChannel(int channel) override { clearedChannels.push_back(channel); }
