@@ -55,6 +55,7 @@ public:
 
     bool messenbusy = false;     // a run is in progress (or a modal dialog is shown)
     bool MessAbruch = false;     // the user asked to abort (ESC)
+    bool chartStopRequest = false; // the chart's stop button (`xy.MessAbruch`): ends a sweep
     bool aenderungsflag = false; // the store holds measurements not yet saved
     std::string dateiname;       // current measurement file
     std::string dateiinfo;       // its info text

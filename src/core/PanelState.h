@@ -24,6 +24,8 @@ struct PanelState {
     std::string edMLSwand = "100";  // distance to the wall
     std::string edMLStoff = "10";   // time offset
     int cbAaSignal = 0;             // signal choice, item index
+    bool amplaMute1 = false;        // "Mute1": the left output stays silent
+    bool amplaMute2 = false;        // "Mute2": the right output stays silent
 
     // Electric response.
     int TrackBarnae = 30;   // points per decade
@@ -31,6 +33,9 @@ struct PanelState {
     int cbAmpleEinheit = 2; // unit choice, item index
     bool cbKORAXL_Passiv = false;
     bool cbAmplEStereoMEss = false; // two-channel measurement
+
+    // External response.
+    int cbExternKanal = 0; // input item: 0 left, 1 right
 
     // Phase.
     int TrackBarfftnap = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace z5::core {
@@ -67,10 +68,14 @@ public:
     virtual void pressChannelKey(int channel) = 0;
     // The "Lo" and "Hi" level indicators back to neutral grey.
     virtual void setLevelIndicatorsGrey() = 0;
+    // Lights "Hi" (`over`) or "Lo" yellow: the input left the level window.
+    virtual void showLevelAlarm(bool over) = 0;
     // The acoustic mode's signal-check button.
     virtual bool isSignalCheckDown() const = 0;
     virtual void releaseSignalCheck() = 0;
     virtual void setSignalCheckCaption(const std::string& caption) = 0;
+    // The level gauge of the acoustic signal check: position in digits, colour 0x00BBGGRR.
+    virtual void setSignalCheckGauge(int digits, std::uint32_t colour) = 0;
     // The numeric value display and its unit label; empty texts clear both.
     virtual void showNumericValue(const std::string& value, const std::string& unit) = 0;
     // Opens the setup dialog on its audio-interface page.

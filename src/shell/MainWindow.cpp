@@ -508,12 +508,17 @@ void MainWindow::setLevelIndicatorsGrey() {
     paintLabel(m_levelHigh, kIndicatorGrey);
 }
 
+void MainWindow::showLevelAlarm(bool over) {
+    paintLabel(over ? m_levelHigh : m_levelLow, QColor(Qt::yellow));
+}
+
 // The signal-check button arrives with the acoustic level check; until then it is never down.
 bool MainWindow::isSignalCheckDown() const {
     return false;
 }
 void MainWindow::releaseSignalCheck() {}
 void MainWindow::setSignalCheckCaption(const std::string&) {}
+void MainWindow::setSignalCheckGauge(int, std::uint32_t) {}
 
 void MainWindow::showNumericValue(const std::string& value, const std::string& unit) {
     m_xvalue->setText(qs(value));

@@ -82,9 +82,11 @@ public:
     void setFmaxText(const std::string& text) override;
     void pressChannelKey(int channel) override;
     void setLevelIndicatorsGrey() override;
+    void showLevelAlarm(bool over) override;
     bool isSignalCheckDown() const override;
     void releaseSignalCheck() override;
     void setSignalCheckCaption(const std::string& caption) override;
+    void setSignalCheckGauge(int digits, std::uint32_t colour) override;
     void showNumericValue(const std::string& value, const std::string& unit) override;
     void openSetupOnAudioPage() override;
     void showModeTab(int index) override;

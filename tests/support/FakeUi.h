@@ -33,6 +33,10 @@ public:
     int totalDelayMs = 0;
     int setupOpened = 0;
     int levelIndicatorsGreyed = 0;
+    int lowAlarms = 0;
+    int highAlarms = 0;
+    int gaugeDigits = 0;
+    std::uint32_t gaugeColour = 0;
     int beeps = 0;
 
     bool startDown = false;
@@ -101,10 +105,15 @@ public:
     void setFmaxText(const std::string& text) override { fmax = text; }
     void pressChannelKey(int channel) override { pressedChannelKeys.push_back(channel); }
     void setLevelIndicatorsGrey() override { ++levelIndicatorsGreyed; }
+    void showLevelAlarm(bool over) override { (over ? highAlarms : lowAlarms) += 1; }
     bool isSignalCheckDown() const override { return signalCheckDown; }
     void releaseSignalCheck() override { signalCheckDown = false; }
     void setSignalCheckCaption(const std::string& caption) override {
         signalCheckCaption = caption;
+    }
+    void setSignalCheckGauge(int digits, std::uint32_t colour) override {
+        gaugeDigits = digits;
+        gaugeColour = colour;
     }
     void showNumericValue(const std::string& value, const std::string& unit) override {
         numericValue = value;

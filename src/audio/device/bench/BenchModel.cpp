@@ -650,8 +650,11 @@ private:
 // Latency, noise, quantisation and clipping of one input. Stateful, so that blocks join up.
 class InputStage {
 public:
-    InputStage(const Converter& c, int input)
-        : m_latency(static_cast<std::size_t>(c.latencySamples)),
+    InputStage(const Converter& c, const ExternalSource& external, int input)
+        : m_toneAmplitude(external.frequencyHz > 0.0 && external.input == input
+                              ? external.rmsDigits * std::numbers::sqrt2
+                              : 0.0),
+          m_toneStep(kTwoPi * external.frequencyHz / c.sampleRate), m_latency(static_cast<std::size_t>(c.latencySamples)),
           m_seed(c.seed + static_cast<std::uint64_t>(input) * kSeedOffset),
           m_noiseRms(c.noiseFloorDbfs > kOffDb ? kFullScaleDigits * dbToGain(c.noiseFloorDbfs)
                                                : 0.0),
@@ -663,6 +666,7 @@ public:
         std::fill(m_delay.begin(), m_delay.end(), 0.0);
         m_delayPos = 0;
         m_noise.seed(m_seed);
+        m_tonePhase = 0.0;
     }
 
     void run(std::span<const double> in, std::span<float> out) {
@@ -678,6 +682,10 @@ public:
             if (m_noiseRms > 0) {
                 v += m_noiseRms * m_noise.next();
             }
+            if (m_toneAmplitude > 0) {
+                v += m_toneAmplitude * std::sin(m_tonePhase);
+                m_tonePhase = std::fmod(m_tonePhase + m_toneStep, kTwoPi);
+            }
             v = std::clamp(v, kClipLow, kClipHigh) * m_stepsPerDigit;
             v = (v + kRoundMagic) - kRoundMagic;
             out[t] = static_cast<float>(v / m_stepsPerDigit);
@@ -688,6 +696,9 @@ private:
     // Golden-ratio increment: the inputs' generators never share a seed for nearby seeds.
     static constexpr std::uint64_t kSeedOffset = 0x9E3779B97F4A7C15ull;
 
+    double m_toneAmplitude; // digits, peak of the outside tone on this input
+    double m_toneStep;      // rad per sample
+    double m_tonePhase = 0.0;
     std::size_t m_latency;
     std::uint64_t m_seed;
     double m_noiseRms;      // digits
@@ -837,6 +848,7 @@ struct BenchSimulator::Impl {
     };
 
     Converter converter;
+    ExternalSource external; // outside tone added at the inputs
     std::size_t firTaps = 0;
     std::array<double, 6> harmonics{}; // h_k of k = 2 .. 7, linear
     bool distorts = false;
@@ -848,8 +860,9 @@ struct BenchSimulator::Impl {
     std::array<std::vector<double>, 2> chunkResult;
 
     explicit Impl(const BenchSetup& setup)
-        : converter(setup.converter), stages{InputStage(setup.converter, 1),
-                                             InputStage(setup.converter, 2)},
+        : converter(setup.converter), external(setup.external),
+          stages{InputStage(setup.converter, setup.external, 1),
+                 InputStage(setup.converter, setup.external, 2)},
           chunkDrive{std::vector<double>(kStreamChunk), std::vector<double>(kStreamChunk)},
           chunkResult{std::vector<double>(kStreamChunk), std::vector<double>(kStreamChunk)} {
         require(converter.bits == 16 || converter.bits == 24, "converter bits must be 16 or 24");
@@ -962,7 +975,8 @@ struct BenchSimulator::Impl {
         }
         const RealFft fft(size);
         RunWorkspace& work = RunWorkspace::forThisThread();
-        std::array<InputStage, 2> fresh{InputStage(converter, 1), InputStage(converter, 2)};
+        std::array<InputStage, 2> fresh{InputStage(converter, external, 1),
+                                        InputStage(converter, external, 2)};
         const std::array<std::span<float>, 2> inputs{in1, in2};
         std::array<bool, 2> transformed{};
         for (std::size_t p = 0; p < paths.size(); ++p) {
@@ -1011,7 +1025,8 @@ struct BenchSimulator::Impl {
 
     // Runs too long for one FFT: a fresh stream over the whole run.
     void runWholeStreamed(std::span<const float> out1, std::span<float> in1, std::span<float> in2) {
-        std::array<InputStage, 2> fresh{InputStage(converter, 1), InputStage(converter, 2)};
+        std::array<InputStage, 2> fresh{InputStage(converter, external, 1),
+                                        InputStage(converter, external, 2)};
         std::array<std::unique_ptr<StreamConvolver>, 2> owned;
         std::array<StreamConvolver*, 2> convolvers{};
         for (std::size_t p = 0; p < paths.size(); ++p) {

@@ -92,6 +92,14 @@ struct Converter {
     std::uint64_t seed = 1;            // same seed, same recording
 };
 
+// A tone from an outside source (a generator the user connects to an input), added at the
+// input like the noise floor. Off while the frequency is 0.
+struct ExternalSource {
+    double frequencyHz = 0.0;
+    double rmsDigits = 1000.0;
+    int input = 1; // 1 or 2
+};
+
 struct BenchSetup {
     AdapterPosition position = AdapterPosition::AE;
     bool positionFollowsMode = true; // the position follows the measurement mode
@@ -101,6 +109,7 @@ struct BenchSetup {
     Amplifier amplifier;
     Microphone microphone;
     Converter converter;
+    ExternalSource external;
     bool paced = false; // take as long as the signal lasts (demonstrations)
 };
 

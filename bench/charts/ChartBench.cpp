@@ -1,0 +1,130 @@
+// Drawing six chart channels of 32768 points into a 1600 x 900 image with antialiasing: the
+// chart renderer (min/max per pixel column) beside a plain QPainter::drawPolyline of every
+// point. Goal: the renderer draws a frame in at most 5 ms.
+#include "charts/ChartRenderer.h"
+#include "charts/XyChart.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+using z5::charts::ChartRenderer;
+using z5::charts::Decimation;
+using z5::charts::kChartChannels;
+using z5::charts::kChartPoints;
+using z5::charts::XyChart;
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+
+// FFT-like spectra: linearly spaced frequencies 10 Hz .. 20 kHz on a 20 Hz .. 20 kHz log axis
+// (so thousands of points share a column at the top), a smooth response plus noise, dB.
+std::unique_ptr<XyChart> benchChart(int penWidth) {
+    auto chart = std::make_unique<XyChart>();
+    chart->SetxAchseMinMax(20, 20000, true);
+    chart->YAchse[1].MIN = -60;
+    chart->YAchse[1].MAX = 40;
+    std::mt19937 generator(1);
+    std::normal_distribution<float> noise(0.0f, 3.0f);
+    for (int k = 1; k <= kChartChannels; ++k) {
+        auto& channel = chart->Data[k];
+        channel.DATAxCount = kChartPoints;
+        channel.DATAPENwidth = static_cast<std::uint8_t>(penWidth);
+        for (std::uint32_t i = 0; i < kChartPoints; ++i) {
+            const float f = 10.0f + 20000.0f * i / kChartPoints;
+            channel.DATAx[i] = f;
+            channel.DATAy[i] = 20.0f - 8.0f * k + 10.0f * std::sin(std::log(f) * k) + noise(generator);
+        }
+    }
+    return chart;
+}
+
+void renderFrames(benchmark::State& state, Decimation decimation) {
+    const auto chart = benchChart(static_cast<int>(state.range(0)));
+    ChartRenderer renderer('.');
+    renderer.setDecimation(decimation);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        renderer.paint(*chart, painter, kWidth, kHeight);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_ChartRendererDecimated(benchmark::State& state) {
+    renderFrames(state, Decimation::MinMaxPerColumn);
+}
+
+void BM_ChartRendererAllPoints(benchmark::State& state) {
+    renderFrames(state, Decimation::None);
+}
+
+// Background, frame, grid and texts alone: what a frame costs before any curve.
+void BM_ChartRendererNoCurves(benchmark::State& state) {
+    const auto chart = benchChart(1);
+    for (int k = 1; k <= kChartChannels; ++k) {
+        chart->Data[k].DATAVISIBLE = false;
+    }
+    ChartRenderer renderer('.');
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        renderer.paint(*chart, painter, kWidth, kHeight);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The reference: every point as it is, transformed once outside the loop; only the
+// background and the six polylines are drawn per frame.
+void BM_PlainDrawPolyline(benchmark::State& state) {
+    const auto chart = benchChart(static_cast<int>(state.range(0)));
+    chart->setPaintSize(kWidth, kHeight);
+    std::vector<std::vector<QPointF>> lines(kChartChannels + 1);
+    for (int k = 1; k <= kChartChannels; ++k) {
+        const auto& channel = chart->Data[k];
+        for (std::uint32_t i = 0; i < channel.DATAxCount; ++i) {
+            lines[k].emplace_back(chart->xPixel(channel.DATAx[i]) + 0.5,
+                                  chart->GetyLIN(1, channel.DATAy[i]) + 0.5);
+        }
+    }
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (int k = 1; k <= kChartChannels; ++k) {
+            painter.setPen(QPen(Qt::red, static_cast<qreal>(state.range(0))));
+            painter.drawPolyline(lines[k].data(), static_cast<int>(lines[k].size()));
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+BENCHMARK(BM_ChartRendererDecimated)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartRendererNoCurves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartRendererAllPoints)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDrawPolyline)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "charts/ChartRecords.h"
+
+#include <vector>
+
+namespace z5::charts {
+
+class XyChart;
+
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+
+// The points of a curve that fall into one pixel column, one after the other: the rows of the
+// first and last point and the extreme rows, `low` being the smallest row (highest value).
+struct ColumnSpan {
+    int x = 0;
+    int first = 0;
+    int last = 0;
+    int low = 0;
+    int high = 0;
+    bool lowFirst = true; // the point at `low` came before the one at `high`
+};
+
+// How many points of a column the polyline keeps.
+enum class Decimation {
+    // Per pixel column the first, lowest, highest and last point, in their order: the
+    // polyline covers exactly the pixels of the full one with at most four points a column.
+    MinMaxPerColumn,
+    // Every point (the reference the decimated picture is compared with).
+    None,
+};
+
+// The column spans of a curve against y axis `axis`, from the last point at or below the x
+// axis' lower end; none when no point after the first lies above it. `out` is reused.
+void curveColumns(XyChart& chart, const tdata& curve, int axis, std::vector<ColumnSpan>& out);
+// The same over all points of a reference-limit curve, from its first point.
+void limitColumns(XyChart& chart, const tdata& curve, int axis, std::vector<ColumnSpan>& out);
+
+// The pixel polyline of a curve (same start rule as curveColumns). `out` is reused.
+void curvePolyline(XyChart& chart, const tdata& curve, int axis, Decimation decimation,
+                   std::vector<PixelPoint>& out);
+
+// The polyline through the columns' first, extreme and last points.
+void columnPolyline(const std::vector<ColumnSpan>& columns, std::vector<PixelPoint>& out);
+
+// A bar of the bar chart: the stem from the frame's bottom to `top`, labelled with `value`.
+struct BarStem {
+    PixelPoint top;
+    float value = 0.0f;
+};
+
+// Bar-chart stems: one per pixel column, at the column's highest value.
+std::vector<BarStem> curveStems(XyChart& chart, const tdata& curve, int axis);
+
+} // namespace z5::charts

@@ -1,0 +1,270 @@
+#include "charts/XyChart.h"
+
+#include "charts/ChartNumberText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace z5::charts {
+
+namespace {
+
+// Frame margins, pixels: left axis labels, right axis labels, title row, x labels below.
+constexpr int kFrameLeft = 41;
+constexpr int kFrameRightMargin = 40;
+constexpr int kFrameTop = 25;
+constexpr int kFrameBottomMargin = 35;
+
+// The logarithm that a value not above zero counts as: such points land on the left edge.
+constexpr double kLogOfNonPositive = -10.0;
+
+constexpr float kLowestLogFrequency = 20.0f; // Hz
+constexpr int kMostDecades = 4;
+
+// Spans an automatic y range may take, tried from the smallest up.
+constexpr std::array<float, 8> kAutoYSpans = {50, 75, 100, 125, 150, 175, 200, 500};
+
+int clampToRange(long value, int low, int high) {
+    return static_cast<int>(std::clamp<long>(value, low, std::max(low, high)));
+}
+
+int forcedAxis(int axis) {
+    return std::clamp(axis, 1, 2);
+}
+
+} // namespace
+
+XyChart::XyChart() {
+    for (int axis = 1; axis <= 2; ++axis) {
+        tachse& y = YAchse[axis];
+        y.MIN = 0.0f;
+        y.MAX = 100.0f;
+        y.Lines = 10;
+        y.AMin = -32767.0f;
+        y.Amax = 32767.0f;
+        y.StdMin = 0.0f;
+        y.StdMax = 100.0f;
+    }
+    xAchse.LOGMODE = true;
+    xAchse.Lines = 3;
+    xAchse.MIN = 20.0f;
+    xAchse.MAX = 2000.0f;
+    xAchse.AMin = 10.0f;
+    xAchse.Amax = 200000.0f;
+    xAchse.INFO = "f/Hz";
+    for (int channel = 0; channel <= kChartChannels; ++channel) {
+        Data[channel].DATACOLOR = kDefaultChannelColours[channel];
+    }
+    for (tdata& limit : Intervall) {
+        limit.DATAVISIBLE = false;
+        limit.DATATAG = 0;
+    }
+    setPaintSize(600, 400);
+}
+
+void XyChart::setPaintSize(int width, int height) {
+    m_paintWidth = width;
+    m_paintHeight = height;
+    Startx = kFrameLeft;
+    Stoppx = width - kFrameRightMargin;
+    Starty = kFrameTop;
+    Stoppy = height - ShortTxtHeight - kFrameBottomMargin;
+}
+
+int XyChart::GetXLIN(float value) const {
+    const double span = double(xAchse.MAX) - xAchse.MIN;
+    if (span == 0.0 || !std::isfinite(value)) {
+        return Startx;
+    }
+    const double offset = (Stoppx - Startx) / span * (double(value) - xAchse.MIN);
+    return clampToRange(Startx + roundHalfEven(offset), Startx, Stoppx);
+}
+
+int XyChart::GetXlogF(float frequency) const {
+    const int decades = xAchse.Lines;
+    if (xAchse.MIN == 0.0f || decades == 0 || std::isnan(frequency)) {
+        return Startx;
+    }
+    const double ratio = double(frequency) / xAchse.MIN;
+    const double logRatio = ratio > 0.0 ? std::log10(ratio) : kLogOfNonPositive;
+    const double column = (logRatio * (Stoppx - Startx) + double(decades) * Startx) / decades;
+    return clampToRange(roundHalfEven(std::clamp(column, -1e9, 1e9)), Startx, Stoppx);
+}
+
+int XyChart::xPixel(float value) const {
+    return xAchse.LOGMODE ? GetXlogF(value) : GetXLIN(value);
+}
+
+int YMapping::operator()(float value) const {
+    const double offset = pixelsPerUnit * (double(value) - min);
+    if (!std::isfinite(offset)) {
+        return 0;
+    }
+    return clampToRange(stoppy - roundHalfEven(std::clamp(offset, -1e9, 1e9)), starty, stoppy);
+}
+
+YMapping XyChart::yMapping(int axis) {
+    tachse& y = YAchse[forcedAxis(axis)];
+    if (y.MAX == y.MIN) {
+        y.MIN = 0.0f;
+        y.MAX = 100.0f;
+    }
+    return {(Stoppy - Starty) / (double(y.MAX) - y.MIN), y.MIN, Starty, Stoppy};
+}
+
+int XyChart::GetyLIN(int axis, float value) {
+    return yMapping(axis)(value);
+}
+
+float XyChart::GetflinX(int column) const {
+    return static_cast<float>(xAchse.MIN + double(column - Startx) * (double(xAchse.MAX) - xAchse.MIN) /
+                                               (Stoppx - Startx));
+}
+
+float XyChart::GetflogX(int column) const {
+    if (column <= Startx) {
+        return 0.0f;
+    }
+    const double value =
+        xAchse.MIN * std::pow(10.0, double(xAchse.Lines) * (column - Startx) / (Stoppx - Startx));
+    return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+}
+
+float XyChart::GetYVvonYPixel(int row, int axis) const {
+    const tachse& y = YAchse[forcedAxis(axis)];
+    return static_cast<float>(y.MAX - double(row - Starty) * (double(y.MAX) - y.MIN) /
+                                          (Stoppy - Starty));
+}
+
+void XyChart::xAchseAufMax() {
+    const tdata& channel = Data[std::clamp(xykanal, 1, kChartChannels)];
+    if (channel.DATAxCount == 0) {
+        return;
+    }
+    xAchse.MIN = channel.DATAx[0];
+    xAchse.MAX = channel.DATAx[channel.DATAxCount - 1];
+    if (!xAchse.LOGMODE) {
+        return;
+    }
+    xAchse.MIN = std::max(xAchse.MIN, kLowestLogFrequency);
+    const double a = std::max(std::log10(double(xAchse.MIN)), 1.0);
+    const double b = xAchse.MAX > 0.0f ? std::max(std::log10(double(xAchse.MAX)), 2.0) : 2.0;
+    int lines = static_cast<int>(std::trunc(b)) - static_cast<int>(std::trunc(a));
+    if ((b - a) - lines > 0.03) {
+        ++lines;
+    }
+    lines = std::max(lines, 1);
+    if (lines == 1 && xAchse.MIN > 10000.0f) {
+        lines = 2;
+        xAchse.MIN = static_cast<float>(roundHalfEven(xAchse.MIN / 10.0));
+    }
+    if (lines >= kMostDecades) {
+        lines = kMostDecades;
+        xAchse.MIN = kLowestLogFrequency;
+    }
+    xAchse.Lines = static_cast<std::uint8_t>(lines);
+}
+
+void XyChart::SetxAchseMinMax(float lower, float upper, bool logarithmic) {
+    xAchse.LOGMODE = logarithmic;
+    xAchse.MIN = lower;
+    xAchse.MAX = upper;
+    const double workingUpper = lower > upper ? double(lower) + 10.0 : double(upper);
+    if (!logarithmic) {
+        xAchse.Lines = 10;
+        return;
+    }
+    if (xAchse.MIN == 0.0f) {
+        xAchse.MIN = kLowestLogFrequency;
+    }
+    // A range that is not positive has no decades: it gets the least, one.
+    const double decadeSpan =
+        std::trunc(std::log10(double(xAchse.MAX))) - std::trunc(std::log10(double(xAchse.MIN)));
+    int lines = std::isfinite(decadeSpan) ? std::max(static_cast<int>(decadeSpan), 1) : 1;
+    if (workingUpper > double(lower) * std::pow(10.0, lines)) {
+        ++lines;
+        xAchse.MIN = static_cast<float>(workingUpper / std::pow(10.0, lines));
+    }
+    xAchse.MIN = std::max(xAchse.MIN, kLowestLogFrequency);
+    lines = std::min(lines, kMostDecades);
+    xAchse.Lines = static_cast<std::uint8_t>(lines);
+    xAchse.MAX = static_cast<float>(xAchse.MIN * std::pow(10.0, lines));
+}
+
+void XyChart::yautostart() {
+    if (!hasPoints(xykanal)) {
+        return;
+    }
+    float smallest = std::numeric_limits<float>::max();
+    float largest = std::numeric_limits<float>::lowest();
+    for (int k = 1; k <= kChartChannels; ++k) {
+        const tdata& channel = Data[k];
+        if (!channel.DATAVISIBLE || channel.DATAxCount < 2) {
+            continue;
+        }
+        const auto [low, high] =
+            std::minmax_element(channel.DATAy.begin(), channel.DATAy.begin() + channel.DATAxCount);
+        smallest = std::min(smallest, *low);
+        largest = std::max(largest, *high);
+    }
+    if (smallest > largest) {
+        return; // no visible channel with a line to scale to
+    }
+    const float min = static_cast<float>(10 * roundHalfEven(smallest / 10.0) - 10);
+    float max = largest;
+    const float difference = largest - min;
+    for (const float span : kAutoYSpans) {
+        if (span > difference) {
+            max = min + span;
+            break;
+        }
+    }
+    tachse& axis = YAchse[channelAxis(xykanal)];
+    axis.MIN = min;
+    axis.MAX = max;
+}
+
+void XyChart::SetMarkerVar(int marker, int yAxis, bool on, const std::string& text, float y,
+                           float x) {
+    if (marker < 1 || marker > 2) {
+        return;
+    }
+    xyMarker.bWerteausYAchse = static_cast<std::uint8_t>(yAxis);
+    xyMarker.bMarkerOn[marker] = on;
+    xyMarker.stMarkerText[marker] = text;
+    xyMarker.y[marker] = y;
+    xyMarker.x[marker] = x;
+}
+
+void XyChart::SetMarkerOff() {
+    for (int marker = 1; marker <= 2; ++marker) {
+        xyMarker.bMarkerOn[marker] = false;
+        xyMarker.stMarkerText[marker].clear();
+    }
+    xyMarker.bWerteausYAchse = 1;
+}
+
+bool XyChart::IsMarkerVisible() const {
+    return xyMarker.bMarkerOn[1] || xyMarker.bMarkerOn[2];
+}
+
+bool XyChart::hasPoints(int channel) const {
+    return channel >= 1 && channel <= kChartChannels && Data[channel].DATAxCount > 0;
+}
+
+void XyChart::clearChannel(int channel) {
+    if (channel < 1 || channel > kChartChannels) {
+        return;
+    }
+    Data[channel].DATAxCount = 0;
+    Data[channel].DATASHORTTXT.clear();
+    Data[channel].dataeinheit.clear();
+}
+
+int XyChart::channelAxis(int channel) const {
+    return Data[std::clamp(channel, 1, kChartChannels)].DATAMODE == 2 ? 2 : 1;
+}
+
+} // namespace z5::charts

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "charts/ChartRecords.h"
+
+#include <array>
+#include <string>
+
+namespace z5::charts {
+
+// Default channel colours 1..6 (index 0 unused): red, green, blue, teal, orange, olive.
+inline constexpr std::array<TColor, 7> kDefaultChannelColours = {
+    0, 0x0000FF, 0x008000, 0xFF0000, 0x808000, 0x008CFF, 0x008080};
+
+// The y transform of one axis with its constants taken once, for mapping many points:
+// exactly GetyLIN.
+struct YMapping {
+    double pixelsPerUnit = 0.0;
+    double min = 0.0;
+    int starty = 0;
+    int stoppy = 0;
+
+    int operator()(float value) const;
+};
+
+// Height of the legend band, pixels.
+inline constexpr int kLegendBandHeight = 39;
+
+// The XY chart's state `Txy` without its widgets: channels, limit curves, axes, markers,
+// cursor and texts, the plot frame in paint-box pixels and the transforms between values and
+// pixels. Field names are the chart's own. About 2.5 MiB: allocate it on the heap
+// (std::make_unique). Main thread only.
+class XyChart {
+public:
+    XyChart();
+    XyChart(const XyChart&) = delete;
+    XyChart& operator=(const XyChart&) = delete;
+
+    // Plot frame for a paint box of `width` x `height` pixels.
+    void setPaintSize(int width, int height);
+    int paintWidth() const { return m_paintWidth; }
+    int paintHeight() const { return m_paintHeight; }
+
+    // Value -> pixel (paint-box coordinates, y downwards); results lie inside the frame.
+    int GetXLIN(float value) const;
+    int GetXlogF(float frequency) const;
+    // GetXlogF on a logarithmic x axis, GetXLIN otherwise: the column of a drawn point.
+    int xPixel(float value) const;
+    // Axis numbers outside 1..2 are forced into it. An empty range (MIN = MAX) is repaired
+    // to 0..100 in place first.
+    int GetyLIN(int axis, float value);
+    // GetyLIN's constants for `axis` (repairing an empty range as GetyLIN does).
+    YMapping yMapping(int axis);
+
+    // Pixel -> value.
+    float GetflinX(int column) const;
+    float GetflogX(int column) const;
+    float GetYVvonYPixel(int row, int axis) const;
+
+    // x axis over the current channel's points (`xAchseAufMax`).
+    void xAchseAufMax();
+    // x axis from lower to upper: linear with 10 divisions, or logarithmic from at least
+    // 20 Hz with at most 4 decades covering `upper` (`SetxAchseMinMax`).
+    void SetxAchseMinMax(float lower, float upper, bool logarithmic);
+    // Automatic y scaling (`yautostart`): the current channel's y axis over the visible data.
+    void yautostart();
+
+    void SetMarkerVar(int marker, int yAxis, bool on, const std::string& text, float y, float x);
+    void SetMarkerOff();
+    bool IsMarkerVisible() const;
+
+    bool hasPoints(int channel) const;
+    // The channel loses its points, short text and unit text.
+    void clearChannel(int channel);
+    // The y axis (1 or 2) a channel is drawn against.
+    int channelAxis(int channel) const;
+
+    // Channels: Data[1..6]; Data[0] is the channel copy buffer.
+    std::array<tdata, 7> Data;
+    // Reference-limit curves Intervall[1..2] (index 0 unused).
+    std::array<tdata, 3> Intervall;
+    // y1 (left) and y2 (right) (index 0 unused).
+    std::array<tachse, 3> YAchse;
+    tachse xAchse;
+    tCursordata xyCursor;
+    tMarker xyMarker;
+    TMessdatentyp Messdaten; // only XYGrafikText is drawn
+
+    int xykanal = 1; // current channel 1..6
+    std::string Longtxt;
+    TColor Longtxtcolor = 0;
+    int ShortTxtHeight = kLegendBandHeight;
+    bool ShortTxtVisible = true;
+    TColor BackGroundColor = 0xFFFFFF;
+    TColor LineColor = 0;
+    // Plot frame, paint-box pixels.
+    int Startx = 0;
+    int Stoppx = 0;
+    int Starty = 0;
+    int Stoppy = 0;
+    int BasisMode = 0;     // data slot shown; 1 once the main window has set up the chart
+    int GrafikMode = 1;    // 1 = line chart, other values = bar chart
+    std::array<std::string, 7> ShowOptionString; // one note per channel 1..6
+    std::string versionsinfo;
+    bool MessAbruch = false;
+    float yminstd = 0.0f; // standard y range of the slot shown; not used for drawing
+    float ymaxstd = 0.0f;
+
+private:
+    int m_paintWidth = 0;
+    int m_paintHeight = 0;
+};
+
+} // namespace z5::charts

@@ -1,0 +1,147 @@
+#include "procedures/AudioChain.h"
+
+#include "audio/device/CallbackHost.h"
+#include "audio/device/Mixer.h"
+#include "core/Instrument.h"
+#include "core/UiPort.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace z5::procedures {
+
+namespace {
+
+constexpr int kDefaultSampleRate = 48000; // Hz, before the user chose a rate
+constexpr std::uint64_t kNoiseSeed = 1;
+
+core::MsgDlgType dialogKind(int kind) {
+    switch (kind) {
+    case 0:
+        return core::MsgDlgType::Warning;
+    case 1:
+        return core::MsgDlgType::Error;
+    default:
+        return core::MsgDlgType::Information;
+    }
+}
+
+} // namespace
+
+AudioChain::AudioChain(core::Instrument& instrument, audio::device::ExclusiveDevices& exclusive,
+                       audio::device::CallbackHost& host, audio::device::Mixer& mixer)
+    : m_instrument(instrument), m_host(host), m_mixer(mixer),
+      m_generator(kNoiseSeed,
+                  [this](const std::string& text) {
+                      if (m_ui != nullptr) {
+                          core::FehlerMeldung(*m_ui, text);
+                      }
+                  }),
+      m_levels(instrument) {
+    m_engine = std::make_unique<audio::PlayRecordEngine>(m_generator, &exclusive, &host,
+                                                         engineHooks());
+    m_analysis = std::make_unique<audio::LevelAnalysis>(*m_engine, m_dsp, m_levels, [this] {
+        if (m_ui != nullptr) {
+            m_ui->processEvents();
+        }
+    });
+    m_analysis->setMessageBox([this](const std::string& text) {
+        if (m_ui != nullptr) {
+            m_ui->message(core::MsgDlgType::Error, text, core::kButtonOk);
+        }
+    });
+}
+
+AudioChain::~AudioChain() = default;
+
+audio::EngineHooks AudioChain::engineHooks() {
+    audio::EngineHooks hooks;
+    hooks.message = [this](int kind, const std::string& text) {
+        if (m_ui != nullptr) {
+            m_ui->message(dialogKind(kind), text, core::kButtonOk);
+        }
+    };
+    hooks.processEvents = [this] {
+        if (m_ui != nullptr) {
+            m_ui->processEvents();
+        }
+    };
+    hooks.sleepMs = [this](int ms) {
+        if (m_ui != nullptr) {
+            m_ui->delay(ms);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+    };
+    hooks.waveOutOn = [this] { m_mixer.WaveOutEinDLL(); };
+    hooks.busyCursor = [this](bool busy) {
+        if (m_ui != nullptr) {
+            m_ui->setBusyCursor(busy);
+        }
+    };
+    hooks.mixersAll = [this](bool play, bool record) {
+        if (!play && !record) {
+            m_mixer.WaveOutAusDLL();
+        } else {
+            m_mixer.WaveOutEinDLL();
+        }
+    };
+    return hooks;
+}
+
+void AudioChain::attachUi(core::UiPort* ui) {
+    m_ui = ui;
+    m_levels.attachUi(ui);
+}
+
+void AudioChain::announceMode(int mode, bool lineIn) const {
+    if (m_modeListener) {
+        m_modeListener(mode, lineIn);
+    }
+}
+
+std::uint32_t AudioChain::latencyMs() const {
+    return m_instrument.inidata.LatenzDefault;
+}
+
+std::string AudioChain::asioDriverName() const {
+    return m_instrument.inidata.ActiveAudioInterface.stDriver_Name_In_ASIO;
+}
+
+bool AudioChain::isAsioPath() const {
+    return m_instrument.inidata.ActiveAudioInterface.byDriver_type == 0;
+}
+
+int AudioChain::asioBufferFrames() const {
+    return static_cast<int>(m_host.bufferFrames());
+}
+
+void AudioChain::asioInitStart() {
+    m_engine->ASIOInitStart();
+}
+
+void AudioChain::setSoundkarte(int recordIndex, int playIndex) {
+    m_engine->RecDeviceIndex = static_cast<std::uint32_t>(std::max(recordIndex, 0));
+    m_engine->PlayDeviceIndex = static_cast<std::uint32_t>(std::max(playIndex, 0));
+}
+
+int AudioChain::sampleRate() const {
+    const int rate = m_instrument.inidata.ActiveAudioInterface.iSamplerate;
+    return rate > 0 ? rate : kDefaultSampleRate;
+}
+
+void AudioChain::applySampleRate(int rate, int blockLength) {
+    const auto& active = m_instrument.inidata.ActiveAudioInterface;
+    m_generator.by24bitWASAPI = active.iResolution == 24 ? 24 : 16;
+    m_generator.byReadASIOdata = isAsioPath() ? 0 : 1;
+    m_generator.SetSampleRatePlay(static_cast<std::uint32_t>(rate), blockLength);
+    m_engine->SetSampleRateRec(static_cast<std::uint32_t>(rate),
+                               static_cast<std::uint32_t>(blockLength));
+}
+
+void AudioChain::setRecordDurationMs(int ms) {
+    m_engine->SetDurationRecPlay(static_cast<std::uint32_t>(std::max(ms, 0)));
+}
+
+} // namespace z5::procedures

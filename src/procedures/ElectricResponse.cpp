@@ -1,0 +1,173 @@
+#include "procedures/ElectricResponse.h"
+
+#include "core/CurveStore.h"
+#include "core/Instrument.h"
+#include "core/Modes.h"
+#include "core/NumberFormat.h"
+#include "core/ParseNumber.h"
+#include "core/UiPort.h"
+#include "core/Units.h"
+#include "procedures/ResponseMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace z5::procedures {
+
+namespace {
+
+constexpr std::uint32_t kReferenceHz = 1000;
+constexpr std::uint32_t kReferenceDurationHz = 50;
+constexpr std::uint32_t kTwoChannelDurationHz = 10;
+constexpr int kHighPauseMs = 3000;
+
+int roundedDigits(double value) {
+    return static_cast<int>(std::nearbyint(value));
+}
+
+std::string fixedOneDecimal(double value) {
+    std::string text = core::formatFixedForUser(value, 1);
+    // Right-aligned in six characters, as the status line has always shown it.
+    return text.size() < 6 ? std::string(6 - text.size(), ' ') + text : text;
+}
+
+// The AMPLE branch of the stepped-sine engine.
+class ElectricBranch final : public SweepBranch {
+public:
+    ElectricBranch(ProcedureContext context, ElectricResponse& response, core::PDatentyp data,
+                   core::PDatentyp data2, int unit)
+        : m_context(context), m_response(response), m_data(data), m_data2(data2), m_unit(unit) {}
+
+    bool begin() override {
+        m_reference = m_response.Get1kDigit(true);
+        if (m_reference == 0) {
+            m_reference = 1;
+        }
+        const auto unitIndex = static_cast<std::uint8_t>(kElectricUnitIndexBase + m_unit);
+        m_data->bEinheitIndex = unitIndex;
+        if (m_data2 != nullptr) {
+            m_data2->bEinheitIndex = unitIndex;
+        }
+        return true;
+    }
+
+    std::uint16_t outputLevel() const override { return m_response.outputLevel(); }
+
+    std::uint32_t durationFrequency(std::uint32_t f) const override {
+        return m_data2 != nullptr ? kTwoChannelDurationHz : f / 2;
+    }
+
+    bool measure(const SweepPoint& point) override {
+        const core::Instrument& in = m_context.instrument;
+        const UnitReferences ref{in.inidata.mv_digit, in.inidata.dbmVbezug, in.inidata.ZBezug};
+        const double UL = point.values.UeffL == 0 ? 1.0 : point.values.UeffL;
+        const double UR = point.values.UeffR == 0 ? 1.0 : point.values.UeffR;
+        const std::string unitText(kAmpleUnitItems[static_cast<std::size_t>(m_unit)]);
+        std::string line;
+        if (m_data2 == nullptr) {
+            double value = Einheit_Umrechnen(roundedDigits(UL), roundedDigits(UR), m_unit,
+                                             m_reference, ref);
+            if (m_unit == kUnitRaw) {
+                value = UR;
+            }
+            m_data->yy[point.index] = static_cast<float>(value);
+            line = "Vu=" + fixedOneDecimal(value) + unitText;
+        } else {
+            // The electric correction is a gain near 1; a neutral (zero) curve divides by 1.
+            double A = GetYKorrektur(point.frequency, *in.korrekturdata(5));
+            if (A == 0.0) {
+                A = 1.0;
+            }
+            const double left = Einheit_Umrechnen(roundedDigits(UL / A), roundedDigits(UR),
+                                                  m_unit, kUnitOfA, ref);
+            const double right = Einheit_Umrechnen(roundedDigits(UL / A), roundedDigits(UR / A),
+                                                   m_unit, kUnitOfB, ref);
+            m_data->yy[point.index] = static_cast<float>(left);
+            m_data2->yy[point.index] = static_cast<float>(right);
+            line = "Vl=" + fixedOneDecimal(left) + unitText + " Vr=" + fixedOneDecimal(right) +
+                   unitText;
+        }
+        showLevelLine(line, roundedDigits(UL), roundedDigits(UR));
+        return true;
+    }
+
+private:
+    void showLevelLine(std::string line, int UL, int UR) {
+        const core::Instrument& in = m_context.instrument;
+        core::UiPort& ui = m_context.ui;
+        const std::string readings = " R=" + std::to_string(UR) + " L=" + std::to_string(UL);
+        if (UR > kElectricMaxDigits || UL > kElectricMaxDigits) {
+            ui.showInfoLine("Signal HIGH, Max:" + std::to_string(kElectricMaxDigits) + readings,
+                            core::InfoColour::Red);
+            ui.delay(kHighPauseMs);
+            return;
+        }
+        if (UR < in.inidata.AMPLE_MinValue && UL < in.inidata.AMPLE_MinValue) {
+            line += ". Signal LOW, Min:" + std::to_string(in.inidata.AMPLE_MinValue) + readings;
+            ui.showInfoLine(line, core::InfoColour::Yellow);
+            return;
+        }
+        ui.showInfoLine(line, core::InfoColour::Black);
+    }
+
+    ProcedureContext m_context;
+    ElectricResponse& m_response;
+    core::PDatentyp m_data;
+    core::PDatentyp m_data2;
+    int m_unit;
+    double m_reference = 1.0; // digits of input 1 at 1 kHz
+};
+
+std::uint32_t frequencyInput(const std::string& text, std::uint32_t fallback) {
+    std::uint32_t value = 0;
+    return core::parseNumber(text, value) ? value : fallback;
+}
+
+} // namespace
+
+std::uint16_t ElectricResponse::outputLevel() const {
+    const core::Instrument& in = m_context.instrument;
+    const double calibrated = in.inidata.KALDATA[1].wavvalue;
+    if (wizardOpen) {
+        return static_cast<std::uint16_t>(calibrated);
+    }
+    const double slider = std::clamp(in.panel.TrackBarlae, -60, 0);
+    return static_cast<std::uint16_t>(
+        std::min(32767.0, std::nearbyint(calibrated * std::pow(10.0, slider / 20.0))));
+}
+
+int ElectricResponse::Get1kDigit(bool left) {
+    core::TMesswerte values;
+    const auto result =
+        m_sweep.measureTone(kReferenceHz, outputLevel(), kReferenceDurationHz, values);
+    if (!result.played || !result.analysed) {
+        return 0;
+    }
+    return roundedDigits(left ? values.UeffL : values.UeffR);
+}
+
+bool ElectricResponse::MessenAmple(int channel) {
+    core::Instrument& in = m_context.instrument;
+    const bool twoChannel = in.panel.cbAmplEStereoMEss;
+    if (twoChannel && channel == core::kChannelCount) {
+        core::FehlerMeldung(m_context.ui, "Channel 6 not allowed in \"Amplifier Mode\"! Select "
+                                          "channel 1,2,3,4 or 5.");
+        return false;
+    }
+    const int slot = core::modeInfo(core::kModeAMPLE)->slot;
+    SteppedSineSweep::Request request;
+    request.data = in.messdata(channel, slot);
+    request.data2 = twoChannel ? in.messdata(channel + 1, slot) : nullptr;
+    request.fmin = frequencyInput(m_context.ui.fminText(), 20);
+    request.fmax = frequencyInput(m_context.ui.fmaxText(), 20000);
+    request.pointsPerDecade = static_cast<std::uint32_t>(std::clamp(in.panel.TrackBarnae, 1, 100));
+    request.mode = SweepMode::AMPLE;
+    request.channel = channel;
+    request.slot = slot;
+    const int unit = std::clamp(in.panel.cbAmpleEinheit, 0, kElectricUnitCount - 1);
+    ElectricBranch branch(m_context, *this, request.data, request.data2, unit);
+    return m_sweep.run(request, branch);
+}
+
+} // namespace z5::procedures

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "audio/LevelMessages.h"
+
+namespace z5::core {
+class Instrument;
+class UiPort;
+} // namespace z5::core
+
+namespace z5::procedures {
+
+// Turns the level reports of the analyses into the signal-error record `fehler` and the run
+// panel's indicators, progress and numeric display. Reports are handled when they are made,
+// so a measurement reads flags that belong to its own recording. Main thread only.
+class LevelReports final : public audio::LevelMessageSink {
+public:
+    explicit LevelReports(core::Instrument& instrument) : m_instrument(instrument) {}
+
+    // The panel the reports show on; none: only `fehler` is kept.
+    void attachUi(core::UiPort* ui) { m_ui = ui; }
+    // Repetitions the noise progress counts up to (the gauge's end).
+    void setProgressEnd(int repetitions) { m_progressEnd = repetitions; }
+
+    void post(int message, long wParam, long lParam) override;
+
+private:
+    // The under-level error does not count in the electric response (its inputs are often
+    // quiet on purpose), no level error counts in the distortion mode.
+    bool levelErrorCounts(bool under) const;
+
+    core::Instrument& m_instrument;
+    core::UiPort* m_ui = nullptr;
+    int m_progressEnd = 1;
+};
+
+} // namespace z5::procedures

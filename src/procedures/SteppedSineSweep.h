@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/CurveRecord.h"
+#include "core/MeasurementRecords.h"
+#include "procedures/ProcedureContext.h"
+
+#include <cstdint>
+
+namespace z5::procedures {
+
+// What the stepped-sine engine measures: 1 electric response, 2 impedance, 3 electric phase.
+enum class SweepMode : int { AMPLE = 1, Z = 2, PHIE = 3 };
+
+// One measured point of a sweep, handed to the mode's branch.
+struct SweepPoint {
+    std::uint32_t frequency = 0; // Hz
+    std::uint32_t index = 0;     // of the point in the curve, from 0
+    const core::TMesswerte& values;
+};
+
+// The part of a sweep that differs per mode: level, step duration, and what a point's
+// recording turns into.
+class SweepBranch {
+public:
+    virtual ~SweepBranch() = default;
+    // Before the first point (e.g. a reference measurement); false ends the sweep.
+    virtual bool begin() { return true; }
+    // Output level of every point, digits.
+    virtual std::uint16_t outputLevel() const = 0;
+    // The frequency the play/record duration of a point at `f` Hz is chosen for.
+    virtual std::uint32_t durationFrequency(std::uint32_t f) const { return f / 2; }
+    // Computes y of the point (and of a second curve); false asks the sweep to stop.
+    virtual bool measure(const SweepPoint& point) = 0;
+    // Points dropped after the cut at the system's upper frequency.
+    virtual std::uint32_t pointsDroppedAtEnd() const { return 0; }
+};
+
+// The stepped-sine engine `mess_phi_ae_z`: a sine per grid frequency on both outputs, both
+// inputs analysed, the curve growing on the chart. Main thread; pumps events between points.
+class SteppedSineSweep {
+public:
+    explicit SteppedSineSweep(ProcedureContext context) : m_context(context) {}
+
+    struct Request {
+        core::PDatentyp data = nullptr;
+        core::PDatentyp data2 = nullptr; // the next channel's curve in two-channel AMPLE
+        std::uint32_t fmin = 20;         // Hz
+        std::uint32_t fmax = 20000;      // Hz
+        std::uint32_t pointsPerDecade = 30;
+        SweepMode mode = SweepMode::AMPLE;
+        int channel = 1;
+        int slot = 1; // data slot of the curves
+    };
+
+    // True unless the user stopped the sweep, a level error ended it or a recording failed.
+    bool run(const Request& request, SweepBranch& branch);
+
+    // Plays a sine of `f` Hz at `level` digits on both outputs for the duration chosen for
+    // `durationHz` and analyses the recording.
+    struct ToneResult {
+        bool played;   // the play/record run completed
+        bool analysed; // the analysis accepted the recording
+    };
+    ToneResult measureTone(std::uint32_t f, std::uint16_t level, std::uint32_t durationHz,
+                     core::TMesswerte& values);
+
+private:
+    bool stopRequested(bool branchAbort) const;
+    void showGrowingCurves(const Request& request);
+    void finish(const Request& request, bool userStop, bool recordingFailed,
+                std::uint32_t dropped);
+
+    ProcedureContext m_context;
+};
+
+} // namespace z5::procedures

@@ -1,0 +1,202 @@
+#include "charts/RangeControls.h"
+#include "charts/XyChart.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace z5::charts {
+namespace {
+
+struct XRangeCase {
+    float lower;
+    float upper;
+    float min;
+    int decades;
+    float max;
+};
+
+class AxisSetxAchseMinMax : public ::testing::TestWithParam<XRangeCase> {};
+
+TEST_P(AxisSetxAchseMinMax, LogarithmicRange) {
+    const XRangeCase c = GetParam();
+    auto chart = std::make_unique<XyChart>();
+    chart->xAchse.LOGMODE = false;
+    chart->SetxAchseMinMax(c.lower, c.upper, true);
+    EXPECT_TRUE(chart->xAchse.LOGMODE);
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, c.min);
+    EXPECT_EQ(chart->xAchse.Lines, c.decades);
+    EXPECT_FLOAT_EQ(chart->xAchse.MAX, c.max);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AxisSetxAchseMinMax,
+    ::testing::Values(XRangeCase{20, 20000, 20, 3, 20000},   // exactly 3 decades
+                      XRangeCase{20, 20480, 20, 4, 200000},  // past them: a 4th decade
+                      XRangeCase{10, 20000, 20, 4, 200000},  // never below 20 Hz
+                      XRangeCase{100, 1000, 100, 1, 1000},   // one decade
+                      XRangeCase{100, 5000, 50, 2, 5000},   // a 2nd decade ending at the upper end
+                      XRangeCase{1000, 1200, 1000, 1, 10000}, // at least one
+                      XRangeCase{20, 1e6f, 20, 4, 200000},   // at most 4
+                      XRangeCase{2000, 500, 2000, 1, 20000})); // inverted: lower + 10 counts
+
+TEST(AxisSetxAchseMinMax, LinearTakesTheRangeWithTenDivisions) {
+    auto chart = std::make_unique<XyChart>();
+    chart->SetxAchseMinMax(0, 3, false);
+    EXPECT_FALSE(chart->xAchse.LOGMODE);
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, 0);
+    EXPECT_FLOAT_EQ(chart->xAchse.MAX, 3);
+    EXPECT_EQ(chart->xAchse.Lines, 10);
+}
+
+struct FitCase {
+    float first;
+    float last;
+    float min;
+    int decades;
+};
+
+class AxisFitToChannel : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(AxisFitToChannel, DecadesCoverTheChannel) {
+    const FitCase c = GetParam();
+    auto chart = std::make_unique<XyChart>();
+    chart->xykanal = 2;
+    tdata& channel = chart->Data[2];
+    channel.DATAx[0] = c.first;
+    channel.DATAx[1] = c.last;
+    channel.DATAxCount = 2;
+    chart->xAchseAufMax();
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, c.min);
+    EXPECT_EQ(chart->xAchse.Lines, c.decades);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AxisFitToChannel,
+                         ::testing::Values(FitCase{20, 20000, 20, 3}, FitCase{10, 20000, 20, 3},
+                                           FitCase{20, 22000, 20, 4}, // 3.04 decades
+                                           FitCase{50, 200, 50, 1},
+                                           FitCase{12000, 20000, 1200, 2}, // one decade up high
+                                           FitCase{20, 96000, 20, 4}));
+
+TEST(AxisFitToChannel, EmptyChannelKeepsTheAxis) {
+    auto chart = std::make_unique<XyChart>();
+    chart->xAchseAufMax();
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, 20);
+    EXPECT_EQ(chart->xAchse.Lines, 3);
+}
+
+struct AutoYCase {
+    float low;
+    float high;
+    float min;
+    float max;
+};
+
+class AxisAutoScale : public ::testing::TestWithParam<AutoYCase> {};
+
+TEST_P(AxisAutoScale, RoundsToTensAndStandardSpans) {
+    const AutoYCase c = GetParam();
+    auto chart = std::make_unique<XyChart>();
+    chart->Data[1].DATAy[0] = c.low;
+    chart->Data[1].DATAy[1] = c.high;
+    chart->Data[1].DATAxCount = 2;
+    chart->yautostart();
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, c.min);
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, c.max);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AxisAutoScale,
+                         ::testing::Values(AutoYCase{62, 81, 50, 100}, AutoYCase{-3, 4, -10, 40},
+                                           AutoYCase{0, 180, -10, 190},   // 190 < 200
+                                           AutoYCase{0, 1000, -10, 1000})); // beyond 500
+
+TEST(AxisAutoScale, IgnoresHiddenChannelsAndUsesTheCurrentChannelsAxis) {
+    auto chart = std::make_unique<XyChart>();
+    chart->xykanal = 2;
+    chart->Data[2].DATAMODE = 2;
+    chart->Data[2].DATAy[0] = 62;
+    chart->Data[2].DATAy[1] = 81;
+    chart->Data[2].DATAxCount = 2;
+    chart->Data[3].DATAy[0] = -500;
+    chart->Data[3].DATAy[1] = 900;
+    chart->Data[3].DATAxCount = 2;
+    chart->Data[3].DATAVISIBLE = false;
+    chart->yautostart();
+    EXPECT_FLOAT_EQ(chart->YAchse[2].MIN, 50);
+    EXPECT_FLOAT_EQ(chart->YAchse[2].MAX, 100);
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, 100); // y1 untouched
+}
+
+TEST(XyRangeControls, XBarAppliesLogAndLinearRanges) {
+    auto chart = std::make_unique<XyChart>();
+    EXPECT_TRUE(cbxyDekadenChange(*chart, {"50", "", 1, true}));
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, 50);
+    EXPECT_EQ(chart->xAchse.Lines, 2);
+    EXPECT_TRUE(chart->xAchse.LOGMODE);
+
+    EXPECT_TRUE(cbxyDekadenChange(*chart, {"0", "250", 3, false}));
+    EXPECT_FALSE(chart->xAchse.LOGMODE);
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, 0);
+    EXPECT_FLOAT_EQ(chart->xAchse.MAX, 250);
+}
+
+TEST(XyRangeControls, XBarIgnoresEmptyAndNonIntegerTexts) {
+    auto chart = std::make_unique<XyChart>();
+    EXPECT_FALSE(cbxyDekadenChange(*chart, {"", "20000", 0, true}));
+    EXPECT_FALSE(cbxyDekadenChange(*chart, {"20", "", 0, false})); // linear needs the upper end
+    EXPECT_EQ(chart->xAchse.Lines, 3);
+    EXPECT_TRUE(chart->xAchse.LOGMODE);
+
+    cbxyDekadenChange(*chart, {"2x0", "", 0, true});
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, 20);
+    cbxyDekadenChange(*chart, {"30", "abc", 0, false});
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, 30);
+    EXPECT_FLOAT_EQ(chart->xAchse.MAX, 2000);
+}
+
+TEST(XyRangeControls, DefaultBarIsTwentyHertzThreeDecades) {
+    auto chart = std::make_unique<XyChart>();
+    chart->xAchse.LOGMODE = false;
+    cbxyDekadenChange(*chart, defaultXRangeInput());
+    EXPECT_TRUE(chart->xAchse.LOGMODE);
+    EXPECT_FLOAT_EQ(chart->xAchse.MIN, 20);
+    EXPECT_EQ(chart->xAchse.Lines, 3);
+    chart->xAchse.Lines = 7;
+    EXPECT_EQ(decadeIndexOf(*chart), 2);
+}
+
+struct YBoxCase {
+    bool upperBox;
+    std::string text;
+    float min; // before and after
+    float max;
+    float newMin;
+    float newMax;
+    std::optional<int> otherBox;
+};
+
+class XyYRangeBoxes : public ::testing::TestWithParam<YBoxCase> {};
+
+TEST_P(XyYRangeBoxes, KeepTenBetweenTheEnds) {
+    const YBoxCase c = GetParam();
+    auto chart = std::make_unique<XyChart>();
+    chart->YAchse[1].MIN = c.min;
+    chart->YAchse[1].MAX = c.max;
+    const YRangeEdit edit =
+        c.upperBox ? edyfmaxExit(*chart, c.text) : edyfminExit(*chart, c.text);
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, c.newMin);
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, c.newMax);
+    EXPECT_EQ(edit.otherBoxText, c.otherBox);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XyYRangeBoxes,
+    ::testing::Values(YBoxCase{true, "50", 45, 100, 40, 50, 40},
+                      YBoxCase{false, "50", 0, 55, 50, 60, 60},
+                      YBoxCase{true, "80", 0, 100, 0, 80, std::nullopt},
+                      YBoxCase{false, "-20", 0, 100, -20, 100, std::nullopt},
+                      YBoxCase{true, "8.5", 0, 100, 0, 100, std::nullopt}, // no integer
+                      YBoxCase{false, "", 0, 100, 0, 100, std::nullopt}));
+
+} // namespace
+} // namespace z5::charts

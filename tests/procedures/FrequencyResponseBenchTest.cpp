@@ -1,0 +1,298 @@
+// The frequency-response procedures end to end on the virtual bench: generator, engine,
+// bench physics, analyses, procedure, curve store; compared with the bench's analytic truth.
+
+#include "audio/device/Mixer.h"
+#include "audio/device/bench/BenchModel.h"
+#include "audio/device/bench/VirtualBench.h"
+#include "core/Instrument.h"
+#include "core/LogSink.h"
+#include "core/ProcedureRegistry.h"
+#include "core/RunDriver.h"
+#include "procedures/AudioChain.h"
+#include "procedures/FrequencyResponse.h"
+#include "support/FakeDevices.h"
+#include "support/FakeUi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <gtest/gtest.h>
+#include <numeric>
+
+using namespace z5;
+using namespace z5::audio::bench;
+using procedures::FrequencyResponse;
+
+namespace {
+
+struct RecordingLog : core::LogSink {
+    std::vector<std::pair<core::MsgDlgType, std::string>> entries;
+    void InsertLogEntry(core::MsgDlgType level, const std::string& text) override {
+        entries.emplace_back(level, text);
+    }
+};
+
+// A session on the virtual bench with the frequency-response procedures registered and a run
+// driver on top, as the program wires them.
+struct BenchRig {
+    explicit BenchRig(const BenchSetup& setup,
+                      const procedures::AmplaSettingsTable& table = procedures::defaultAmplaSettings())
+        : bench(setup), procedures({in, ui, chart, log, audio}, table) {
+        audio.setModeListener([this](int mode, bool lineIn) {
+            bench.setMeasurementMode(mode, lineIn);
+        });
+        audio.attachUi(&ui);
+        procedures.registerWith(registry);
+        audio.applySampleRate(48000, 50);
+    }
+
+    // Selects `mode` as the mode tab would.
+    void selectMode(int mode) {
+        in.mode.Index = std::to_string(mode);
+        in.Messdata_ModeIndex = static_cast<std::uint8_t>(core::modeInfo(mode)->slot);
+    }
+    bool runProcedure(int mode, int channel) {
+        selectMode(mode);
+        in.mode.lspindex = channel;
+        return (*registry.find(mode))(core::ProcedureCall{mode, channel, 48000});
+    }
+
+    core::Instrument in;
+    VirtualBench bench;
+    audio::device::NullMixer mixer;
+    test::FakeUi ui;
+    test::FakeChart chart;
+    RecordingLog log;
+    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
+    FrequencyResponse procedures;
+    core::ProcedureRegistry registry;
+};
+
+double db(double v) {
+    return 20.0 * std::log10(v);
+}
+
+BenchSetup lowPassTwoPort() {
+    BenchSetup setup;
+    setup.twoPort.lowPassOrder = 2;
+    setup.twoPort.lowPassHz = 5000.0;
+    return setup;
+}
+
+// Electric measurements at a level the 16-bit inputs resolve well: 20000 digits.
+void loudElectricLevel(core::Instrument& in) {
+    in.inidata.KALDATA[1].wavvalue = 20000;
+    in.panel.TrackBarlae = 0;
+}
+
+} // namespace
+
+TEST(ElectricResponse, GainOfASecondOrderLowPassFollowsTheTruth) {
+    BenchRig rig(lowPassTwoPort());
+    loudElectricLevel(rig.in);
+    rig.in.panel.cbAmpleEinheit = 2; // dB
+    rig.in.panel.TrackBarnae = 10;
+    ASSERT_TRUE(rig.runProcedure(core::kModeAMPLE, 2));
+
+    const core::TDatentyp& curve = *rig.in.messdata(2, 1);
+    // 20 .. 80, then 9 points in each decade without its power of ten, up to 19953 Hz.
+    ASSERT_EQ(curve.eintraege, 28u);
+    EXPECT_EQ(curve.xx[27], 19953.0f);
+    EXPECT_EQ(curve.bEinheitIndex, 11);
+    for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
+        const double truth = db(std::abs(twoPortResponse(lowPassTwoPort().twoPort, curve.xx[k])));
+        EXPECT_NEAR(curve.yy[k], truth, 0.05) << curve.xx[k] << " Hz";
+    }
+    // The curve grew on the chart point by point, from its second point on.
+    EXPECT_EQ(rig.chart.grown.size(), curve.eintraege - 1);
+    EXPECT_EQ(rig.chart.grown.front(), (std::pair<int, int>{2, 1}));
+    EXPECT_EQ(rig.ui.infoLines.back().text, "Ready");
+}
+
+TEST(ElectricResponse, TwoChannelsEachAgainstFullScale) {
+    BenchRig rig(lowPassTwoPort());
+    loudElectricLevel(rig.in);
+    rig.in.panel.cbAmplEStereoMEss = true;
+    rig.in.panel.cbAmpleEinheit = 2;
+    rig.in.panel.TrackBarnae = 10;
+    rig.ui.fmin = "100";
+    rig.ui.fmax = "10000";
+    ASSERT_TRUE(rig.runProcedure(core::kModeAMPLE, 3));
+
+    const core::TDatentyp& left = *rig.in.messdata(3, 1);
+    const core::TDatentyp& right = *rig.in.messdata(4, 1);
+    ASSERT_GT(left.eintraege, 15u);
+    ASSERT_EQ(right.eintraege, left.eintraege);
+    EXPECT_EQ(right.bEinheitIndex, 11);
+    // Input 1 is the output itself, input 2 the two-port's output: RMS = peak / sqrt 2.
+    const double outputDbfs = db(20000.0 / std::sqrt(2.0) / 32767.0);
+    for (std::uint32_t k = 0; k < left.eintraege; ++k) {
+        const double gain = db(std::abs(twoPortResponse(lowPassTwoPort().twoPort, left.xx[k])));
+        EXPECT_NEAR(left.yy[k], outputDbfs, 0.05) << left.xx[k] << " Hz";
+        EXPECT_NEAR(right.yy[k], outputDbfs + gain, 0.05) << right.xx[k] << " Hz";
+    }
+}
+
+TEST(ElectricResponse, TwoChannelsRefuseChannelSix) {
+    BenchRig rig(lowPassTwoPort());
+    rig.in.panel.cbAmplEStereoMEss = true;
+    rig.in.messdata(6, 1)->append(1, 2);
+    EXPECT_FALSE(rig.runProcedure(core::kModeAMPLE, 6));
+    ASSERT_EQ(rig.ui.messages.size(), 1u);
+    EXPECT_EQ(rig.ui.messages[0].text, "Channel 6 not allowed in \"Amplifier Mode\"! Select "
+                                       "channel 1,2,3,4 or 5.");
+    EXPECT_EQ(rig.in.messdata(6, 1)->eintraege, 1u) << "nothing measured";
+}
+
+TEST(ElectricResponse, KeepsNoPointAboveTheSystemsUpperFrequency) {
+    BenchRig rig(lowPassTwoPort());
+    loudElectricLevel(rig.in);
+    rig.in.inidata.dwSystemfmax = 5000;
+    rig.in.panel.TrackBarnae = 10;
+    ASSERT_TRUE(rig.runProcedure(core::kModeAMPLE, 1));
+    const core::TDatentyp& curve = *rig.in.messdata(1, 1);
+    ASSERT_GT(curve.eintraege, 1u);
+    EXPECT_LE(curve.xx[curve.eintraege - 1], 5000.0f);
+    EXPECT_GT(curve.xx[curve.eintraege - 1], 3900.0f);
+}
+
+TEST(ElectricResponse, UserStopEndsTheSweepAndIsLogged) {
+    BenchRig rig(lowPassTwoPort());
+    loudElectricLevel(rig.in);
+    int points = 0;
+    rig.ui.onProcessEvents = [&] {
+        if (rig.chart.grown.size() == 3 && points++ == 0) {
+            rig.in.chartStopRequest = true;
+        }
+    };
+    EXPECT_FALSE(rig.runProcedure(core::kModeAMPLE, 1));
+    EXPECT_EQ(rig.in.messdata(1, 1)->eintraege, 4u);
+    ASSERT_FALSE(rig.log.entries.empty());
+    EXPECT_EQ(rig.log.entries.back().second, "MESSEN PHASE AE Z: Abbruch Anwender, Mode=1");
+}
+
+namespace {
+
+// A driver in free air behind a 26 dB amplifier, the microphone on axis at 1 m on input 1
+// with a 40 dB preamplifier, behind an AC-coupled card.
+BenchSetup driverWithMicrophone() {
+    BenchSetup setup;
+    setup.load.kind = LoadKind::Driver;
+    setup.amplifier.gainDb = 26.0;
+    setup.microphone.distance = 1.0;
+    setup.microphone.preampGainDb = 40.0;
+    setup.converter.dcBlockHz = 20.0;
+    return setup;
+}
+
+constexpr const char* kSteadyBands = "10;10;";
+
+struct AcousticRun {
+    explicit AcousticRun(const BenchSetup& setup = driverWithMicrophone(),
+                         std::uint16_t splbezugZ = 8, std::uint32_t systemFmax = 20000,
+                         bool leftOutputMuted = false)
+        : rig(setup, procedures::parseAmplaSettings(kSteadyBands)) {
+        // Ten bands per octave averaged over ten recordings: the band levels of 2 s of noise
+        // scatter by 4.34 dB / sqrt(bandwidth x time x recordings), about 0.3 dB at 100 Hz.
+        rig.in.panel.trAmplaPo = 0;
+        rig.in.inidata.Ampla.boFastMeas = false;
+        rig.in.inidata.siMicVu = static_cast<float>(setup.microphone.preampGainDb);
+        rig.in.panel.amplaMute1 = leftOutputMuted;
+        rig.in.inidata.Ampla.splbezug_Z = splbezugZ;
+        rig.in.inidata.dwSystemfmax = systemFmax;
+        rig.in.panel.ampla_wavpegel = -10;
+        ok = rig.runProcedure(core::kModeAMPLA, 1);
+    }
+    const core::TDatentyp& curve() const { return *rig.in.messdata(1, 1); }
+
+    BenchRig rig;
+    bool ok = false;
+};
+
+} // namespace
+
+TEST(AcousticResponse, DriverResponseFollowsTheBench) {
+    AcousticRun run;
+    ASSERT_TRUE(run.ok);
+    const core::TDatentyp& curve = run.curve();
+    ASSERT_GT(curve.eintraege, 70u) << "bands 1 + 1/10 apart from 20 Hz to 20 kHz";
+    EXPECT_EQ(curve.bEinheitIndex, 1);
+
+    // The level is normalised to the strongest band plus the broadband level, so the shape is
+    // what the bench fixes: curve - truth is the same everywhere within 1 dB.
+    const BenchSetup acoustic = run.rig.bench.effectiveSetup();
+    ASSERT_EQ(acoustic.position, AdapterPosition::Acoustic);
+    std::vector<double> difference;
+    std::vector<float> at;
+    for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
+        if (curve.xx[k] >= 100.0f && curve.xx[k] <= 10000.0f) {
+            ASSERT_TRUE(std::isfinite(curve.yy[k]));
+            difference.push_back(curve.yy[k] - db(std::abs(benchResponse(acoustic, 1, 1,
+                                                                         curve.xx[k]))));
+            at.push_back(curve.xx[k]);
+        }
+    }
+    const double mean =
+        std::accumulate(difference.begin(), difference.end(), 0.0) / difference.size();
+    for (std::size_t i = 0; i < difference.size(); ++i) {
+        EXPECT_NEAR(difference[i], mean, 1.0) << at[i] << " Hz";
+    }
+    EXPECT_EQ(run.rig.chart.grown.back(), (std::pair<int, int>{1, 1})) << "shown on the chart";
+}
+
+TEST(AcousticResponse, FourOhmReferenceLowersTheCurveByThreeDecibels) {
+    AcousticRun eight;
+    AcousticRun four(driverWithMicrophone(), 4);
+    ASSERT_EQ(four.curve().eintraege, eight.curve().eintraege);
+    for (std::uint32_t k = 0; k < eight.curve().eintraege; k += 17) {
+        EXPECT_NEAR(four.curve().yy[k] - eight.curve().yy[k], -3.0103, 1e-3);
+    }
+}
+
+TEST(AcousticResponse, SilentMicrophoneInputCountsAsOneDigit) {
+    // Output 1 drives the amplifier; with it muted the microphone hears nothing.
+    AcousticRun run(driverWithMicrophone(), 8, 20000, true);
+    EXPECT_FALSE(run.ok) << "the level is far below the window";
+    EXPECT_TRUE(run.rig.in.fehler.signalunder);
+    const core::TDatentyp& curve = run.curve();
+    ASSERT_GT(curve.eintraege, 0u);
+    for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
+        ASSERT_TRUE(std::isfinite(curve.yy[k])) << k;
+    }
+}
+
+TEST(AcousticResponse, KeepsExactlyOnePointAboveTheSystemsUpperFrequency) {
+    AcousticRun run(driverWithMicrophone(), 8, 10000);
+    const core::TDatentyp& curve = run.curve();
+    ASSERT_GT(curve.eintraege, 2u);
+    EXPECT_GT(curve.xx[curve.eintraege - 1], 10000.0f);
+    EXPECT_LE(curve.xx[curve.eintraege - 2], 10000.0f);
+}
+
+TEST(AcousticResponse, SignalCheckAgainstTheNoiseWindow) {
+    struct Case {
+        int slider;
+        int expected;
+        const char* caption;
+    };
+    // The microphone hears roughly 2000 digits RMS at -10 dB; the window moves around it.
+    const Case cases[] = {{-10, 1, "Check"}, {-40, 0, "Signal low"}, {0, -1, "Signal high"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slider);
+        BenchRig rig(driverWithMicrophone());
+        rig.selectMode(core::kModeAMPLA);
+        rig.in.panel.ampla_wavpegel = c.slider;
+        rig.in.inidata.Ampla.pnoisemin = 200;
+        rig.in.inidata.Ampla.pnoisemax = 1000;
+        int deltadb = 99;
+        rig.in.inidata.siMicVu = 40;
+        EXPECT_EQ(rig.procedures.acoustic().CheckAmplaSignal(deltadb), c.expected);
+        EXPECT_EQ(rig.ui.signalCheckCaption, c.caption);
+        if (c.expected == 1) {
+            EXPECT_EQ(deltadb, 0);
+        } else {
+            EXPECT_EQ(deltadb < 0, c.expected == 0) << deltadb;
+        }
+        EXPECT_GT(rig.ui.gaugeDigits, 0);
+    }
+}
