@@ -618,7 +618,9 @@ void addBench(std::vector<SettingEntry>& t) {
     t.push_back(boolean(S, "Two-port RC", false, Z5_FIELD(benchSetup.twoPort.rcNetwork)));
     t.push_back(floating(S, "Two-port RC R", 1000.0, Z5_FIELD(benchSetup.twoPort.rcR)));
     t.push_back(floating(S, "Two-port RC C", 1e-6, Z5_FIELD(benchSetup.twoPort.rcC)));
-    t.push_back(floating(S, "Amplifier gain", 0.0, Z5_FIELD(benchSetup.amplifier.gainDb)));
+    // The program's own bench is a usable demonstration: a power amplifier in front of the
+    // driver, the microphone preamplifier the acoustic settings assume, an AC-coupled card.
+    t.push_back(floating(S, "Amplifier gain", 26.0, Z5_FIELD(benchSetup.amplifier.gainDb)));
     t.push_back(boolean(S, "Amplifier in AE", false, Z5_FIELD(benchSetup.amplifier.inAePath)));
     for (int k = 2; k <= 7; ++k) {
         t.push_back(floating(
@@ -632,7 +634,7 @@ void addBench(std::vector<SettingEntry>& t) {
     }
     t.push_back(
         floating(S, "Mic sensitivity", 10.0, Z5_FIELD(benchSetup.microphone.sensitivityMvPerPa)));
-    t.push_back(floating(S, "Mic preamp gain", 0.0, Z5_FIELD(benchSetup.microphone.preampGainDb)));
+    t.push_back(floating(S, "Mic preamp gain", 24.0, Z5_FIELD(benchSetup.microphone.preampGainDb)));
     t.push_back(floating(S, "Mic distance", 1.0, Z5_FIELD(benchSetup.microphone.distance)));
     t.push_back(boolean(S, "Mic on left input", true, Z5_FIELD(benchSetup.microphone.onLeftInput)));
     t.push_back(integer(
@@ -659,7 +661,7 @@ void addBench(std::vector<SettingEntry>& t) {
     t.push_back(integer(S, "Latency", 0, Z5_FIELD(benchSetup.converter.latencySamples)));
     t.push_back(floating(S, "Noise floor", -200.0, Z5_FIELD(benchSetup.converter.noiseFloorDbfs)));
     t.push_back(integer(S, "Seed", 1, Z5_FIELD(benchSetup.converter.seed)));
-    t.push_back(floating(S, "DC block", 0.0, Z5_FIELD(benchSetup.converter.dcBlockHz)));
+    t.push_back(floating(S, "DC block", 20.0, Z5_FIELD(benchSetup.converter.dcBlockHz)));
 }
 
 std::vector<SettingEntry> buildTable() {

@@ -2,6 +2,7 @@
 
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
+#include "shell/FrequencyResponsePanel.h"
 #include "shell/SegmentDisplayWidget.h"
 #include "shell/StatusBarWidget.h"
 
@@ -153,15 +154,41 @@ void MainWindow::buildModeTabs(QWidget* parent) {
     for (std::size_t i = 0; i < kPages.size(); ++i) {
         const core::ModeInfo* info = core::modeInfo(kPages[i].mode);
         Q_ASSERT(core::kModeTabOrder[i] == kPages[i].mode);
-        // Each page will hold the parameters of its mode.
+        // Each page holds the parameters of its mode.
         auto* page = new QWidget(m_modeTabs);
         page->setObjectName(QString::fromLatin1(kPages[i].objectName));
         page->setProperty("tag", core::modeTabTag(kPages[i].mode));
+        auto* pageLayout = new QVBoxLayout(page);
+        if (QWidget* parameters = buildParameterPanel(kPages[i].mode, page)) {
+            pageLayout->addWidget(parameters);
+        }
+        pageLayout->addStretch(1);
         m_modeTabs->addTab(page, qs(std::string(info->tabCaption)));
     }
     static_cast<QVBoxLayout*>(parent->layout())->addWidget(m_modeTabs, 1);
     connect(m_modeTabs, &QTabWidget::currentChanged, this,
             [this](int index) { modeTabShown(index); });
+}
+
+QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
+    switch (mode) {
+    case core::kModeAMPLA:
+        m_acousticPanel = new AcousticPanel(m_instrument, page);
+        return m_acousticPanel;
+    case core::kModeAMPLE:
+        return new ElectricPanel(
+            m_instrument,
+            [this](const std::string& text) { setStatusPanel(core::StatusBar::Upper, 3, text); },
+            page);
+    case core::kModeEXTERN:
+        return new ExternalPanel(m_instrument, page);
+    default:
+        return nullptr;
+    }
+}
+
+void MainWindow::attachFrequencyResponse(procedures::FrequencyResponse* procedures) {
+    m_acousticPanel->attach(procedures);
 }
 
 void MainWindow::storeState() {
@@ -183,6 +210,7 @@ void MainWindow::storeState() {
 void MainWindow::modeTabShown(int index) {
     QWidget* page = m_modeTabs->widget(index);
     if (page != nullptr) {
+        m_acousticPanel->selectNoise();
         m_modeSelection.m1Click(page->property("tag").toInt(),
                                 m_modeTabs->tabText(index).toStdString());
     }
@@ -512,13 +540,18 @@ void MainWindow::showLevelAlarm(bool over) {
     paintLabel(over ? m_levelHigh : m_levelLow, QColor(Qt::yellow));
 }
 
-// The signal-check button arrives with the acoustic level check; until then it is never down.
 bool MainWindow::isSignalCheckDown() const {
-    return false;
+    return m_acousticPanel->isSignalCheckDown();
 }
-void MainWindow::releaseSignalCheck() {}
-void MainWindow::setSignalCheckCaption(const std::string&) {}
-void MainWindow::setSignalCheckGauge(int, std::uint32_t) {}
+void MainWindow::releaseSignalCheck() {
+    m_acousticPanel->releaseSignalCheck();
+}
+void MainWindow::setSignalCheckCaption(const std::string& caption) {
+    m_acousticPanel->setSignalCheckCaption(caption);
+}
+void MainWindow::setSignalCheckGauge(int digits, std::uint32_t colour) {
+    m_acousticPanel->setSignalCheckGauge(digits, colour);
+}
 
 void MainWindow::showNumericValue(const std::string& value, const std::string& unit) {
     m_xvalue->setText(qs(value));

@@ -28,8 +28,13 @@ class LogSink;
 class ProcedureRegistry;
 } // namespace z5::core
 
+namespace z5::procedures {
+class FrequencyResponse;
+}
+
 namespace z5::shell {
 
+class AcousticPanel;
 class SegmentDisplayWidget;
 class StatusBarWidget;
 
@@ -61,6 +66,9 @@ public:
     // and size) into the session.
     void storeState();
     core::ModeSelection& modeSelection() { return m_modeSelection; }
+    // The frequency-response procedures the acoustic panel's voltage field and level check
+    // use, and whose points-per-octave list it shows.
+    void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
 
     // UiPort
     core::DlgButton message(core::MsgDlgType kind, const std::string& text,
@@ -107,6 +115,7 @@ protected:
 
 private:
     void buildModeTabs(QWidget* parent);
+    QWidget* buildParameterPanel(int mode, QWidget* page);
     void buildRunPanel(QWidget* parent);
     void buildFrequencyInputs(QWidget* parent, QHBoxLayout* row);
     void modeTabShown(int index);
@@ -135,6 +144,7 @@ private:
     QButtonGroup* m_channelGroup = nullptr;
     QLabel* m_levelLow = nullptr;
     QLabel* m_levelHigh = nullptr;
+    AcousticPanel* m_acousticPanel = nullptr;
     StatusBarWidget* m_upperBar = nullptr;
     StatusBarWidget* m_lowerBar = nullptr;
     int m_busyCursorDepth = 0;

@@ -9,6 +9,8 @@
 #include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/ProcedureRegistry.h"
+#include "procedures/AudioChain.h"
+#include "procedures/FrequencyResponse.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
 #include "shell/BenchWindow.h"
@@ -94,13 +96,26 @@ int main(int argc, char** argv) {
 
     z5::core::ProcedureRegistry procedures;
     z5::core::NoChart chart;
-    z5::core::NoAudioInterface audio;
     z5::audio::device::NullMixer mixer;
 
-    // The simulated bench stands in for a sound card until one is configured.
+    // The simulated bench stands in for a sound card until one is configured; its adapter
+    // follows the mode of each measurement.
     z5::audio::bench::VirtualBench bench(instrument->benchSetup);
+    z5::procedures::AudioChain audio(*instrument, bench.exclusiveDevices(), bench.callbackHost(),
+                                     mixer);
+    audio.setModeListener(
+        [&bench](int mode, bool lineIn) { bench.setMeasurementMode(mode, lineIn); });
 
     z5::shell::MainWindow window({*instrument, procedures, chart, audio, mixer, log}, headless);
+    audio.attachUi(&window);
+
+    // The points-per-octave list: the user's copy in the program folder, else the shipped one.
+    z5::procedures::FrequencyResponse frequencyResponse(
+        {*instrument, window, chart, log, audio},
+        z5::procedures::loadAmplaSettings(
+            {instrument->Pfad[0], QApplication::applicationDirPath().toStdString()}));
+    frequencyResponse.registerWith(procedures);
+    window.attachFrequencyResponse(&frequencyResponse);
     z5::shell::applyLanguage(window, language);
     QObject::connect(&window, &z5::shell::MainWindow::benchRequested, &window, [&] {
         z5::shell::BenchWindow dialog(instrument->benchSetup, &window);

@@ -59,7 +59,7 @@ struct BenchRig {
 
     core::Instrument in;
     VirtualBench bench;
-    audio::device::NullMixer mixer;
+    test::RecordingMixer mixer;
     test::FakeUi ui;
     test::FakeChart chart;
     RecordingLog log;
@@ -295,4 +295,85 @@ TEST(AcousticResponse, SignalCheckAgainstTheNoiseWindow) {
         }
         EXPECT_GT(rig.ui.gaugeDigits, 0);
     }
+}
+
+TEST(ExternalResponse, NewTonesAddSortedPointsAndNearOnesNone) {
+    BenchSetup setup;
+    setup.external.rmsDigits = 1000.0;
+    setup.external.input = 1;
+    BenchRig rig(setup);
+    // One tone per search; 1010 Hz lies within 2 % of 1000 Hz; 21 kHz reaches the end.
+    const std::vector<double> tones = {1000, 3000, 500, 1010, 8000, 21000};
+    std::size_t shown = 0;
+    const auto tuneTo = [&](std::size_t i) {
+        BenchSetup next = rig.bench.setup();
+        next.external.frequencyHz = tones[std::min(i, tones.size() - 1)];
+        rig.bench.setSetup(next);
+    };
+    tuneTo(0);
+    rig.ui.onProcessEvents = [&] {
+        const auto searches = static_cast<std::size_t>(
+            std::count_if(rig.ui.infoLines.begin(), rig.ui.infoLines.end(),
+                          [](const auto& line) { return line.text == "Wait for signal..."; }));
+        if (searches != shown) {
+            shown = searches;
+            tuneTo(searches);
+        }
+    };
+    ASSERT_TRUE(rig.runProcedure(core::kModeEXTERN, 1));
+
+    const core::TDatentyp& curve = *rig.in.messdata(1, 1);
+    const double expected[] = {500, 1000, 3000, 8000};
+    ASSERT_EQ(curve.eintraege, 4u);
+    EXPECT_EQ(curve.bEinheitIndex, 11);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(curve.xx[k], expected[k], 48000.0 / 16384) << "one FFT bin";
+        EXPECT_NEAR(curve.yy[k], db(1000.0 / 32767.0), 0.05) << "dB re full scale";
+    }
+    EXPECT_EQ(rig.ui.infoLines.back().text, "Ready");
+}
+
+TEST(FrequencyResponseRun, StartMeasuresIntoTheCurrentChannel) {
+    struct Case {
+        int mode;
+        BenchSetup setup;
+    };
+    const Case cases[] = {{core::kModeAMPLE, lowPassTwoPort()},
+                          {core::kModeAMPLA, driverWithMicrophone()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        BenchRig rig(c.setup);
+        loudElectricLevel(rig.in);
+        rig.in.panel.ampla_wavpegel = -10;
+        rig.in.inidata.siMicVu = 40;
+        rig.selectMode(c.mode);
+        rig.in.mode.lspindex = 4;
+        core::RunDriver driver(rig.in, rig.registry,
+                               core::RunDriver::Ports{rig.ui, rig.chart, rig.audio, rig.mixer,
+                                                      rig.log});
+        rig.ui.startDown = true;
+        driver.MessenStart();
+        EXPECT_GT(rig.in.messdata(4, 1)->eintraege, 20u);
+        EXPECT_FALSE(rig.in.messenbusy);
+        EXPECT_EQ(rig.chart.shownSlots.back(), 1) << "the pass's slot is shown";
+        EXPECT_EQ(rig.in.systemdata.sys_ffta, 48000);
+    }
+}
+
+TEST(AcousticResponse, LevelOffsetFromVoltageAndDistance) {
+    BenchRig rig(driverWithMicrophone());
+    rig.in.panel.micabstand = "0.5";
+    ASSERT_TRUE(rig.procedures.acoustic().SetUref("1.415"));
+    // 1.42 V at 0.5 m: +5.99 dB for the voltage, -6.02 dB for the distance.
+    EXPECT_NEAR(rig.in.inidata.Ampla.ampaoff2, -20 * std::log10(1.42 / 2.83) + db(0.5), 1e-4);
+    EXPECT_FLOAT_EQ(rig.in.inidata.Ampla.PNOISE_lsp_uref, 1.42f) << "read with two decimals";
+
+    rig.in.panel.micabstand = "far";
+    EXPECT_FALSE(rig.procedures.acoustic().SetUref("2.83"));
+    EXPECT_FLOAT_EQ(rig.in.inidata.Ampla.PNOISE_lsp_uref, 1.42f) << "the previous voltage stays";
+    ASSERT_EQ(rig.ui.messages.size(), 1u);
+    EXPECT_EQ(rig.ui.messages[0].text, "\"U Lsp\" or \"Mic distance\" format wrong\nULsp=2.83\n"
+                                       "Mic dist. :far\ncheck \"system calibration\" or "
+                                       "\"value\" !");
+    EXPECT_EQ(rig.ui.messages[0].buttons, core::kButtonAbort);
 }
