@@ -53,12 +53,12 @@ public:
     audio::bench::BenchSetup benchSetup;
     TextTable texts;
 
-    bool messenbusy = false;     // a run is in progress (or a modal dialog is shown)
-    bool MessAbruch = false;     // the user asked to abort (ESC)
+    bool messenbusy = false;       // a run is in progress (or a modal dialog is shown)
+    bool MessAbruch = false;       // the user asked to abort (ESC)
     bool chartStopRequest = false; // the chart's stop button (`xy.MessAbruch`): ends a sweep
-    bool aenderungsflag = false; // the store holds measurements not yet saved
-    std::string dateiname;       // current measurement file
-    std::string dateiinfo;       // its info text
+    bool aenderungsflag = false;   // the store holds measurements not yet saved
+    std::string dateiname;         // current measurement file
+    std::string dateiinfo;         // its info text
 
     // The curve the next measurement writes: messdata[lspindex, Messdata_ModeIndex].
     PDatentyp currentCurve() const { return messdata(mode.lspindex, Messdata_ModeIndex); }

@@ -130,9 +130,9 @@ bool AcousticResponse::Mess_AMPLA(core::PDatentyp data, core::TFilterMMIO filter
     bool analysed = false;
     audio.analysis().latencyMs = audio.latencyMs();
     try {
-        analysed = audio.analysis().PNoise(
-            filter, data, viaLeft, ampla.pnoisemin, kNoisePeakMax, in.inidata.wNoiseTPFrequenz,
-            level, rms, false, ampla.dauer_ms, in.inidata.iNoiseFadeInOut, outputs);
+        analysed = audio.analysis().PNoise(filter, data, viaLeft, ampla.pnoisemin, kNoisePeakMax,
+                                           in.inidata.wNoiseTPFrequenz, level, rms, false,
+                                           ampla.dauer_ms, in.inidata.iNoiseFadeInOut, outputs);
     } catch (const std::exception&) {
         m_context.log.InsertLogEntry(core::MsgDlgType::Error,
                                      "Messen/Mess_Ampla:Fehler in Func PNOISE");
@@ -146,9 +146,9 @@ bool AcousticResponse::Mess_AMPLA(core::PDatentyp data, core::TFilterMMIO filter
     // The preamplifier's gain taken out; a silent input counts as one digit.
     long R = std::lround(rms / std::pow(10.0, std::abs(in.inidata.siMicVu) / 20.0));
     R = std::max(R, 1L);
-    const double L = broadbandSplDb(static_cast<double>(R), in.inidata.mv_digit,
-                                    in.inidata.siMicEmV) +
-                     ampla.ampaoff2;
+    const double L =
+        broadbandSplDb(static_cast<double>(R), in.inidata.mv_digit, in.inidata.siMicEmV) +
+        ampla.ampaoff2;
     const double powerTerm = 10.0 * std::log10(std::max<int>(ampla.splbezug_Z, 1) / 8.0);
     const core::TDatentyp& system = *in.korrekturdata(1);
     for (std::uint32_t k = 0; k < data->eintraege; ++k) {

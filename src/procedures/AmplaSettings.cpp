@@ -23,8 +23,8 @@ std::optional<std::uint8_t> parseByte(std::string_view field) {
     field = trimmed(field);
     int value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (field.empty() || error != std::errc() || end != field.data() + field.size() ||
-        value < 0 || value > 255) {
+    if (field.empty() || error != std::errc() || end != field.data() + field.size() || value < 0 ||
+        value > 255) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(value);

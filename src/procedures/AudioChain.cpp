@@ -39,8 +39,8 @@ AudioChain::AudioChain(core::Instrument& instrument, audio::device::ExclusiveDev
                       }
                   }),
       m_levels(instrument) {
-    m_engine = std::make_unique<audio::PlayRecordEngine>(m_generator, &exclusive, &host,
-                                                         engineHooks());
+    m_engine =
+        std::make_unique<audio::PlayRecordEngine>(m_generator, &exclusive, &host, engineHooks());
     m_analysis = std::make_unique<audio::LevelAnalysis>(*m_engine, m_dsp, m_levels, [this] {
         if (m_ui != nullptr) {
             m_ui->processEvents();

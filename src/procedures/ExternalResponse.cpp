@@ -54,8 +54,8 @@ std::uint32_t ExternalResponse::recordingMs(std::uint32_t n) const {
     AudioChain& audio = m_context.audio;
     std::uint64_t ms = 0;
     if (audio.isAsioPath()) {
-        ms = static_cast<std::uint64_t>(std::max<std::int64_t>(
-            audio.engine().GetRec_Dauerms_toFFTN(n), 0));
+        ms = static_cast<std::uint64_t>(
+            std::max<std::int64_t>(audio.engine().GetRec_Dauerms_toFFTN(n), 0));
     } else {
         const std::uint32_t rate = std::max<std::uint32_t>(audio.engine().RecRate, 1);
         ms = std::uint64_t{n} * 1000 / rate;
@@ -77,8 +77,7 @@ float ExternalResponse::searchTone(bool leftInput, std::uint32_t n, std::uint32_
     float f0 = 0.0f;
     while (!userStopped()) {
         audio.engine().SetDurationRecPlay(recordMs);
-        audio.analysis().FFTMeas(rate, n, m_spectrum.get(), leftInput, 0, 32767, kHanning, 1, 0,
-                                 0);
+        audio.analysis().FFTMeas(rate, n, m_spectrum.get(), leftInput, 0, 32767, kHanning, 1, 0, 0);
         f0 = 10.0f;
         GetTHDData(f0, 0.0f, true, *m_spectrum);
         m_context.ui.processEvents();
@@ -139,17 +138,16 @@ bool ExternalResponse::mess_ExternFrequenzgang(core::PDatentyp data, std::uint32
             data->eintraege < core::kMaxCurvePoints) {
             const double value = Einheit_Umrechnen(digits, digits, kUnitDb, kUnitOfA, ref);
             data->append(f0, static_cast<float>(value));
-            std::string line = "Vu=" + core::formatFixedForUser(value, 1) +
-                               "dB, f=" + frequencyText(f0) + "Hz";
+            std::string line =
+                "Vu=" + core::formatFixedForUser(value, 1) + "dB, f=" + frequencyText(f0) + "Hz";
             core::InfoColour colour = core::InfoColour::Black;
-            const std::string readings = " R=" + std::to_string(digits) + " L=" +
-                                         std::to_string(digits);
+            const std::string readings =
+                " R=" + std::to_string(digits) + " L=" + std::to_string(digits);
             if (digits > kElectricMaxDigits) {
                 line = "Signal HIGH, Max:" + std::to_string(kElectricMaxDigits) + readings;
                 colour = core::InfoColour::Red;
             } else if (digits < in.inidata.AMPLE_MinValue) {
-                line += ". Signal LOW, Min:" + std::to_string(in.inidata.AMPLE_MinValue) +
-                        readings;
+                line += ". Signal LOW, Min:" + std::to_string(in.inidata.AMPLE_MinValue) + readings;
                 colour = core::InfoColour::Yellow;
             }
             ui.showInfoLine(line, colour);

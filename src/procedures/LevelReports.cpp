@@ -49,8 +49,8 @@ void LevelReports::post(int message, long wParam, long lParam) {
         break;
     case kMsgNoiseProgress:
         if (m_ui != nullptr) {
-            m_ui->setProgress(static_cast<int>(std::clamp(lParam * 100 / std::max(m_progressEnd, 1),
-                                                          0L, 100L)));
+            m_ui->setProgress(
+                static_cast<int>(std::clamp(lParam * 100 / std::max(m_progressEnd, 1), 0L, 100L)));
             m_ui->showNumericValue(std::to_string(wParam), "Hz");
         }
         break;

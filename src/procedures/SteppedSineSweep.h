@@ -62,13 +62,12 @@ public:
         bool analysed; // the analysis accepted the recording
     };
     ToneResult measureTone(std::uint32_t f, std::uint16_t level, std::uint32_t durationHz,
-                     core::TMesswerte& values);
+                           core::TMesswerte& values);
 
 private:
     bool stopRequested(bool branchAbort) const;
     void showGrowingCurves(const Request& request);
-    void finish(const Request& request, bool userStop, bool recordingFailed,
-                std::uint32_t dropped);
+    void finish(const Request& request, bool userStop, bool recordingFailed, std::uint32_t dropped);
 
     ProcedureContext m_context;
 };

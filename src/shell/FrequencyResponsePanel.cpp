@@ -85,9 +85,8 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
     m_distance->addItems({QStringLiteral("0.1"), QStringLiteral("0.5"), QStringLiteral("1.0")});
     m_distance->setCurrentText(qs(panel.micabstand));
     form->addRow(QStringLiteral("Distance (m)"), m_distance);
-    connect(m_distance, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-        m_instrument.panel.micabstand = text.toStdString();
-    });
+    connect(m_distance, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { m_instrument.panel.micabstand = text.toStdString(); });
 
     auto* points = new QGroupBox(QStringLiteral("Messpunkte je Frequenzoktave (x2)"), this);
     points->setObjectName(QStringLiteral("trAmplaPo"));
@@ -248,8 +247,8 @@ ElectricPanel::ElectricPanel(core::Instrument& instrument,
     for (std::string_view item : procedures::kAmpleUnitItems) {
         m_unit->addItem(QString::fromUtf8(item.data(), static_cast<int>(item.size())));
     }
-    m_unit->setCurrentIndex(
-        std::clamp(panel.cbAmpleEinheit, 0, static_cast<int>(procedures::kAmpleUnitItems.size()) - 1));
+    m_unit->setCurrentIndex(std::clamp(panel.cbAmpleEinheit, 0,
+                                       static_cast<int>(procedures::kAmpleUnitItems.size()) - 1));
     form->addRow(QStringLiteral("Unit"), m_unit);
     connect(m_unit, &QComboBox::activated, this, [this](int index) {
         m_instrument.panel.cbAmpleEinheit = index;

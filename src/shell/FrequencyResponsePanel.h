@@ -71,8 +71,8 @@ class ElectricPanel : public QWidget {
     Q_OBJECT
 public:
     // `showConnection` gets the connection text of the status bar's fourth panel.
-    ElectricPanel(core::Instrument& instrument, std::function<void(const std::string&)> showConnection,
-                  QWidget* parent);
+    ElectricPanel(core::Instrument& instrument,
+                  std::function<void(const std::string&)> showConnection, QWidget* parent);
 
 private:
     void applyUnitRule();

@@ -4,18 +4,15 @@
 //   --program-dir <folder> folder for files the program writes (else $Z5_PROGRAM_DIR)
 
 #include "audio/device/Mixer.h"
-#include "audio/device/bench/VirtualBench.h"
-#include "core/AudioPort.h"
 #include "core/ChartPort.h"
 #include "core/Instrument.h"
-#include "core/ProcedureRegistry.h"
-#include "procedures/AudioChain.h"
 #include "procedures/FrequencyResponse.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
 #include "shell/BenchWindow.h"
 #include "shell/LanguageSetup.h"
 #include "shell/MainWindow.h"
+#include "shell/MeasurementStation.h"
 #include "shell/ProgramSettings.h"
 
 #include <QApplication>
@@ -94,35 +91,24 @@ int main(int argc, char** argv) {
         QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mensoDAT.log")),
         !instrument->inidata.disablelog);
 
-    z5::core::ProcedureRegistry procedures;
     z5::core::NoChart chart;
     z5::audio::device::NullMixer mixer;
 
-    // The simulated bench stands in for a sound card until one is configured; its adapter
-    // follows the mode of each measurement.
-    z5::audio::bench::VirtualBench bench(instrument->benchSetup);
-    z5::procedures::AudioChain audio(*instrument, bench.exclusiveDevices(), bench.callbackHost(),
-                                     mixer);
-    audio.setModeListener(
-        [&bench](int mode, bool lineIn) { bench.setMeasurementMode(mode, lineIn); });
-
-    z5::shell::MainWindow window({*instrument, procedures, chart, audio, mixer, log}, headless);
-    audio.attachUi(&window);
-
+    // The simulated bench stands in for a sound card until one is configured.
+    z5::shell::MeasurementStation station(*instrument, mixer);
+    z5::shell::MainWindow window(
+        {*instrument, station.procedures(), chart, station.audio(), mixer, log}, headless);
     // The points-per-octave list: the user's copy in the program folder, else the shipped one.
-    z5::procedures::FrequencyResponse frequencyResponse(
-        {*instrument, window, chart, log, audio},
-        z5::procedures::loadAmplaSettings(
-            {instrument->Pfad[0], QApplication::applicationDirPath().toStdString()}));
-    frequencyResponse.registerWith(procedures);
-    window.attachFrequencyResponse(&frequencyResponse);
+    station.connect(window, chart, log,
+                    z5::procedures::loadAmplaSettings(
+                        {instrument->Pfad[0], QApplication::applicationDirPath().toStdString()}));
     z5::shell::applyLanguage(window, language);
     QObject::connect(&window, &z5::shell::MainWindow::benchRequested, &window, [&] {
         z5::shell::BenchWindow dialog(instrument->benchSetup, &window);
         QObject::connect(&dialog, &z5::shell::BenchWindow::applied, &dialog,
                          [&](const z5::audio::bench::BenchSetup& setup) {
                              instrument->benchSetup = setup;
-                             bench.setSetup(setup);
+                             station.bench().setSetup(setup);
                          });
         dialog.exec();
     });

@@ -32,7 +32,10 @@ TEST(AmplaSettings, ShippedListAndParsedLines) {
          {1, 2, 3, 4, 5, 6},
          {"1", "2", "3", "4", "5", "6"}},
         // A short list keeps the shipped pairs after its lines.
-        {"12;1;\n", {12, 10, 15, 20, 25, 30}, {1, 2, 3, 3, 4, 5}, {"12", "10", "15", "20", "25", "30"}},
+        {"12;1;\n",
+         {12, 10, 15, 20, 25, 30},
+         {1, 2, 3, 3, 4, 5},
+         {"12", "10", "15", "20", "25", "30"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -35,12 +35,11 @@ struct RecordingLog : core::LogSink {
 // A session on the virtual bench with the frequency-response procedures registered and a run
 // driver on top, as the program wires them.
 struct BenchRig {
-    explicit BenchRig(const BenchSetup& setup,
-                      const procedures::AmplaSettingsTable& table = procedures::defaultAmplaSettings())
+    explicit BenchRig(const BenchSetup& setup, const procedures::AmplaSettingsTable& table =
+                                                   procedures::defaultAmplaSettings())
         : bench(setup), procedures({in, ui, chart, log, audio}, table) {
-        audio.setModeListener([this](int mode, bool lineIn) {
-            bench.setMeasurementMode(mode, lineIn);
-        });
+        audio.setModeListener(
+            [this](int mode, bool lineIn) { bench.setMeasurementMode(mode, lineIn); });
         audio.attachUi(&ui);
         procedures.registerWith(registry);
         audio.applySampleRate(48000, 50);
@@ -227,8 +226,8 @@ TEST(AcousticResponse, DriverResponseFollowsTheBench) {
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
         if (curve.xx[k] >= 100.0f && curve.xx[k] <= 10000.0f) {
             ASSERT_TRUE(std::isfinite(curve.yy[k]));
-            difference.push_back(curve.yy[k] - db(std::abs(benchResponse(acoustic, 1, 1,
-                                                                         curve.xx[k]))));
+            difference.push_back(curve.yy[k] -
+                                 db(std::abs(benchResponse(acoustic, 1, 1, curve.xx[k]))));
             at.push_back(curve.xx[k]);
         }
     }
@@ -348,9 +347,9 @@ TEST(FrequencyResponseRun, StartMeasuresIntoTheCurrentChannel) {
         rig.in.inidata.siMicVu = 40;
         rig.selectMode(c.mode);
         rig.in.mode.lspindex = 4;
-        core::RunDriver driver(rig.in, rig.registry,
-                               core::RunDriver::Ports{rig.ui, rig.chart, rig.audio, rig.mixer,
-                                                      rig.log});
+        core::RunDriver driver(
+            rig.in, rig.registry,
+            core::RunDriver::Ports{rig.ui, rig.chart, rig.audio, rig.mixer, rig.log});
         rig.ui.startDown = true;
         driver.MessenStart();
         EXPECT_GT(rig.in.messdata(4, 1)->eintraege, 20u);

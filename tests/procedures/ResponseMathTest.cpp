@@ -1,5 +1,6 @@
-#include "procedures/HarmonicSearch.h"
 #include "procedures/ResponseMath.h"
+
+#include "procedures/HarmonicSearch.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -127,8 +128,8 @@ TEST(ResponseMath, AcousticOffsetNormalisesToTwoPointEightThreeVoltsAtOneMetre) 
 }
 
 TEST(HarmonicSearch, PeakOfASpectrum) {
-    const auto s = curve({{10, 1}, {20, 2}, {30, 9}, {40, 3}, {50, 4}, {60, 5}, {70, 6},
-                          {80, 7}, {90, 100}});
+    const auto s =
+        curve({{10, 1}, {20, 2}, {30, 9}, {40, 3}, {50, 4}, {60, 5}, {70, 6}, {80, 7}, {90, 100}});
     float f = 10;
     EXPECT_FLOAT_EQ(GetTHDData(f, 1, true, *s), 8.0f) << "the last point is left out";
     EXPECT_FLOAT_EQ(f, 30.0f);

@@ -59,7 +59,7 @@ public:
     int current = 1;
     std::vector<int> clearedChannels;
     std::vector<int> shownSlots;
-    std::vector<std::pair<int, int>> grown; // channel, slot of each growing-curve update
+    std::vector<std::pair<int, int>> grown;    // channel, slot of each growing-curve update
     std::vector<std::pair<int, int>> smoothed; // channel, item index
     int smoothing = 0;
     bool closed = false;

@@ -654,7 +654,8 @@ public:
         : m_toneAmplitude(external.frequencyHz > 0.0 && external.input == input
                               ? external.rmsDigits * std::numbers::sqrt2
                               : 0.0),
-          m_toneStep(kTwoPi * external.frequencyHz / c.sampleRate), m_latency(static_cast<std::size_t>(c.latencySamples)),
+          m_toneStep(kTwoPi * external.frequencyHz / c.sampleRate),
+          m_latency(static_cast<std::size_t>(c.latencySamples)),
           m_seed(c.seed + static_cast<std::uint64_t>(input) * kSeedOffset),
           m_noiseRms(c.noiseFloorDbfs > kOffDb ? kFullScaleDigits * dbToGain(c.noiseFloorDbfs)
                                                : 0.0),
@@ -860,9 +861,9 @@ struct BenchSimulator::Impl {
     std::array<std::vector<double>, 2> chunkResult;
 
     explicit Impl(const BenchSetup& setup)
-        : converter(setup.converter), external(setup.external),
-          stages{InputStage(setup.converter, setup.external, 1),
-                 InputStage(setup.converter, setup.external, 2)},
+        : converter(setup.converter),
+          external(setup.external), stages{InputStage(setup.converter, setup.external, 1),
+                                           InputStage(setup.converter, setup.external, 2)},
           chunkDrive{std::vector<double>(kStreamChunk), std::vector<double>(kStreamChunk)},
           chunkResult{std::vector<double>(kStreamChunk), std::vector<double>(kStreamChunk)} {
         require(converter.bits == 16 || converter.bits == 24, "converter bits must be 16 or 24");

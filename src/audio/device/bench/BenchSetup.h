@@ -89,7 +89,7 @@ struct Converter {
     // Corner of the AC coupling of an ordinary card (a first-order high-pass in front of the
     // inputs), Hz; 0 = DC-coupled. Noise signals with a DC offset rely on it.
     double dcBlockHz = 0.0;
-    std::uint64_t seed = 1;            // same seed, same recording
+    std::uint64_t seed = 1; // same seed, same recording
 };
 
 // A tone from an outside source (a generator the user connects to an input), added at the

@@ -1,0 +1,30 @@
+#include "shell/MeasurementStation.h"
+
+#include "core/Instrument.h"
+#include "procedures/FrequencyResponse.h"
+#include "shell/MainWindow.h"
+
+namespace z5::shell {
+
+MeasurementStation::MeasurementStation(core::Instrument& instrument, audio::device::Mixer& mixer)
+    : m_instrument(instrument), m_bench(instrument.benchSetup),
+      m_audio(instrument, m_bench.exclusiveDevices(), m_bench.callbackHost(), mixer) {
+    // The bench's adapter follows the mode of each measurement, as a user would switch it.
+    m_audio.setModeListener(
+        [this](int mode, bool lineIn) { m_bench.setMeasurementMode(mode, lineIn); });
+}
+
+MeasurementStation::~MeasurementStation() {
+    m_audio.attachUi(nullptr);
+}
+
+void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, core::LogSink& log,
+                                 const procedures::AmplaSettingsTable& pointsPerOctave) {
+    m_audio.attachUi(&window);
+    m_frequencyResponse = std::make_unique<procedures::FrequencyResponse>(
+        procedures::ProcedureContext{m_instrument, window, chart, log, m_audio}, pointsPerOctave);
+    m_frequencyResponse->registerWith(m_procedures);
+    window.attachFrequencyResponse(m_frequencyResponse.get());
+}
+
+} // namespace z5::shell
