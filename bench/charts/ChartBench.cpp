@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <memory>
 #include <random>
@@ -24,15 +24,16 @@ using z5::charts::XyChart;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 
-// FFT-like spectra: linearly spaced frequencies 10 Hz .. 20 kHz on a 20 Hz .. 20 kHz log axis
-// (so thousands of points share a column at the top), a smooth response plus noise, dB.
-std::unique_ptr<XyChart> benchChart(int penWidth) {
+// Linearly spaced frequencies 10 Hz .. 20 kHz on a 20 Hz .. 20 kHz log axis (so dozens of
+// points share a column at the top): a smooth response, dB, plus `noiseDb` of Gaussian noise
+// (3 dB: an FFT spectrum's noise, a band 100 pixels high at the top; 0: a frequency response).
+std::unique_ptr<XyChart> benchChart(int penWidth, float noiseDb = 0.0f) {
     auto chart = std::make_unique<XyChart>();
     chart->SetxAchseMinMax(20, 20000, true);
     chart->YAchse[1].MIN = -60;
     chart->YAchse[1].MAX = 40;
     std::mt19937 generator(1);
-    std::normal_distribution<float> noise(0.0f, 3.0f);
+    std::normal_distribution<float> noise(0.0f, std::max(noiseDb, 1e-6f));
     for (int k = 1; k <= kChartChannels; ++k) {
         auto& channel = chart->Data[k];
         channel.DATAxCount = kChartPoints;
@@ -40,14 +41,15 @@ std::unique_ptr<XyChart> benchChart(int penWidth) {
         for (std::uint32_t i = 0; i < kChartPoints; ++i) {
             const float f = 10.0f + 20000.0f * i / kChartPoints;
             channel.DATAx[i] = f;
-            channel.DATAy[i] = 20.0f - 8.0f * k + 10.0f * std::sin(std::log(f) * k) + noise(generator);
+            channel.DATAy[i] =
+                20.0f - 8.0f * k + 10.0f * std::sin(std::log(f) * k) + noise(generator);
         }
     }
     return chart;
 }
 
 void renderFrames(benchmark::State& state, Decimation decimation) {
-    const auto chart = benchChart(static_cast<int>(state.range(0)));
+    const auto chart = benchChart(static_cast<int>(state.range(0)), float(state.range(1)));
     ChartRenderer renderer('.');
     renderer.setDecimation(decimation);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
@@ -86,7 +88,7 @@ void BM_ChartRendererNoCurves(benchmark::State& state) {
 // The reference: every point as it is, transformed once outside the loop; only the
 // background and the six polylines are drawn per frame.
 void BM_PlainDrawPolyline(benchmark::State& state) {
-    const auto chart = benchChart(static_cast<int>(state.range(0)));
+    const auto chart = benchChart(static_cast<int>(state.range(0)), float(state.range(1)));
     chart->setPaintSize(kWidth, kHeight);
     std::vector<std::vector<QPointF>> lines(kChartChannels + 1);
     for (int k = 1; k <= kChartChannels; ++k) {
@@ -110,10 +112,20 @@ void BM_PlainDrawPolyline(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ChartRendererDecimated)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Arguments: pen width (pixels), noise (dB).
+BENCHMARK(BM_ChartRendererDecimated)
+    ->ArgsProduct({{1, 2}, {0, 3}})
+    ->ArgNames({"pen", "noise"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartRendererNoCurves)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChartRendererAllPoints)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainDrawPolyline)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartRendererAllPoints)
+    ->ArgsProduct({{1}, {0, 3}})
+    ->ArgNames({"pen", "noise"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDrawPolyline)
+    ->ArgsProduct({{1, 2}, {0, 3}})
+    ->ArgNames({"pen", "noise"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -30,8 +30,7 @@ constexpr int kLinearLabelBelow = 10;
 constexpr int kLinearMaxLabelBelow = 16;
 
 std::string shortened(double value, int digits, char separator) {
-    return dez_to_k(fixedText(value, digits, separator), digits, kThousands, kThousand,
-                    separator);
+    return dez_to_k(fixedText(value, digits, separator), digits, kThousands, kThousand, separator);
 }
 
 // First entry of the log grid table at or near the axis' lower end.
@@ -116,10 +115,10 @@ YGrid yGrid(XyChart& chart, char separator) {
     const tachse& y2 = chart.YAchse[2];
     const int y1Digits = axisDigits(y1.MIN, y1.MAX, AxisKind::Y);
     const int y2Digits = axisDigits(y2.MIN, y2.MAX, AxisKind::Y);
-    grid.y1MinText = dez_to_k(fixedText(y1.MIN, 0, separator), y1Digits, kThousands, kThousand,
-                              separator);
-    grid.y2MinText = dez_to_k(fixedText(y2.MIN, 0, separator), y2Digits, kThousands, kThousand,
-                              separator);
+    grid.y1MinText =
+        dez_to_k(fixedText(y1.MIN, 0, separator), y1Digits, kThousands, kThousand, separator);
+    grid.y2MinText =
+        dez_to_k(fixedText(y2.MIN, 0, separator), y2Digits, kThousands, kThousand, separator);
     if (y1.Lines == 0) {
         return grid;
     }
@@ -151,8 +150,8 @@ std::string legendHeading(const XyChart& chart, int channel) {
         return heading;
     }
     const tdata& data = chart.Data[channel];
-    return heading + (chart.channelAxis(channel) == 2 ? data.dataeinheit + ">"
-                                                      : "<" + data.dataeinheit);
+    return heading +
+           (chart.channelAxis(channel) == 2 ? data.dataeinheit + ">" : "<" + data.dataeinheit);
 }
 
 } // namespace z5::charts

@@ -12,11 +12,11 @@ class XyChart;
 
 // One row of the y grid: the labels of y1 and y2 (y2 labels stand on the y1 rows).
 struct YGridRow {
-    int labelRow = 0;      // top of the label texts
-    int lineRow = -1;      // horizontal grid line, -1 for the top row (the frame)
+    int labelRow = 0; // top of the label texts
+    int lineRow = -1; // horizontal grid line, -1 for the top row (the frame)
     std::string y1Text;
     std::string y2Text;
-    bool labelled = true;  // low paint boxes label only every second row
+    bool labelled = true; // low paint boxes label only every second row
 };
 
 struct YGrid {

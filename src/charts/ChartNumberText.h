@@ -24,8 +24,7 @@ std::optional<double> parseNumberText(const std::string& text, char separator);
 // `dez_to_k`: a number text of at least `limit` in magnitude becomes value / limit with
 // `digits` decimals followed by `suffix` ("1500" -> "1.5k"); other texts are returned as
 // they are.
-std::string dez_to_k(const std::string& text, int digits, char suffix, float limit,
-                     char separator);
+std::string dez_to_k(const std::string& text, int digits, char suffix, float limit, char separator);
 
 // Decimals of a value display.
 int GetDigit(float value);

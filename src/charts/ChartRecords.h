@@ -18,18 +18,18 @@ using tdataxy = std::array<float, kChartPoints>;
 // One chart channel (also a reference-limit curve and the channel copy buffer). 256 KiB: it
 // lives inside the heap-allocated chart, never on the stack.
 struct tdata {
-    tdataxy DATAx;                 // Hz or ms, ascending
-    tdataxy DATAy;                 // in the unit `dataeinheit`
-    std::uint32_t DATAxCount = 0;  // valid points; 0 = empty channel
+    tdataxy DATAx;                // Hz or ms, ascending
+    tdataxy DATAy;                // in the unit `dataeinheit`
+    std::uint32_t DATAxCount = 0; // valid points; 0 = empty channel
     TColor DATACOLOR = 0;
     std::uint8_t DATAPENSTYLE = 0; // 0 = solid, the only style used
     std::uint8_t DATAPENwidth = 1; // pixels
     std::uint8_t DATAMODE = 1;     // y axis: 1 = y1 (left), 2 = y2 (right)
     std::string DATASHORTTXT;      // legend and channel text, at most 100 characters
     bool DATAVISIBLE = true;
-    std::uint8_t DATATAG = 1;      // data slot 1..6 of the curve store; 0 for limit curves
-    float DATADUMMY = 0.0f;        // limit curves: tolerance added to the reference's y values
-    std::string dataeinheit;       // y unit text, at most 100 characters
+    std::uint8_t DATATAG = 1; // data slot 1..6 of the curve store; 0 for limit curves
+    float DATADUMMY = 0.0f;   // limit curves: tolerance added to the reference's y values
+    std::string dataeinheit;  // y unit text, at most 100 characters
 };
 
 // One axis. A logarithmic x axis ends at MIN * 10^Lines; MAX is used by linear axes.
@@ -41,11 +41,11 @@ struct tachse {
     std::string INFO;        // caption (unit text)
     bool ACHSEOFF = false;   // labels and caption hidden
     TColor TXTCOLOR = 0;
-    float Amax = 32767.0f;   // limits for zoom and scaling
+    float Amax = 32767.0f; // limits for zoom and scaling
     float AMin = -32767.0f;
     float StdMin = 0.0f;
     float StdMax = 100.0f;
-    bool LineMode = false;   // spare
+    bool LineMode = false; // spare
 };
 
 // A curve handed to interpolation, and the chart's graph text.
@@ -67,10 +67,10 @@ struct tMarker {
 };
 
 struct tCursordata {
-    int x = 0;              // pixel of the last mouse position
+    int x = 0; // pixel of the last mouse position
     int y = 0;
-    std::uint8_t index = 1; // channel the cursor reads
-    std::uint8_t mode = 0;  // 0 none, 1 vertical lines at x values, 2 horizontal at y1 values
+    std::uint8_t index = 1;   // channel the cursor reads
+    std::uint8_t mode = 0;    // 0 none, 1 vertical lines at x values, 2 horizontal at y1 values
     std::array<float, 3> s{}; // the two cursor positions (index 0 unused)
     std::uint8_t sindex = 0;  // positions set: 0, 1 or 2
 };

@@ -2,14 +2,18 @@
 
 #include "charts/ChartGrid.h"
 #include "charts/ChartNumberText.h"
+#include "charts/CurveRaster.h"
 #include "charts/XyChart.h"
 
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <optional>
 
 namespace z5::charts {
 
@@ -17,9 +21,9 @@ namespace {
 
 constexpr int kFontPointSize = 8;
 constexpr int kMarkerPenWidth = 4;
-constexpr int kMarkerArm = 10;       // pixels each side of a marker's centre
+constexpr int kMarkerArm = 10; // pixels each side of a marker's centre
 constexpr int kOptionTextSpacing = 20;
-constexpr int kBarLabelLeft = 7;     // a bar's value sits above and left of its top
+constexpr int kBarLabelLeft = 7; // a bar's value sits above and left of its top
 constexpr int kBarLabelAbove = 25;
 
 QColor colourOf(TColor colour) {
@@ -51,6 +55,24 @@ void lineBetween(QPainter& painter, int x1, int y1, int x2, int y2) {
     painter.drawLine(centre(x1, y1), centre(x2, y2));
 }
 
+// The image a painter draws into when curves may be written straight into its pixels: a
+// 32-bit image, painted without transformation or clipping.
+std::optional<RasterTarget> rasterTarget(QPainter& painter) {
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image || painter.hasClipping() ||
+        !painter.worldTransform().isIdentity()) {
+        return std::nullopt;
+    }
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied &&
+        image->format() != QImage::Format_RGB32) {
+        return std::nullopt;
+    }
+    return RasterTarget{reinterpret_cast<std::uint32_t*>(image->bits()),
+                        static_cast<int>(image->bytesPerLine() / 4), image->width(),
+                        image->height()};
+}
+
 } // namespace
 
 ChartRenderer::ChartRenderer(char decimalSeparator)
@@ -80,7 +102,8 @@ void ChartRenderer::ResetDiagramm(XyChart& chart, QPainter& painter, int width, 
     painter.fillRect(0, 0, width, height, colourOf(chart.BackGroundColor));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(centre(1, 1), centre(width - 1, height - 1)));
-    painter.drawRect(QRectF(centre(chart.Startx, chart.Starty), centre(chart.Stoppx, chart.Stoppy)));
+    painter.drawRect(
+        QRectF(centre(chart.Startx, chart.Starty), centre(chart.Stoppx, chart.Stoppy)));
 
     painter.setFont(m_boldItalic);
     painter.setPen(colourOf(chart.xAchse.TXTCOLOR));
@@ -157,8 +180,8 @@ void ChartRenderer::drawLegend(const XyChart& chart, QPainter& painter) {
         const int left = (k - 1) * columnWidth;
         painter.setPen(colourOf(chart.LineColor));
         painter.setBrush(colourOf(chart.Data[k].DATACOLOR));
-        painter.drawRect(QRectF(centre(left + 2, top), centre(left + columnWidth + 2,
-                                                               chart.paintHeight() - 1)));
+        painter.drawRect(
+            QRectF(centre(left + 2, top), centre(left + columnWidth + 2, chart.paintHeight() - 1)));
         painter.setPen(colourOf(chart.BackGroundColor));
         textOut(painter, left + 4, top + 3, legendHeading(chart, k));
         textOut(painter, left + 4,
@@ -176,11 +199,11 @@ void ChartRenderer::RasterDiagramm(XyChart& chart, QPainter& painter) {
         }
         painter.setPen(QPen(colourOf(limit.DATACOLOR), std::max<int>(limit.DATAPENwidth, 1)));
         limitColumns(chart, limit, axis, m_columns);
-        columnPolyline(m_columns, m_points);
         if (chart.GrafikMode == 1) {
-            drawPolyline(painter, m_points);
+            drawColumns(painter, painter.pen(), m_columns);
             continue;
         }
+        columnPolyline(m_columns, m_points);
         for (const PixelPoint& point : m_points) {
             lineBetween(painter, point.x, chart.Stoppy, point.x, point.y);
         }
@@ -267,6 +290,10 @@ void ChartRenderer::drawPolyline(QPainter& painter, const std::vector<PixelPoint
 void ChartRenderer::drawColumns(QPainter& painter, const QPen& pen,
                                 const std::vector<ColumnSpan>& columns) {
     const int width = std::max(1, pen.width());
+    if (const auto target = rasterTarget(painter)) {
+        rasterColumns(*target, columns, width, pen.color().rgba());
+        return;
+    }
     const int before = (width - 1) / 2;
     m_spans.clear();
     m_connectors.clear();

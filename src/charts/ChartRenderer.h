@@ -2,10 +2,10 @@
 
 #include "charts/CurvePath.h"
 
+#include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QPointF>
-#include <QFont>
 #include <QRect>
 #include <vector>
 

@@ -119,7 +119,8 @@ int XyChart::GetyLIN(int axis, float value) {
 }
 
 float XyChart::GetflinX(int column) const {
-    return static_cast<float>(xAchse.MIN + double(column - Startx) * (double(xAchse.MAX) - xAchse.MIN) /
+    return static_cast<float>(xAchse.MIN + double(column - Startx) *
+                                               (double(xAchse.MAX) - xAchse.MIN) /
                                                (Stoppx - Startx));
 }
 
@@ -134,8 +135,8 @@ float XyChart::GetflogX(int column) const {
 
 float XyChart::GetYVvonYPixel(int row, int axis) const {
     const tachse& y = YAchse[forcedAxis(axis)];
-    return static_cast<float>(y.MAX - double(row - Starty) * (double(y.MAX) - y.MIN) /
-                                          (Stoppy - Starty));
+    return static_cast<float>(y.MAX -
+                              double(row - Starty) * (double(y.MAX) - y.MIN) / (Stoppy - Starty));
 }
 
 void XyChart::xAchseAufMax() {

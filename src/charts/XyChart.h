@@ -97,8 +97,8 @@ public:
     int Stoppx = 0;
     int Starty = 0;
     int Stoppy = 0;
-    int BasisMode = 0;     // data slot shown; 1 once the main window has set up the chart
-    int GrafikMode = 1;    // 1 = line chart, other values = bar chart
+    int BasisMode = 0;  // data slot shown; 1 once the main window has set up the chart
+    int GrafikMode = 1; // 1 = line chart, other values = bar chart
     std::array<std::string, 7> ShowOptionString; // one note per channel 1..6
     std::string versionsinfo;
     bool MessAbruch = false;

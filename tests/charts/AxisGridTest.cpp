@@ -3,8 +3,8 @@
 #include "charts/XyChart.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
+#include <ostream>
 
 namespace z5::charts {
 namespace {
@@ -33,15 +33,14 @@ TEST(AxisGrid, ThreeDecadesFromTwentyHertzReachTenKilohertz) {
     chart->setPaintSize(600, 500);
     const XGrid grid = xGrid(*chart, '.');
     ASSERT_EQ(grid.lines.size(), 30u);
-    EXPECT_EQ(grid.lines.front().column, 41);  // 20 Hz
+    EXPECT_EQ(grid.lines.front().column, 41);   // 20 Hz
     EXPECT_EQ(grid.lines[10].column, 41 + 173); // 200 Hz, entry 12
     EXPECT_EQ(grid.lines.back().text, "10k");
     EXPECT_EQ(grid.lines.back().column, chart->GetXlogF(10000));
     // Wide enough for every label; a decade's end and the next start are labelled once.
     const std::vector<std::string> expected = {
-        "20",  "30",  "40",  "50",  "60",  "70", "80", "90", "100", "200", "300",
-        "400", "500", "600", "700", "800", "900", "1k", "2k", "3k",  "4k",  "5k",
-        "6k",  "7k",  "8k",  "9k",  "10k"};
+        "20",  "30",  "40",  "50", "60", "70", "80", "90", "100", "200", "300", "400", "500", "600",
+        "700", "800", "900", "1k", "2k", "3k", "4k", "5k", "6k",  "7k",  "8k",  "9k",  "10k"};
     EXPECT_EQ(labelledTexts(grid), expected);
     // Labels alternate between two rows below the frame.
     EXPECT_EQ(grid.lines[0].labelTop, chart->Stoppy + 15);
@@ -63,6 +62,10 @@ struct LogStartCase {
     std::string firstText;
 };
 
+void PrintTo(const LogStartCase& c, std::ostream* os) {
+    *os << c.min;
+}
+
 class AxisGridLogStart : public ::testing::TestWithParam<LogStartCase> {};
 
 TEST_P(AxisGridLogStart, StartsAtTheLowerEndsEntry) {
@@ -71,7 +74,7 @@ TEST_P(AxisGridLogStart, StartsAtTheLowerEndsEntry) {
     EXPECT_EQ(xGrid(*chart, '.').lines.front().text, GetParam().firstText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AxisGridLogStart,
+INSTANTIATE_TEST_SUITE_P(AxisCases, AxisGridLogStart,
                          ::testing::Values(LogStartCase{20, "20"}, LogStartCase{10, "20"},
                                            LogStartCase{50, "50"}, LogStartCase{200, "200"},
                                            LogStartCase{2000, "2k"},
@@ -111,6 +114,10 @@ struct YLabelCase {
     std::vector<std::string> firstLabels;
 };
 
+void PrintTo(const YLabelCase& c, std::ostream* os) {
+    *os << c.min << "to" << c.max;
+}
+
 class AxisGridYLabels : public ::testing::TestWithParam<YLabelCase> {};
 
 TEST_P(AxisGridYLabels, RowsFromTheTop) {
@@ -125,7 +132,7 @@ TEST_P(AxisGridYLabels, RowsFromTheTop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ranges, AxisGridYLabels,
+    AxisRanges, AxisGridYLabels,
     ::testing::Values(YLabelCase{0, 2000, {"2.0k", "1.8k", "1.6k"}},
                       YLabelCase{0, 5, {"5.0", "4.5", "4.0"}},
                       YLabelCase{0, 100, {"100", "90", "80"}},
@@ -177,6 +184,10 @@ struct KCase {
     std::string shortened;
 };
 
+void PrintTo(const KCase& c, std::ostream* os) {
+    *os << c.text;
+}
+
 class ChartNumberTexts : public ::testing::TestWithParam<KCase> {};
 
 TEST_P(ChartNumberTexts, ThousandsAreShortened) {
@@ -184,13 +195,11 @@ TEST_P(ChartNumberTexts, ThousandsAreShortened) {
     EXPECT_EQ(dez_to_k(c.text, c.digits, 'k', 1000, c.separator), c.shortened);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChartNumberTexts,
-                         ::testing::Values(KCase{"1500", 1, '.', "1.5k"},
-                                           KCase{"1500,0", 1, ',', "1,5k"},
-                                           KCase{"-2000", 0, '.', "-2k"},
-                                           KCase{"999", 0, '.', "999"},
-                                           KCase{"20000", 0, '.', "20k"},
-                                           KCase{"abc", 0, '.', "abc"}));
+INSTANTIATE_TEST_SUITE_P(
+    ChartCases, ChartNumberTexts,
+    ::testing::Values(KCase{"1500", 1, '.', "1.5k"}, KCase{"1500,0", 1, ',', "1,5k"},
+                      KCase{"-2000", 0, '.', "-2k"}, KCase{"999", 0, '.', "999"},
+                      KCase{"20000", 0, '.', "20k"}, KCase{"abc", 0, '.', "abc"}));
 
 TEST(ChartNumberTexts, DigitsRules) {
     EXPECT_EQ(axisDigits(0, 5, AxisKind::Y), 1);

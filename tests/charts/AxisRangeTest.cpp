@@ -2,8 +2,8 @@
 #include "charts/XyChart.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
+#include <ostream>
 
 namespace z5::charts {
 namespace {
@@ -15,6 +15,10 @@ struct XRangeCase {
     int decades;
     float max;
 };
+
+void PrintTo(const XRangeCase& c, std::ostream* os) {
+    *os << c.lower << "to" << c.upper;
+}
 
 class AxisSetxAchseMinMax : public ::testing::TestWithParam<XRangeCase> {};
 
@@ -30,14 +34,14 @@ TEST_P(AxisSetxAchseMinMax, LogarithmicRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AxisSetxAchseMinMax,
-    ::testing::Values(XRangeCase{20, 20000, 20, 3, 20000},   // exactly 3 decades
-                      XRangeCase{20, 20480, 20, 4, 200000},  // past them: a 4th decade
-                      XRangeCase{10, 20000, 20, 4, 200000},  // never below 20 Hz
-                      XRangeCase{100, 1000, 100, 1, 1000},   // one decade
+    AxisCases, AxisSetxAchseMinMax,
+    ::testing::Values(XRangeCase{20, 20000, 20, 3, 20000},  // exactly 3 decades
+                      XRangeCase{20, 20480, 20, 4, 200000}, // past them: a 4th decade
+                      XRangeCase{10, 20000, 20, 4, 200000}, // never below 20 Hz
+                      XRangeCase{100, 1000, 100, 1, 1000},  // one decade
                       XRangeCase{100, 5000, 50, 2, 5000},   // a 2nd decade ending at the upper end
-                      XRangeCase{1000, 1200, 1000, 1, 10000}, // at least one
-                      XRangeCase{20, 1e6f, 20, 4, 200000},   // at most 4
+                      XRangeCase{1000, 1200, 1000, 1, 10000},  // at least one
+                      XRangeCase{20, 1e6f, 20, 4, 200000},     // at most 4
                       XRangeCase{2000, 500, 2000, 1, 20000})); // inverted: lower + 10 counts
 
 TEST(AxisSetxAchseMinMax, LinearTakesTheRangeWithTenDivisions) {
@@ -56,6 +60,10 @@ struct FitCase {
     int decades;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.first << "to" << c.last;
+}
+
 class AxisFitToChannel : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(AxisFitToChannel, DecadesCoverTheChannel) {
@@ -71,7 +79,7 @@ TEST_P(AxisFitToChannel, DecadesCoverTheChannel) {
     EXPECT_EQ(chart->xAchse.Lines, c.decades);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AxisFitToChannel,
+INSTANTIATE_TEST_SUITE_P(AxisCases, AxisFitToChannel,
                          ::testing::Values(FitCase{20, 20000, 20, 3}, FitCase{10, 20000, 20, 3},
                                            FitCase{20, 22000, 20, 4}, // 3.04 decades
                                            FitCase{50, 200, 50, 1},
@@ -92,6 +100,10 @@ struct AutoYCase {
     float max;
 };
 
+void PrintTo(const AutoYCase& c, std::ostream* os) {
+    *os << c.low << "to" << c.high;
+}
+
 class AxisAutoScale : public ::testing::TestWithParam<AutoYCase> {};
 
 TEST_P(AxisAutoScale, RoundsToTensAndStandardSpans) {
@@ -105,9 +117,9 @@ TEST_P(AxisAutoScale, RoundsToTensAndStandardSpans) {
     EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, c.max);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AxisAutoScale,
+INSTANTIATE_TEST_SUITE_P(AxisCases, AxisAutoScale,
                          ::testing::Values(AutoYCase{62, 81, 50, 100}, AutoYCase{-3, 4, -10, 40},
-                                           AutoYCase{0, 180, -10, 190},   // 190 < 200
+                                           AutoYCase{0, 180, -10, 190},     // 190 < 200
                                            AutoYCase{0, 1000, -10, 1000})); // beyond 500
 
 TEST(AxisAutoScale, IgnoresHiddenChannelsAndUsesTheCurrentChannelsAxis) {
@@ -175,6 +187,10 @@ struct YBoxCase {
     std::optional<int> otherBox;
 };
 
+void PrintTo(const YBoxCase& c, std::ostream* os) {
+    *os << (c.upperBox ? "max" : "min") << "_" << c.text << "_" << c.min << "to" << c.max;
+}
+
 class XyYRangeBoxes : public ::testing::TestWithParam<YBoxCase> {};
 
 TEST_P(XyYRangeBoxes, KeepTenBetweenTheEnds) {
@@ -182,21 +198,20 @@ TEST_P(XyYRangeBoxes, KeepTenBetweenTheEnds) {
     auto chart = std::make_unique<XyChart>();
     chart->YAchse[1].MIN = c.min;
     chart->YAchse[1].MAX = c.max;
-    const YRangeEdit edit =
-        c.upperBox ? edyfmaxExit(*chart, c.text) : edyfminExit(*chart, c.text);
+    const YRangeEdit edit = c.upperBox ? edyfmaxExit(*chart, c.text) : edyfminExit(*chart, c.text);
     EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, c.newMin);
     EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, c.newMax);
     EXPECT_EQ(edit.otherBoxText, c.otherBox);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, XyYRangeBoxes,
-    ::testing::Values(YBoxCase{true, "50", 45, 100, 40, 50, 40},
-                      YBoxCase{false, "50", 0, 55, 50, 60, 60},
-                      YBoxCase{true, "80", 0, 100, 0, 80, std::nullopt},
-                      YBoxCase{false, "-20", 0, 100, -20, 100, std::nullopt},
-                      YBoxCase{true, "8.5", 0, 100, 0, 100, std::nullopt}, // no integer
-                      YBoxCase{false, "", 0, 100, 0, 100, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(XyCases, XyYRangeBoxes,
+                         ::testing::Values(YBoxCase{true, "50", 45, 100, 40, 50, 40},
+                                           YBoxCase{false, "50", 0, 55, 50, 60, 60},
+                                           YBoxCase{true, "80", 0, 100, 0, 80, std::nullopt},
+                                           YBoxCase{false, "-20", 0, 100, -20, 100, std::nullopt},
+                                           YBoxCase{true, "8.5", 0, 100, 0, 100,
+                                                    std::nullopt}, // no integer
+                                           YBoxCase{false, "", 0, 100, 0, 100, std::nullopt}));
 
 } // namespace
 } // namespace z5::charts

@@ -1,8 +1,8 @@
 #include "charts/XyChart.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
+#include <ostream>
 
 namespace z5::charts {
 namespace {
@@ -30,6 +30,10 @@ struct LogCase {
     int column;
 };
 
+void PrintTo(const LogCase& c, std::ostream* os) {
+    *os << c.frequency << "Hz_from" << c.minHz << "x" << c.decades;
+}
+
 class AxisLogColumn : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(AxisLogColumn, MapsFrequencyToColumn) {
@@ -43,16 +47,16 @@ TEST_P(AxisLogColumn, MapsFrequencyToColumn) {
 
 // W = 519. Columns: round((log10(f / MIN) * W + L * 41) / L), kept inside 41..560.
 INSTANTIATE_TEST_SUITE_P(
-    Decades, AxisLogColumn,
-    ::testing::Values(LogCase{20, 3, 20, 41}, LogCase{20, 3, 200, 214},
-                      LogCase{20, 3, 2000, 387}, LogCase{20, 3, 20000, 560},
-                      LogCase{20, 3, 1000, 41 + 294}, // log10(50) * 173 = 293.9
-                      LogCase{20, 3, 10, 41},         // below MIN: left edge
-                      LogCase{20, 3, 0, 41},          // not positive: left edge
+    AxisDecades, AxisLogColumn,
+    ::testing::Values(LogCase{20, 3, 20, 41}, LogCase{20, 3, 200, 214}, LogCase{20, 3, 2000, 387},
+                      LogCase{20, 3, 20000, 560},
+                      LogCase{20, 3, 1000, 41 + 294},                    // log10(50) * 173 = 293.9
+                      LogCase{20, 3, 10, 41},                            // below MIN: left edge
+                      LogCase{20, 3, 0, 41},                             // not positive: left edge
                       LogCase{20, 3, -5, 41}, LogCase{20, 3, 1e6f, 560}, // beyond: right edge
                       LogCase{20, 1, 200, 560}, LogCase{20, 1, 35.56559f, 171},
                       LogCase{20, 4, 2000, 300}, // 300.5 rounds to even
-                      LogCase{0, 3, 1000, 41}));      // MIN 0: left edge
+                      LogCase{0, 3, 1000, 41})); // MIN 0: left edge
 
 struct LinearCase {
     float min;
@@ -60,6 +64,10 @@ struct LinearCase {
     float value;
     int column;
 };
+
+void PrintTo(const LinearCase& c, std::ostream* os) {
+    *os << c.value << "_in" << c.min << "to" << c.max;
+}
 
 class AxisLinearColumn : public ::testing::TestWithParam<LinearCase> {};
 
@@ -73,7 +81,7 @@ TEST_P(AxisLinearColumn, MapsValueToColumn) {
     EXPECT_EQ(chart->xPixel(c.value), c.column);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, AxisLinearColumn,
+INSTANTIATE_TEST_SUITE_P(AxisRanges, AxisLinearColumn,
                          ::testing::Values(LinearCase{0, 10, 0, 41}, LinearCase{0, 10, 10, 560},
                                            LinearCase{0, 10, 7.5f, 430},
                                            LinearCase{0, 10, 2, 41 + 104}, // 103.8
@@ -95,6 +103,10 @@ struct YCase {
     int row;
 };
 
+void PrintTo(const YCase& c, std::ostream* os) {
+    *os << "y" << c.axis << "_" << c.value;
+}
+
 class AxisYRow : public ::testing::TestWithParam<YCase> {};
 
 // y1 0..100, y2 -50..50; H = 400.
@@ -106,12 +118,11 @@ TEST_P(AxisYRow, MapsValueToRow) {
     EXPECT_EQ(chart->GetyLIN(c.axis, c.value), c.row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Axes, AxisYRow,
-                         ::testing::Values(YCase{1, 0, 425}, YCase{1, 100, 25},
-                                           YCase{1, 50, 225}, YCase{1, 33, 425 - 132},
-                                           YCase{1, -20, 425}, YCase{1, 130, 25},
-                                           YCase{2, 0, 225}, YCase{2, 50, 25},
-                                           YCase{0, 100, 25}, // 0 acts as 1
+INSTANTIATE_TEST_SUITE_P(AxisAxes, AxisYRow,
+                         ::testing::Values(YCase{1, 0, 425}, YCase{1, 100, 25}, YCase{1, 50, 225},
+                                           YCase{1, 33, 425 - 132}, YCase{1, -20, 425},
+                                           YCase{1, 130, 25}, YCase{2, 0, 225}, YCase{2, 50, 25},
+                                           YCase{0, 100, 25},  // 0 acts as 1
                                            YCase{3, 0, 225})); // 3 acts as 2
 
 TEST(AxisTransform, EmptyYRangeIsRepairedTo0To100) {

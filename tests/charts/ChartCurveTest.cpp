@@ -2,12 +2,12 @@
 #include "charts/CurvePath.h"
 #include "charts/XyChart.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 
 namespace z5::charts {
@@ -30,6 +30,10 @@ struct InterpolationCase {
     float cursor; // GetyValuexTDATA
 };
 
+void PrintTo(const InterpolationCase& c, std::ostream* os) {
+    *os << "mode" << c.mode << "_" << c.value;
+}
+
 class ChartInterpolation : public ::testing::TestWithParam<InterpolationCase> {};
 
 // Points (100, 10), (200, 30), (400, 50).
@@ -46,7 +50,7 @@ TEST_P(ChartInterpolation, StraightLineBetweenNeighbours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ChartInterpolation,
+    ChartCases, ChartInterpolation,
     ::testing::Values(InterpolationCase{0, 150, 20, 20}, InterpolationCase{0, 300, 40, 40},
                       InterpolationCase{0, 400, 50, 50},
                       InterpolationCase{0, 500, 0, 99999},  // beyond the last point
