@@ -204,6 +204,11 @@ void ModeSelection::confirmEntry() {
     m_ui.setStatusTimerRunning(true);
 }
 
+void ModeSelection::checkAndKeepRange(int stm) {
+    checkfrange(stm);
+    rememberFrequencies();
+}
+
 void ModeSelection::rememberFrequencies() {
     m_fminMerker = m_ui.fminText();
     m_fmaxMerker = m_ui.fmaxText();

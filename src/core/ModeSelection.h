@@ -29,6 +29,9 @@ public:
     void SelectMessMode(int mode);
     // Brings the frequency displays into the limits of mode `stm`.
     void checkfrange(int stm);
+    // The range check of `stm`, then the displays' texts kept as the last range (after a
+    // frequency preset was recalled).
+    void checkAndKeepRange(int stm);
 
     // Typed entry: a click on a display starts it, keys (after NumKeyChar) feed it.
     void beginEntry(FrequencyInput which);

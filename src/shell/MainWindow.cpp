@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "charts/ChartTransfer.h"
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
 #include "shell/FrequencyResponsePanel.h"
@@ -101,7 +102,9 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
       m_runDriver(services.instrument, services.procedures,
                   core::RunDriver::Ports{*this, services.chart, services.audio, services.mixer,
                                          services.log}),
-      m_modeSelection(services.instrument, *this, m_runDriver), m_headless(headless) {
+      m_modeSelection(services.instrument, *this, m_runDriver), m_headless(headless),
+      m_fx(services.instrument, *this,
+           [this] { m_modeSelection.checkAndKeepRange(m_instrument.currentMode()); }) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("z5Analyzer"));
 
@@ -111,6 +114,7 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     m_upperBar->setObjectName(QStringLiteral("StatusBar1"));
     column->addWidget(m_upperBar);
     buildRunPanel(central);
+    buildViewAndPresetKeys(central);
     buildModeTabs(central);
     m_lowerBar = new StatusBarWidget(1, central);
     m_lowerBar->setObjectName(QStringLiteral("StatusBar2"));
@@ -299,6 +303,52 @@ void MainWindow::buildRunPanel(QWidget* parent) {
     m_xunit->setMinimumWidth(36);
     row->addWidget(m_xvalue);
     row->addWidget(m_xunit);
+    row->addStretch(1);
+}
+
+void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
+    auto* row = new QHBoxLayout();
+    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
+    const auto viewButton = [&](const char* name, const char* caption, const char* hint, int slot) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(QString::fromLatin1(hint));
+        connect(button, &QPushButton::clicked, this, [this, slot] {
+            if (m_chartTransfer != nullptr) {
+                m_chartTransfer->showView(slot);
+            }
+        });
+        row->addWidget(button);
+    };
+    viewButton("ma", "Resp./FFT", "View frequency response or FFT spectrum", 1);
+    viewButton("mi", "Impedance", "View impedance graph", 2);
+    row->addSpacing(12);
+
+    for (int k = 1; k <= 6; ++k) {
+        auto* key = new QToolButton(parent);
+        key->setObjectName(QStringLiteral("f%1").arg(k));
+        key->setText(QStringLiteral("F%1").arg(k));
+        key->setProperty("tag", k);
+        key->setToolTip(QStringLiteral("Frequency range %1 (right button: delete)").arg(k));
+        key->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(key, &QToolButton::clicked, this, [this, k] {
+            m_fx.click(k);
+            m_storePreset->setChecked(m_fx.isStoreArmed());
+        });
+        connect(key, &QToolButton::customContextMenuRequested, this,
+                [this, k](const QPoint&) { m_fx.rightClick(k); });
+        m_presetKeys[static_cast<std::size_t>(k - 1)] = key;
+        row->addWidget(key);
+    }
+    m_storePreset = new QToolButton(parent);
+    m_storePreset->setObjectName(QStringLiteral("setfx"));
+    m_storePreset->setText(QStringLiteral("Store Fx"));
+    m_storePreset->setToolTip(
+        QStringLiteral("Store the frequency range: press this first, then the key F1..F6"));
+    m_storePreset->setCheckable(true);
+    connect(m_storePreset, &QToolButton::toggled, this,
+            [this](bool down) { m_fx.setStoreArmed(down); });
+    row->addWidget(m_storePreset);
     row->addStretch(1);
 }
 
@@ -609,7 +659,12 @@ void MainWindow::setFrequencyDisplayLook(core::FrequencyInput which, core::Displ
 }
 
 // The frequency-window keys F1..F6 arrive with the chart's frequency memories.
-void MainWindow::setFrequencyPresetsEnabled(bool) {}
+void MainWindow::setFrequencyPresetsEnabled(bool enabled) {
+    for (QToolButton* key : m_presetKeys) {
+        key->setEnabled(enabled);
+    }
+    m_storePreset->setEnabled(enabled);
+}
 
 void MainWindow::setStatusPanel(core::StatusBar bar, int panel, const std::string& text) {
     (bar == core::StatusBar::Upper ? m_upperBar : m_lowerBar)->setPanelText(panel, qs(text));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/FrequencyMemories.h"
 #include "core/ModeSelection.h"
 #include "core/RunDriver.h"
 #include "core/UiPort.h"
@@ -30,6 +31,9 @@ class ProcedureRegistry;
 
 namespace z5::procedures {
 class FrequencyResponse;
+}
+namespace z5::charts {
+class ChartTransfer;
 }
 
 namespace z5::shell {
@@ -69,6 +73,9 @@ public:
     // The frequency-response procedures the acoustic panel's voltage field and level check
     // use, and whose points-per-octave list it shows.
     void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
+    // The chart the view buttons `ma` / `mi` switch.
+    void attachChart(charts::ChartTransfer* transfer) { m_chartTransfer = transfer; }
+    charts::FrequencyMemories& frequencyMemories() { return m_fx; }
 
     // UiPort
     core::DlgButton message(core::MsgDlgType kind, const std::string& text,
@@ -117,6 +124,7 @@ private:
     void buildModeTabs(QWidget* parent);
     QWidget* buildParameterPanel(int mode, QWidget* page);
     void buildRunPanel(QWidget* parent);
+    void buildViewAndPresetKeys(QWidget* parent);
     void buildFrequencyInputs(QWidget* parent, QHBoxLayout* row);
     void modeTabShown(int index);
     void messenClick();
@@ -148,6 +156,10 @@ private:
     StatusBarWidget* m_upperBar = nullptr;
     StatusBarWidget* m_lowerBar = nullptr;
     int m_busyCursorDepth = 0;
+    charts::ChartTransfer* m_chartTransfer = nullptr;
+    charts::FrequencyMemories m_fx;
+    std::array<QToolButton*, 6> m_presetKeys{};
+    QToolButton* m_storePreset = nullptr;
 };
 
 } // namespace z5::shell

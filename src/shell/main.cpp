@@ -4,12 +4,12 @@
 //   --program-dir <folder> folder for files the program writes (else $Z5_PROGRAM_DIR)
 
 #include "audio/device/Mixer.h"
-#include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "procedures/FrequencyResponse.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
 #include "shell/BenchWindow.h"
+#include "shell/ChartStation.h"
 #include "shell/LanguageSetup.h"
 #include "shell/MainWindow.h"
 #include "shell/MeasurementStation.h"
@@ -91,15 +91,17 @@ int main(int argc, char** argv) {
         QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mensoDAT.log")),
         !instrument->inidata.disablelog);
 
-    z5::core::NoChart chart;
+    z5::shell::ChartStation chart(*instrument);
     z5::audio::device::NullMixer mixer;
 
     // The simulated bench stands in for a sound card until one is configured.
     z5::shell::MeasurementStation station(*instrument, mixer);
     z5::shell::MainWindow window(
-        {*instrument, station.procedures(), chart, station.audio(), mixer, log}, headless);
+        {*instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log},
+        headless);
+    window.attachChart(&chart.transfer());
     // The points-per-octave list: the user's copy in the program folder, else the shipped one.
-    station.connect(window, chart, log,
+    station.connect(window, chart.transfer(), log,
                     z5::procedures::loadAmplaSettings(
                         {instrument->Pfad[0], QApplication::applicationDirPath().toStdString()}));
     z5::shell::applyLanguage(window, language);
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
         window.show();
     }
     const int result = QApplication::exec();
+    chart.storeGeometry();
     if (!settings.save(&window)) {
         showPlainMessage("Settings could not be written: " +
                          QDir::toNativeSeparators(settings.fileName()).toStdString());

@@ -3,11 +3,14 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "procedures/AmplaSettings.h"
+#include "shell/ChartStation.h"
 #include "shell/MainWindow.h"
 #include "support/FakeDevices.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace z5;
@@ -55,4 +58,69 @@ TEST(MeasurementStation, StartInTheFrequencyResponseTabsMeasuresIntoTheCurrentCh
         EXPECT_FALSE(rig.instrument.messenbusy);
         EXPECT_FALSE(rig.chart.grown.empty()) << "the curve went to the chart";
     }
+}
+
+TEST(MeasurementStation, MeasuredCurveAppearsOnTheChart) {
+    core::Instrument instrument;
+    instrument.inidata.KALDATA[1].wavvalue = 20000;
+    instrument.panel.TrackBarlae = 0;
+    instrument.panel.TrackBarnae = 10;
+    test::RecordingMixer mixer;
+    core::DiscardLog log;
+    shell::ChartStation chart(instrument);
+    shell::MeasurementStation station(instrument, mixer);
+    shell::MainWindow window(
+        {instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log}, true);
+    window.attachChart(&chart.transfer());
+    station.connect(window, chart.transfer(), log, procedures::defaultAmplaSettings());
+
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
+    window.findChild<QPushButton*>("k3")->click();
+    window.findChild<QPushButton*>("messen")->click();
+
+    const core::TDatentyp& curve = *instrument.messdata(3, 1);
+    ASSERT_GT(curve.eintraege, 20u);
+    const charts::tdata& shown = chart.chart().Data[3];
+    ASSERT_EQ(shown.DATAxCount, curve.eintraege);
+    EXPECT_EQ(shown.DATAx[5], curve.xx[5]);
+    EXPECT_EQ(shown.DATAy[5], curve.yy[5]);
+    EXPECT_TRUE(shown.DATAVISIBLE);
+    EXPECT_TRUE(chart.window().isVisible());
+
+    // The curve is drawn in its channel's colour.
+    const QImage picture = chart.window().picture();
+    const QRgb colour =
+        qRgb(instrument.channelColours[3] & 0xFF, (instrument.channelColours[3] >> 8) & 0xFF,
+             (instrument.channelColours[3] >> 16) & 0xFF);
+    int pixels = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            pixels += (picture.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(pixels, 100);
+}
+
+TEST(MeasurementStation, PresetKeysFillTheFrequencyDisplays) {
+    core::Instrument instrument;
+    test::RecordingMixer mixer;
+    test::FakeChart chart;
+    core::DiscardLog log;
+    shell::MeasurementStation station(instrument, mixer);
+    shell::MainWindow window({instrument, station.procedures(), chart, station.audio(), mixer, log},
+                             true);
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
+    instrument.fx[3] = {0, 5000};
+    window.findChild<QToolButton*>("f3")->click();
+    EXPECT_EQ(window.fminText(), "20") << "an end that is not set stays";
+    EXPECT_EQ(window.fmaxText(), "5000");
+
+    window.setFminText("100");
+    window.setFmaxText("2000");
+    auto* store = window.findChild<QToolButton*>("setfx");
+    store->click();
+    window.findChild<QToolButton*>("f5")->click();
+    EXPECT_FALSE(store->isChecked()) << "released after storing";
+    EXPECT_EQ(instrument.fx[5].lower, 100);
+    EXPECT_EQ(instrument.fx[5].upper, 2000);
 }

@@ -1,0 +1,41 @@
+#include "shell/ChartStation.h"
+
+#include "core/Instrument.h"
+#include "core/NumberFormat.h"
+
+#include <algorithm>
+
+namespace z5::shell {
+
+ChartStation::ChartStation(core::Instrument& instrument)
+    : m_instrument(instrument), m_chart(std::make_unique<charts::XyChart>()),
+      m_window(*m_chart, core::userDecimalSeparator()), m_transfer(instrument, *m_chart, m_window) {
+    const core::tinidata& ini = instrument.inidata;
+    charts::XyChart& chart = *m_chart;
+    chart.versionsinfo = "z5Analyzer";
+    chart.YAchse[2].ACHSEOFF = true;
+    for (int channel = 1; channel <= 6; ++channel) {
+        chart.Data[channel].DATACOLOR = instrument.channelColours[channel];
+        chart.Data[channel].DATAPENwidth = std::max<std::uint8_t>(ini.setupdata.xylinienbreite, 1);
+    }
+    for (int limit = 1; limit <= 2; ++limit) {
+        chart.Intervall[limit].DATACOLOR = ini.xy_intervall_color;
+        chart.Intervall[limit].DATAPENwidth = std::max<std::uint8_t>(ini.xy_intervall_width, 1);
+    }
+    m_window.data_to_mess = [this] { m_transfer.dato_from_xy(); };
+    m_window.setGeometry(ini.xy_left, ini.xy_top, std::max(ini.xy_width, 300),
+                         std::max(ini.xy_height, 200));
+    chart.BasisMode = 1;
+    m_transfer.showSlot(1);
+}
+
+void ChartStation::storeGeometry() {
+    core::tinidata& ini = m_instrument.inidata;
+    const QRect frame = m_window.geometry();
+    ini.xy_left = frame.x();
+    ini.xy_top = frame.y();
+    ini.xy_width = frame.width();
+    ini.xy_height = frame.height();
+}
+
+} // namespace z5::shell
