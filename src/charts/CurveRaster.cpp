@@ -8,12 +8,8 @@ namespace z5::charts {
 
 namespace {
 
-// `coverage` 0..256 of `argb` over the pixel.
-inline void blend(const RasterTarget& t, int x, int y, std::uint32_t argb, unsigned coverage) {
-    if (x < 0 || y < 0 || x >= t.width || y >= t.height || coverage == 0) {
-        return;
-    }
-    std::uint32_t& pixel = t.bits[static_cast<std::ptrdiff_t>(y) * t.wordsPerLine + x];
+// Blends `argb` over one pixel with `coverage` 0..256.
+inline void blendPixel(std::uint32_t& pixel, std::uint32_t argb, unsigned coverage) {
     if (coverage >= 256) {
         pixel = argb;
         return;
@@ -26,33 +22,42 @@ inline void blend(const RasterTarget& t, int x, int y, std::uint32_t argb, unsig
     pixel = (rb & 0xFF00FF) | ag;
 }
 
-unsigned coverageOf(double fraction) {
-    return static_cast<unsigned>(std::clamp(fraction, 0.0, 1.0) * 256.0 + 0.5);
+// `coverage` 0..256 of `argb` over the pixel.
+inline void blend(const RasterTarget& t, int x, int y, std::uint32_t argb, unsigned coverage) {
+    if (x < 0 || y < 0 || x >= t.width || y >= t.height || coverage == 0) {
+        return;
+    }
+    blendPixel(t.bits[static_cast<std::ptrdiff_t>(y) * t.wordsPerLine + x], argb, coverage);
 }
 
 // The rows low..high of column x as a bar `width` pixels wide and as much longer (the pen's
 // square reach), centred on the column's middle; an even width covers its outer ring of
-// pixels by half.
+// pixels by half. Clipped to the image once per bar, not per pixel.
 void bar(const RasterTarget& t, int x, int low, int high, int width, std::uint32_t argb) {
     const int extra = (width - 1) / 2;
     const int ring = width % 2 == 0 ? 1 : 0;
-    const int firstRow = std::max(low - extra - ring, 0);
-    const int lastRow = std::min(high + extra + ring, t.height - 1);
-    if (ring == 0 && x - extra >= 0 && x + extra < t.width) {
-        // The common case: whole pixels only.
-        for (int y = firstRow; y <= lastRow; ++y) {
-            std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.wordsPerLine + x;
-            for (int dx = -extra; dx <= extra; ++dx) {
-                row[dx] = argb;
-            }
-        }
-        return;
-    }
+    const int coreLow = low - extra;
+    const int coreHigh = high + extra;
+    const int firstRow = std::max(coreLow - ring, 0);
+    const int lastRow = std::min(coreHigh + ring, t.height - 1);
+    const int left = x - extra;
+    const int right = x + extra;
+    const int firstColumn = std::max(left, 0);
+    const int lastColumn = std::min(right, t.width - 1);
+    const bool leftRing = ring != 0 && left - 1 >= 0 && left - 1 < t.width;
+    const bool rightRing = ring != 0 && right + 1 >= 0 && right + 1 < t.width;
     for (int y = firstRow; y <= lastRow; ++y) {
-        const bool rowEdge = y < low - extra || y > high + extra;
-        for (int dx = -extra - ring; dx <= extra + ring; ++dx) {
-            const bool columnEdge = std::abs(dx) > extra;
-            blend(t, x + dx, y, argb, (rowEdge ? 128u : 256u) >> (columnEdge ? 1 : 0));
+        std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.wordsPerLine;
+        const bool rowEdge = y < coreLow || y > coreHigh;
+        const unsigned core = rowEdge ? 128u : 256u;
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            blendPixel(row[column], argb, core);
+        }
+        if (leftRing) {
+            blendPixel(row[left - 1], argb, core >> 1);
+        }
+        if (rightRing) {
+            blendPixel(row[right + 1], argb, core >> 1);
         }
     }
 }
@@ -87,16 +92,26 @@ void segment(const RasterTarget& t, PixelPoint a, PixelPoint b, int width, std::
         }
         return;
     }
-    for (int major = major0; major <= major1; ++major) {
-        const double centre = minor0 + (major - major0) * gradient;
-        const double from = centre - half;
-        const double to = centre + half;
-        // Pixel p covers p - 0.5 .. p + 0.5 of the minor axis.
-        for (int p = static_cast<int>(std::floor(from + 0.5));
-             p <= static_cast<int>(std::floor(to + 0.5)); ++p) {
-            const double overlap = std::min(to, p + 0.5) - std::max(from, p - 0.5);
-            put(major, p, coverageOf(overlap));
+    // Wider pens: per step the interval centre +- half of the minor axis, in 1/256 pixel.
+    // Pixel p covers p - 0.5 .. p + 0.5; the inner pixels are covered whole.
+    const auto step = static_cast<std::int64_t>(std::lround(gradient * 256.0));
+    const auto reach = static_cast<std::int64_t>(std::lround(half * 256.0));
+    std::int64_t centre = static_cast<std::int64_t>(std::lround(minor0 * 256.0)) + 128;
+    for (int major = major0; major <= major1; ++major, centre += step) {
+        // Shifted by half a pixel, so that pixel p spans [p, p + 1) * 256.
+        const std::int64_t from = centre - reach;
+        const std::int64_t to = centre + reach;
+        const auto first = static_cast<int>(from >> 8);
+        const auto last = static_cast<int>((to - 1) >> 8);
+        if (first == last) {
+            put(major, first, static_cast<unsigned>(to - from));
+            continue;
         }
+        put(major, first, static_cast<unsigned>(((std::int64_t{first} + 1) << 8) - from));
+        for (int p = first + 1; p < last; ++p) {
+            put(major, p, 256u);
+        }
+        put(major, last, static_cast<unsigned>(to - (std::int64_t{last} << 8)));
     }
 }
 
