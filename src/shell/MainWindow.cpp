@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "charts/ChartTransfer.h"
+#include "core/ClearData.h"
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
 #include "shell/FrequencyResponsePanel.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace z5::shell {
 
@@ -322,6 +324,24 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
     };
     viewButton("ma", "Resp./FFT", "View frequency response or FFT spectrum", 1);
     viewButton("mi", "Impedance", "View impedance graph", 2);
+
+    auto* clearAll = new QPushButton(QStringLiteral("Clear all"), parent);
+    clearAll->setObjectName(QStringLiteral("pnNeuMess"));
+    connect(clearAll, &QPushButton::clicked, this, [this] {
+        if (m_chartTransfer != nullptr && !m_instrument.messenbusy) {
+            core::cleardata(m_instrument, *this, *m_chartTransfer,
+                            m_instrument.inidata.MessagesConfirmXYOverwriting, 0);
+        }
+    });
+    row->addWidget(clearAll);
+    // The chart assistant and the data editor are separate windows still to come.
+    for (const auto& [name, caption] :
+         {std::pair{"pnAddxyText", "Open xy assistant"}, std::pair{"pnEDIT", "Data editor"}}) {
+        auto* companion = new QPushButton(QString::fromLatin1(caption), parent);
+        companion->setObjectName(QString::fromLatin1(name));
+        companion->setEnabled(false);
+        row->addWidget(companion);
+    }
     row->addSpacing(12);
 
     for (int k = 1; k <= 6; ++k) {

@@ -124,3 +124,22 @@ TEST(MeasurementStation, PresetKeysFillTheFrequencyDisplays) {
     EXPECT_EQ(instrument.fx[5].lower, 100);
     EXPECT_EQ(instrument.fx[5].upper, 2000);
 }
+
+TEST(MeasurementStation, ClearAllEmptiesTheStoreAndCompanionsWaitForTheirWindows) {
+    core::Instrument instrument;
+    instrument.inidata.MessagesConfirmXYOverwriting = false;
+    test::RecordingMixer mixer;
+    core::DiscardLog log;
+    shell::ChartStation chart(instrument);
+    shell::MeasurementStation station(instrument, mixer);
+    shell::MainWindow window(
+        {instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log}, true);
+    window.attachChart(&chart.transfer());
+    instrument.messdata(2, 3)->append(100, 1);
+    instrument.messdata(5, 1)->append(100, 1);
+    window.findChild<QPushButton*>("pnNeuMess")->click();
+    EXPECT_TRUE(instrument.messdata(2, 3)->isEmpty());
+    EXPECT_TRUE(instrument.messdata(5, 1)->isEmpty());
+    EXPECT_FALSE(window.findChild<QPushButton*>("pnAddxyText")->isEnabled());
+    EXPECT_FALSE(window.findChild<QPushButton*>("pnEDIT")->isEnabled());
+}
