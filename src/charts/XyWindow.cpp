@@ -158,10 +158,11 @@ void XyWindow::rangeBarChanged() {
     }
     const XRangeInput input{m_Editfmin->text().toStdString(), m_edfmaxlin->text().toStdString(),
                             m_cbxyDekaden->currentIndex(), m_sbxLog->isChecked()};
+    // The log switch shows its controls whether or not the typed range is usable.
+    m_edfmaxlin->setVisible(!input.logDown);
+    m_fmaxUnit->setVisible(!input.logDown);
+    m_cbxyDekaden->setVisible(input.logDown);
     if (cbxyDekadenChange(m_chart, input)) {
-        m_edfmaxlin->setVisible(!input.logDown);
-        m_fmaxUnit->setVisible(!input.logDown);
-        m_cbxyDekaden->setVisible(input.logDown);
         m_canvas->update();
     }
 }
@@ -251,6 +252,8 @@ void XyWindow::showEvent(QShowEvent* event) {
     if (width() < kLeastWidth || height() < kLeastHeight) {
         resize(std::max(width(), kLeastWidth), std::max(height(), kLeastHeight));
     }
+    // Once shown at its least size, it cannot be made smaller.
+    setMinimumSize(kLeastWidth, kLeastHeight);
     refreshControls();
     QWidget::showEvent(event);
 }

@@ -76,6 +76,8 @@ public:
     virtual void setSignalCheckCaption(const std::string& caption) = 0;
     // The level gauge of the acoustic signal check: position in digits, colour 0x00BBGGRR.
     virtual void setSignalCheckGauge(int digits, std::uint32_t colour) = 0;
+    // The external response's signal panel ("paExtern_blink"), colour 0x00BBGGRR.
+    virtual void setExternalSignalPanel(std::uint32_t colour) = 0;
     // The numeric value display and its unit label; empty texts clear both.
     virtual void showNumericValue(const std::string& value, const std::string& unit) = 0;
     // Opens the setup dialog on its audio-interface page.

@@ -27,6 +27,9 @@ constexpr int kLevelFoundDigits = 100;
 constexpr std::uint32_t kSilentToneHz = 20;
 constexpr std::uint8_t kHanning = 1;
 constexpr std::uint8_t kDbFullScaleUnit = 11; // `bEinheitIndex` of "dB"
+// The signal panel: alternates while the search runs, green for a new point (0x00BBGGRR).
+constexpr std::uint32_t kSearchColours[2] = {0x808080, 0x00FFFF};
+constexpr std::uint32_t kPointColour = 0x00FF00;
 
 std::string frequencyText(float f0) {
     if (f0 >= 1000.0f) {
@@ -76,6 +79,8 @@ float ExternalResponse::searchTone(bool leftInput, std::uint32_t n, std::uint32_
     const std::uint32_t rate = audio.engine().RecRate;
     float f0 = 0.0f;
     while (!userStopped()) {
+        m_blink = !m_blink;
+        m_context.ui.setExternalSignalPanel(kSearchColours[m_blink ? 1 : 0]);
         audio.engine().SetDurationRecPlay(recordMs);
         audio.analysis().FFTMeas(rate, n, m_spectrum.get(), leftInput, 0, 32767, kHanning, 1, 0, 0);
         f0 = 10.0f;
@@ -138,6 +143,7 @@ bool ExternalResponse::mess_ExternFrequenzgang(core::PDatentyp data, std::uint32
             data->eintraege < core::kMaxCurvePoints) {
             const double value = Einheit_Umrechnen(digits, digits, kUnitDb, kUnitOfA, ref);
             data->append(f0, static_cast<float>(value));
+            ui.setExternalSignalPanel(kPointColour);
             std::string line =
                 "Vu=" + core::formatFixedForUser(value, 1) + "dB, f=" + frequencyText(f0) + "Hz";
             core::InfoColour colour = core::InfoColour::Black;

@@ -33,6 +33,7 @@ private:
 
     ProcedureContext m_context;
     std::unique_ptr<core::TDatentyp> m_spectrum; // scratch of the tone search
+    bool m_blink = false;                        // the signal panel's colour of the last step
 };
 
 } // namespace z5::procedures

@@ -2,6 +2,7 @@
 
 #include "audio/device/bench/VirtualBench.h"
 #include "core/Instrument.h"
+#include "settings/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -389,7 +390,16 @@ void addRange(std::vector<SettingEntry>& t, const std::string& S, const std::str
 void addAmpla(std::vector<SettingEntry>& t) {
     const char* S = "AMPLA";
     constexpr int kBlock = 1;
-    t.push_back(decimalText(S, "U Ref", "1.41", 2, Z5_FIELD(panel.Editvolt)));
+    // The field's text and the voltage the level offset was last computed with.
+    t.push_back(decimalText(
+        S, "U Ref", "1.41", 2,
+        [](Instrument& in, const SettingValue& v) {
+            in.panel.Editvolt = asString(v);
+            if (const auto volts = parseUserNumber(in.panel.Editvolt); volts && *volts > 0) {
+                in.inidata.Ampla.PNOISE_lsp_uref = static_cast<float>(*volts);
+            }
+        },
+        Z5_SAVE(panel.Editvolt)));
     t.push_back(decimalText(S, "Mic Dis", "1.0", 2, Z5_FIELD(panel.micabstand)));
     t.push_back(decimal(
                     S, "Ulsp %", "1.07", 10, 6,

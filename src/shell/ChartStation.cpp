@@ -1,11 +1,34 @@
 #include "shell/ChartStation.h"
 
+#include "charts/RangeControls.h"
 #include "core/Instrument.h"
 #include "core/NumberFormat.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 namespace z5::shell {
+
+namespace {
+
+// A position stored on a screen that is gone comes back onto the desktop: a top beyond its
+// height goes to 1, a left beyond its width to the middle.
+QRect onDesktop(int left, int top, int width, int height) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect desktop = screen->virtualGeometry();
+        if (top >= desktop.bottom() + 1) {
+            top = 1;
+        }
+        if (left >= desktop.right() + 1) {
+            left = desktop.width() / 2;
+        }
+    }
+    return {left, top, width, height};
+}
+
+} // namespace
 
 ChartStation::ChartStation(core::Instrument& instrument)
     : m_instrument(instrument), m_chart(std::make_unique<charts::XyChart>()),
@@ -23,10 +46,13 @@ ChartStation::ChartStation(core::Instrument& instrument)
         chart.Intervall[limit].DATAPENwidth = std::max<std::uint8_t>(ini.xy_intervall_width, 1);
     }
     m_window.data_to_mess = [this] { m_transfer.dato_from_xy(); };
-    m_window.setGeometry(ini.xy_left, ini.xy_top, std::max(ini.xy_width, 300),
-                         std::max(ini.xy_height, 200));
+    m_window.setGeometry(onDesktop(ini.xy_left, ini.xy_top, std::max(ini.xy_width, 300),
+                                   std::max(ini.xy_height, 200)));
     chart.BasisMode = 1;
     m_transfer.showSlot(1);
+    chart.xAchse.Lines =
+        static_cast<std::uint8_t>(std::clamp(ini.setupdata.xy_xAchseLogDekaden, 1, 4));
+    m_window.refreshControls();
 }
 
 void ChartStation::storeGeometry() {
@@ -36,6 +62,7 @@ void ChartStation::storeGeometry() {
     ini.xy_top = frame.y();
     ini.xy_width = frame.width();
     ini.xy_height = frame.height();
+    ini.setupdata.xy_xAchseLogDekaden = charts::decadeIndexOf(*m_chart) + 1;
 }
 
 } // namespace z5::shell

@@ -288,11 +288,18 @@ ExternalPanel::ExternalPanel(core::Instrument& instrument, QWidget* parent) : QW
     form->addRow(QStringLiteral("Input"), input);
     connect(input, &QComboBox::currentIndexChanged, this,
             [&instrument](int index) { instrument.panel.cbExternKanal = index; });
-    auto* blink = new QLabel(QStringLiteral("Signal"), this);
-    blink->setObjectName(QStringLiteral("paExtern_blink"));
-    blink->setAlignment(Qt::AlignCenter);
-    blink->setAutoFillBackground(true);
-    form->addRow(blink);
+    m_signal = new QLabel(QStringLiteral("Signal"), this);
+    m_signal->setObjectName(QStringLiteral("paExtern_blink"));
+    m_signal->setAlignment(Qt::AlignCenter);
+    m_signal->setAutoFillBackground(true);
+    form->addRow(m_signal);
+}
+
+void ExternalPanel::setSignalColour(std::uint32_t colour) {
+    QPalette palette = m_signal->palette();
+    palette.setColor(QPalette::Window,
+                     QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    m_signal->setPalette(palette);
 }
 
 } // namespace z5::shell

@@ -87,6 +87,11 @@ class ExternalPanel : public QWidget {
     Q_OBJECT
 public:
     ExternalPanel(core::Instrument& instrument, QWidget* parent);
+    // The signal panel's colour, 0x00BBGGRR.
+    void setSignalColour(std::uint32_t colour);
+
+private:
+    QLabel* m_signal = nullptr;
 };
 
 } // namespace z5::shell

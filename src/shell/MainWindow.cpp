@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -187,7 +188,8 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
             [this](const std::string& text) { setStatusPanel(core::StatusBar::Upper, 3, text); },
             page);
     case core::kModeEXTERN:
-        return new ExternalPanel(m_instrument, page);
+        m_externalPanel = new ExternalPanel(m_instrument, page);
+        return m_externalPanel;
     default:
         return nullptr;
     }
@@ -308,6 +310,20 @@ void MainWindow::buildRunPanel(QWidget* parent) {
     row->addStretch(1);
 }
 
+void MainWindow::attachChart(charts::ChartTransfer* transfer) {
+    m_chartTransfer = transfer;
+    if (transfer != nullptr) {
+        transfer->setViewButtonHook([this](int slot) { showViewPressed(slot); });
+        showViewPressed(1);
+    }
+}
+
+void MainWindow::showViewPressed(int slot) {
+    for (std::size_t i = 0; i < m_viewButtons.size(); ++i) {
+        m_viewButtons[i]->setChecked(static_cast<int>(i) + 1 == slot);
+    }
+}
+
 void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
     auto* row = new QHBoxLayout();
     static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
@@ -315,9 +331,13 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
         auto* button = new QPushButton(QString::fromLatin1(caption), parent);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(QString::fromLatin1(hint));
+        button->setCheckable(true);
+        m_viewButtons[static_cast<std::size_t>(slot - 1)] = button;
         connect(button, &QPushButton::clicked, this, [this, slot] {
             if (m_chartTransfer != nullptr) {
                 m_chartTransfer->showView(slot);
+            } else {
+                showViewPressed(slot);
             }
         });
         row->addWidget(button);
@@ -350,13 +370,10 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
         key->setText(QStringLiteral("F%1").arg(k));
         key->setProperty("tag", k);
         key->setToolTip(QStringLiteral("Frequency range %1 (right button: delete)").arg(k));
-        key->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(key, &QToolButton::clicked, this, [this, k] {
             m_fx.click(k);
             m_storePreset->setChecked(m_fx.isStoreArmed());
         });
-        connect(key, &QToolButton::customContextMenuRequested, this,
-                [this, k](const QPoint&) { m_fx.rightClick(k); });
         m_presetKeys[static_cast<std::size_t>(k - 1)] = key;
         row->addWidget(key);
     }
@@ -420,6 +437,16 @@ void MainWindow::messenClick() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A preset key pressed with the right button alone offers to delete its range.
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        const auto key = std::find(m_presetKeys.begin(), m_presetKeys.end(), watched);
+        if (key != m_presetKeys.end() && mouse.button() == Qt::RightButton &&
+            mouse.buttons() == Qt::RightButton && mouse.modifiers() == Qt::NoModifier) {
+            m_fx.rightClick(static_cast<int>(key - m_presetKeys.begin()) + 1);
+            return true;
+        }
+    }
     // The window sees keys before the focused control, wherever the focus is. A key event
     // reaches the filter once per widget it propagates through; the handlers consume what
     // they use.
@@ -618,6 +645,9 @@ void MainWindow::releaseSignalCheck() {
 }
 void MainWindow::setSignalCheckCaption(const std::string& caption) {
     m_acousticPanel->setSignalCheckCaption(caption);
+}
+void MainWindow::setExternalSignalPanel(std::uint32_t colour) {
+    m_externalPanel->setSignalColour(colour);
 }
 void MainWindow::setSignalCheckGauge(int digits, std::uint32_t colour) {
     m_acousticPanel->setSignalCheckGauge(digits, colour);

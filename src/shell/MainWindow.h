@@ -39,6 +39,7 @@ class ChartTransfer;
 namespace z5::shell {
 
 class AcousticPanel;
+class ExternalPanel;
 class SegmentDisplayWidget;
 class StatusBarWidget;
 
@@ -74,7 +75,7 @@ public:
     // use, and whose points-per-octave list it shows.
     void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
     // The chart the view buttons `ma` / `mi` switch.
-    void attachChart(charts::ChartTransfer* transfer) { m_chartTransfer = transfer; }
+    void attachChart(charts::ChartTransfer* transfer);
     charts::FrequencyMemories& frequencyMemories() { return m_fx; }
 
     // UiPort
@@ -102,6 +103,7 @@ public:
     void releaseSignalCheck() override;
     void setSignalCheckCaption(const std::string& caption) override;
     void setSignalCheckGauge(int digits, std::uint32_t colour) override;
+    void setExternalSignalPanel(std::uint32_t colour) override;
     void showNumericValue(const std::string& value, const std::string& unit) override;
     void openSetupOnAudioPage() override;
     void showModeTab(int index) override;
@@ -125,6 +127,8 @@ private:
     QWidget* buildParameterPanel(int mode, QWidget* page);
     void buildRunPanel(QWidget* parent);
     void buildViewAndPresetKeys(QWidget* parent);
+    // Shows the view button of data slot `slot` pressed (none for slots without one).
+    void showViewPressed(int slot);
     void buildFrequencyInputs(QWidget* parent, QHBoxLayout* row);
     void modeTabShown(int index);
     void messenClick();
@@ -153,12 +157,14 @@ private:
     QLabel* m_levelLow = nullptr;
     QLabel* m_levelHigh = nullptr;
     AcousticPanel* m_acousticPanel = nullptr;
+    ExternalPanel* m_externalPanel = nullptr;
     StatusBarWidget* m_upperBar = nullptr;
     StatusBarWidget* m_lowerBar = nullptr;
     int m_busyCursorDepth = 0;
     charts::ChartTransfer* m_chartTransfer = nullptr;
     charts::FrequencyMemories m_fx;
     std::array<QToolButton*, 6> m_presetKeys{};
+    std::array<QPushButton*, 2> m_viewButtons{}; // `ma` (slot 1), `mi` (slot 2)
     QToolButton* m_storePreset = nullptr;
 };
 

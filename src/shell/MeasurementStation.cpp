@@ -1,6 +1,7 @@
 #include "shell/MeasurementStation.h"
 
 #include "core/Instrument.h"
+#include "core/Modes.h"
 #include "procedures/FrequencyResponse.h"
 #include "shell/MainWindow.h"
 
@@ -23,6 +24,9 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_audio.attachUi(&window);
     m_frequencyResponse = std::make_unique<procedures::FrequencyResponse>(
         procedures::ProcedureContext{m_instrument, window, chart, log, m_audio}, pointsPerOctave);
+    m_frequencyResponse->acoustic().showModeHint = [&window] {
+        window.runDriver().Modehinweis(core::kModeAMPLA, false);
+    };
     m_frequencyResponse->registerWith(m_procedures);
     window.attachFrequencyResponse(m_frequencyResponse.get());
 }

@@ -6,6 +6,7 @@
 #include "audio/device/bench/VirtualBench.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
+#include "core/NumberFormat.h"
 #include "core/ProcedureRegistry.h"
 #include "core/RunDriver.h"
 #include "procedures/AudioChain.h"
@@ -132,6 +133,83 @@ TEST(ElectricResponse, TwoChannelsEachAgainstFullScale) {
     }
 }
 
+TEST(ElectricResponse, TwoChannelsDivideByTheElectricCorrection) {
+    struct Case {
+        std::vector<std::pair<float, float>> correction; // "ae.dat": Hz, gain
+        double shiftDb;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, 0.0, "no correction curve"},
+        {{{10, 0}, {30000, 0}}, 0.0, "the neutral curve of zeros divides by 1"},
+        {{{10, 0.5f}, {30000, 0.5f}}, 20 * std::log10(2.0), "half the gain: +6.02 dB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        BenchRig rig(BenchSetup{});
+        loudElectricLevel(rig.in);
+        rig.in.panel.cbAmplEStereoMEss = true;
+        rig.in.panel.TrackBarnae = 10;
+        rig.ui.fmin = "200";
+        rig.ui.fmax = "2000";
+        for (const auto& [f, gain] : c.correction) {
+            rig.in.korrekturdata(5)->append(f, gain);
+        }
+        ASSERT_TRUE(rig.runProcedure(core::kModeAMPLE, 1));
+        const double outputDbfs = db(20000.0 / std::sqrt(2.0) / 32767.0);
+        for (const int channel : {1, 2}) {
+            const core::TDatentyp& curve = *rig.in.messdata(channel, 1);
+            ASSERT_GT(curve.eintraege, 5u);
+            for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
+                EXPECT_NEAR(curve.yy[k], outputDbfs + c.shiftDb, 0.05)
+                    << "channel " << channel << " at " << curve.xx[k] << " Hz";
+            }
+        }
+    }
+}
+
+TEST(ElectricResponse, LevelLinesAndSignalErrors) {
+    struct Case {
+        int calibratedLevel; // digits at 0 dB on the slider
+        std::string lineStart;
+        core::InfoColour colour;
+        bool ok;
+        int pauseMs; // after an overload
+    };
+    const Case cases[] = {
+        {20000, "Vu=", core::InfoColour::Black, true, 0},
+        {2000, "Vu=", core::InfoColour::Yellow, true, 0}, // both inputs below 2500 digits RMS
+        {32000, "Signal HIGH, Max:21917 R=", core::InfoColour::Red, false, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calibratedLevel);
+        BenchRig rig(BenchSetup{});
+        rig.in.inidata.KALDATA[1].wavvalue = static_cast<std::uint16_t>(c.calibratedLevel);
+        rig.in.panel.TrackBarlae = 0;
+        rig.in.panel.TrackBarnae = 10;
+        rig.ui.fmin = "1000";
+        rig.ui.fmax = "3000";
+        EXPECT_EQ(rig.runProcedure(core::kModeAMPLE, 1), c.ok);
+        const auto line = std::find_if(rig.ui.infoLines.begin(), rig.ui.infoLines.end(),
+                                       [](const auto& l) { return l.text != "Ready"; });
+        ASSERT_NE(line, rig.ui.infoLines.end());
+        EXPECT_EQ(line->text.rfind(c.lineStart, 0), 0u) << line->text;
+        EXPECT_EQ(line->colour, c.colour) << line->text;
+        if (c.colour == core::InfoColour::Yellow) {
+            EXPECT_NE(line->text.find(". Signal LOW, Min:2500 R="), std::string::npos);
+        }
+        EXPECT_GE(rig.ui.totalDelayMs, c.pauseMs);
+        if (!c.ok) {
+            EXPECT_EQ(rig.in.messdata(1, 1)->eintraege, 1u) << "the point is kept, the run ends";
+            ASSERT_FALSE(rig.log.entries.empty());
+            EXPECT_EQ(rig.log.entries.back().first, core::MsgDlgType::Error);
+            EXPECT_EQ(rig.log.entries.back().second.rfind(
+                          "MESSEN PHASE AE Z: Fehler Signal zu hoch/gering", 0),
+                      0u);
+        }
+    }
+}
+
 TEST(ElectricResponse, TwoChannelsRefuseChannelSix) {
     BenchRig rig(lowPassTwoPort());
     rig.in.panel.cbAmplEStereoMEss = true;
@@ -237,6 +315,13 @@ TEST(AcousticResponse, DriverResponseFollowsTheBench) {
         EXPECT_NEAR(difference[i], mean, 1.0) << at[i] << " Hz";
     }
     EXPECT_EQ(run.rig.chart.grown.back(), (std::pair<int, int>{1, 1})) << "shown on the chart";
+
+    // The strongest band carries the broadband level of the last recording: its RMS without
+    // the preamplifier's 40 dB, as pressure at 10 mV/Pa, plus the offset (1.41 V at 1 m).
+    const int rms = run.rig.procedures.acoustic().GetSignalUeff();
+    const double R = std::nearbyint(rms / 100.0);
+    const double top = *std::max_element(curve.yy.begin(), curve.yy.begin() + curve.eintraege);
+    EXPECT_NEAR(top, db(R * 1.0 / 10.0 / 2e-5) - 20 * std::log10(1.41 / 2.83), 1e-3);
 }
 
 TEST(AcousticResponse, FourOhmReferenceLowersTheCurveByThreeDecibels) {
@@ -258,6 +343,9 @@ TEST(AcousticResponse, SilentMicrophoneInputCountsAsOneDigit) {
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
         ASSERT_TRUE(std::isfinite(curve.yy[k])) << k;
     }
+    // One digit: 1 mV at 10 mV/Pa is 0.1 Pa, 74 dB SPL, plus the offset of 1.41 V at 1 m.
+    const double top = *std::max_element(curve.yy.begin(), curve.yy.begin() + curve.eintraege);
+    EXPECT_NEAR(top, db(0.1 / 2e-5) - 20 * std::log10(1.41 / 2.83), 1e-3);
 }
 
 TEST(AcousticResponse, KeepsExactlyOnePointAboveTheSystemsUpperFrequency) {
@@ -330,6 +418,11 @@ TEST(ExternalResponse, NewTonesAddSortedPointsAndNearOnesNone) {
         EXPECT_NEAR(curve.yy[k], db(1000.0 / 32767.0), 0.05) << "dB re full scale";
     }
     EXPECT_EQ(rig.ui.infoLines.back().text, "Ready");
+    // The signal panel alternates while the search runs and turns green for a new point.
+    const auto& colours = rig.ui.externalPanelColours;
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), 0x00FF00u), 4);
+    EXPECT_NE(std::find(colours.begin(), colours.end(), 0x808080u), colours.end());
+    EXPECT_NE(std::find(colours.begin(), colours.end(), 0x00FFFFu), colours.end());
 }
 
 TEST(FrequencyResponseRun, StartMeasuresIntoTheCurrentChannel) {
@@ -361,6 +454,12 @@ TEST(FrequencyResponseRun, StartMeasuresIntoTheCurrentChannel) {
 
 TEST(AcousticResponse, LevelOffsetFromVoltageAndDistance) {
     BenchRig rig(driverWithMicrophone());
+    rig.in.panel.micabstand = "1 m";
+    EXPECT_FALSE(rig.procedures.acoustic().SetUref("2.83"));
+    EXPECT_EQ(rig.in.panel.Editvolt, core::formatFixedForUser(1.41, 2))
+        << "a fresh session keeps the stored voltage";
+    rig.ui.messages.clear();
+
     rig.in.panel.micabstand = "0.5";
     ASSERT_TRUE(rig.procedures.acoustic().SetUref("1.415"));
     // 1.42 V at 0.5 m: +5.99 dB for the voltage, -6.02 dB for the distance.

@@ -7,8 +7,10 @@
 #include "shell/MainWindow.h"
 #include "support/FakeDevices.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -142,4 +144,45 @@ TEST(MeasurementStation, ClearAllEmptiesTheStoreAndCompanionsWaitForTheirWindows
     EXPECT_TRUE(instrument.messdata(5, 1)->isEmpty());
     EXPECT_FALSE(window.findChild<QPushButton*>("pnAddxyText")->isEnabled());
     EXPECT_FALSE(window.findChild<QPushButton*>("pnEDIT")->isEnabled());
+}
+
+TEST(ChartStation, DecadesAndAPositionOffTheDesktopFromTheSettings) {
+    for (const int decades : {1, 2, 3, 4}) {
+        SCOPED_TRACE(decades);
+        core::Instrument instrument;
+        instrument.inidata.setupdata.xy_xAchseLogDekaden = decades;
+        instrument.inidata.xy_left = 100000; // a screen that is no longer attached
+        instrument.inidata.xy_top = 100000;
+        shell::ChartStation chart(instrument);
+        EXPECT_EQ(chart.chart().xAchse.Lines, decades);
+        // Back on the desktop (top 1, left in the middle; the platform may add its frame).
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        EXPECT_LT(chart.window().geometry().top(), 50);
+        EXPECT_LT(chart.window().geometry().left(), desktop.right());
+
+        instrument.inidata.setupdata.xy_xAchseLogDekaden = 0;
+        chart.storeGeometry();
+        EXPECT_EQ(instrument.inidata.setupdata.xy_xAchseLogDekaden, decades) << "kept at exit";
+    }
+}
+
+TEST(MeasurementStation, ViewButtonsShowTheSlotPressed) {
+    core::Instrument instrument;
+    test::RecordingMixer mixer;
+    core::DiscardLog log;
+    shell::ChartStation chart(instrument);
+    shell::MeasurementStation station(instrument, mixer);
+    shell::MainWindow window(
+        {instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log}, true);
+    window.attachChart(&chart.transfer());
+    auto* ma = window.findChild<QPushButton*>("ma");
+    auto* mi = window.findChild<QPushButton*>("mi");
+    mi->click();
+    EXPECT_TRUE(mi->isChecked());
+    EXPECT_FALSE(ma->isChecked());
+    EXPECT_EQ(chart.chart().BasisMode, 2);
+    ma->click();
+    EXPECT_TRUE(ma->isChecked());
+    EXPECT_FALSE(mi->isChecked());
+    EXPECT_EQ(chart.chart().BasisMode, 1);
 }

@@ -37,6 +37,7 @@ public:
     int highAlarms = 0;
     int gaugeDigits = 0;
     std::uint32_t gaugeColour = 0;
+    std::vector<std::uint32_t> externalPanelColours;
     int beeps = 0;
 
     bool startDown = false;
@@ -110,6 +111,9 @@ public:
     void releaseSignalCheck() override { signalCheckDown = false; }
     void setSignalCheckCaption(const std::string& caption) override {
         signalCheckCaption = caption;
+    }
+    void setExternalSignalPanel(std::uint32_t colour) override {
+        externalPanelColours.push_back(colour);
     }
     void setSignalCheckGauge(int digits, std::uint32_t colour) override {
         gaugeDigits = digits;
