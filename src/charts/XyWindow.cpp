@@ -56,6 +56,14 @@ XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
     refreshControls();
 }
 
+XyWindow::~XyWindow() {
+    // A focused box reports "editing finished" while the children are torn down, when this
+    // window is no longer one: its handlers must not run then.
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
+        box->disconnect(this);
+    }
+}
+
 QWidget* XyWindow::buildChannelBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("toolbarkanal"));

@@ -24,6 +24,7 @@ class XyWindow : public QWidget, public ChartDisplay {
     Q_OBJECT
 public:
     XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent = nullptr);
+    ~XyWindow() override;
 
     // Called after chart data changed here (the chart's `data_to_mess`).
     std::function<void()> data_to_mess;

@@ -142,6 +142,11 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
     form->addRow(check);
 }
 
+AcousticPanel::~AcousticPanel() {
+    // A focused field reports "editing finished" while the children are torn down.
+    m_volts->disconnect(this);
+}
+
 void AcousticPanel::attach(procedures::FrequencyResponse* procedures) {
     m_procedures = procedures;
     if (procedures != nullptr) {

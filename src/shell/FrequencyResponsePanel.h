@@ -31,6 +31,7 @@ class AcousticPanel : public QWidget {
     Q_OBJECT
 public:
     AcousticPanel(core::Instrument& instrument, QWidget* parent);
+    ~AcousticPanel() override;
 
     // The procedures the voltage field and the check button use; none: both do nothing.
     void attach(procedures::FrequencyResponse* procedures);
