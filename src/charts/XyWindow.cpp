@@ -56,6 +56,15 @@ XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
     refreshControls();
 }
 
+void XyWindow::setGermanHints(bool german) {
+    findChild<QToolButton*>(QStringLiteral("lbChTExt"))
+        ->setToolTip(german ? QStringLiteral("Texteingabe zum aktuellen Kanal")
+                            : QStringLiteral("Text input for current channel"));
+    findChild<QToolButton*>(QStringLiteral("sbDefaultx"))
+        ->setToolTip(german ? QStringLiteral("x Achse auf Standard setzen: 3 Dekaden, Min=20Hz")
+                            : QStringLiteral("Set x axis to default setting: 3 decades, Min= 20 "));
+}
+
 XyWindow::~XyWindow() {
     // A focused box reports "editing finished" while the children are torn down, when this
     // window is no longer one: its handlers must not run then.

@@ -25,6 +25,8 @@ class XyWindow : public QWidget, public ChartDisplay {
 public:
     XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent = nullptr);
     ~XyWindow() override;
+    // The hints of the channel-text and standard-range buttons in German (else English).
+    void setGermanHints(bool german);
 
     // Called after chart data changed here (the chart's `data_to_mess`).
     std::function<void()> data_to_mess;

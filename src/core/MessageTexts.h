@@ -21,6 +21,7 @@ public:
     void setTranslator(Translator translator) { m_translator = std::move(translator); }
     // Whether pairs show their German text.
     void setGerman(bool german) { m_german = german; }
+    bool isGerman() const { return m_german; }
 
     // The text of a number with its built-in English default.
     std::string text(int number) const;

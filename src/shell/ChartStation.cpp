@@ -53,6 +53,7 @@ ChartStation::ChartStation(core::Instrument& instrument)
     chart.xAchse.Lines =
         static_cast<std::uint8_t>(std::clamp(ini.setupdata.xy_xAchseLogDekaden, 1, 4));
     m_window.refreshControls();
+    m_window.setGermanHints(instrument.texts.isGerman());
 }
 
 void ChartStation::storeGeometry() {

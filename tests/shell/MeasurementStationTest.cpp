@@ -186,3 +186,13 @@ TEST(MeasurementStation, ViewButtonsShowTheSlotPressed) {
     EXPECT_FALSE(mi->isChecked());
     EXPECT_EQ(chart.chart().BasisMode, 1);
 }
+
+TEST(ChartStation, HintsFollowTheLanguage) {
+    for (const bool german : {false, true}) {
+        core::Instrument instrument;
+        instrument.texts.setGerman(german);
+        shell::ChartStation chart(instrument);
+        EXPECT_EQ(chart.window().findChild<QToolButton*>("lbChTExt")->toolTip(),
+                  german ? "Texteingabe zum aktuellen Kanal" : "Text input for current channel");
+    }
+}
