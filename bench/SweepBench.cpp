@@ -7,6 +7,7 @@
 #include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
+#include "core/Modes.h"
 #include "core/ProcedureRegistry.h"
 #include "procedures/AudioChain.h"
 #include "procedures/FrequencyGrid.h"
@@ -49,7 +50,7 @@ void BM_ElectricSweepOnTheBench(benchmark::State& state) {
     chain.attachUi(&ui);
     chain.applySampleRate(kRate, 50);
     procedures::FrequencyResponse responses({in, ui, chart, log, chain});
-    in.mode.Index = "3";
+    in.mode.Index = std::to_string(core::kModeAMPLE); // the electric tab
     for (auto _ : state) {
         benchmark::DoNotOptimize(responses.electric().MessenAmple(1));
     }
