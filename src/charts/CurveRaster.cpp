@@ -33,7 +33,18 @@ inline void blend(const RasterTarget& t, int x, int y, std::uint32_t argb, unsig
 // The rows low..high of column x as a bar `width` pixels wide and as much longer (the pen's
 // square reach), centred on the column's middle; an even width covers its outer ring of
 // pixels by half. Clipped to the image once per bar, not per pixel.
-void bar(const RasterTarget& t, int x, int low, int high, int width, std::uint32_t argb) {
+// Rows a neighbouring column's bar covers whole; an empty range (first > last) when the
+// neighbour is not the adjacent column.
+struct RowRange {
+    int first = 1;
+    int last = 0;
+    bool holds(int y) const { return y >= first && y <= last; }
+};
+
+// `skipLeft` / `skipRight`: rows where the ring pixel needs no ink, because the bar on that
+// side already holds the full colour there (left, drawn before) or will (right, drawn after).
+void bar(const RasterTarget& t, int x, int low, int high, int width, std::uint32_t argb,
+         RowRange skipLeft, RowRange skipRight) {
     const int extra = (width - 1) / 2;
     const int ring = width % 2 == 0 ? 1 : 0;
     const int coreLow = low - extra;
@@ -53,10 +64,10 @@ void bar(const RasterTarget& t, int x, int low, int high, int width, std::uint32
         for (int column = firstColumn; column <= lastColumn; ++column) {
             blendPixel(row[column], argb, core);
         }
-        if (leftRing) {
+        if (leftRing && !skipLeft.holds(y)) {
             blendPixel(row[left - 1], argb, core >> 1);
         }
-        if (rightRing) {
+        if (rightRing && !skipRight.holds(y)) {
             blendPixel(row[right + 1], argb, core >> 1);
         }
     }
@@ -122,7 +133,15 @@ void rasterColumns(const RasterTarget& target, const std::vector<ColumnSpan>& co
     const int width = std::max(penWidth, 1);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ColumnSpan& c = columns[i];
-        bar(target, c.x, c.low, c.high, width, argb);
+        const int extra = (width - 1) / 2;
+        const auto wholeRows = [&](std::size_t j) {
+            return RowRange{columns[j].low - extra, columns[j].high + extra};
+        };
+        const RowRange before =
+            i > 0 && columns[i - 1].x + 1 == c.x ? wholeRows(i - 1) : RowRange{};
+        const RowRange after =
+            i + 1 < columns.size() && columns[i + 1].x == c.x + 1 ? wholeRows(i + 1) : RowRange{};
+        bar(target, c.x, c.low, c.high, width, argb, before, after);
         if (i == 0) {
             continue;
         }
