@@ -6,11 +6,6 @@
 
 namespace z5::charts {
 
-long roundHalfEven(double value) {
-    // The default floating-point environment rounds to nearest, ties to even.
-    return std::lrint(value);
-}
-
 int axisDigits(float min, float max, AxisKind kind) {
     const float span = std::fabs(max - min);
     if (kind == AxisKind::X && span <= 1.0f) {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 
 namespace z5::charts {
 
-// Round half to even, as every pixel and label rounding of the chart does.
-long roundHalfEven(double value);
+// Round half to even, as every pixel and label rounding of the chart does. Inline: it runs
+// for every point drawn. The default floating-point environment rounds to nearest, ties to
+// even.
+inline long roundHalfEven(double value) {
+    return std::lrint(value);
+}
 
 // Which axis a digits rule is for: the y axes also use 1 decimal for spans above 1000 (their
 // labels are shortened to thousands), the x axis 2 decimals for spans up to 1.

@@ -97,14 +97,6 @@ int XyChart::xPixel(float value) const {
     return xAchse.LOGMODE ? GetXlogF(value) : GetXLIN(value);
 }
 
-int YMapping::operator()(float value) const {
-    const double offset = pixelsPerUnit * (double(value) - min);
-    if (!std::isfinite(offset)) {
-        return 0;
-    }
-    return clampToRange(stoppy - roundHalfEven(std::clamp(offset, -1e9, 1e9)), starty, stoppy);
-}
-
 YMapping XyChart::yMapping(int axis) {
     tachse& y = YAchse[forcedAxis(axis)];
     if (y.MAX == y.MIN) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "charts/ChartNumberText.h"
 #include "charts/ChartRecords.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace z5::charts {
@@ -19,7 +22,15 @@ struct YMapping {
     int starty = 0;
     int stoppy = 0;
 
-    int operator()(float value) const;
+    // Inline: it runs for every point drawn.
+    int operator()(float value) const {
+        const double offset = pixelsPerUnit * (double(value) - min);
+        if (!std::isfinite(offset)) {
+            return 0;
+        }
+        const long row = stoppy - roundHalfEven(std::clamp(offset, -1e9, 1e9));
+        return static_cast<int>(std::clamp<long>(row, starty, std::max(starty, stoppy)));
+    }
 };
 
 // Height of the legend band, pixels.
