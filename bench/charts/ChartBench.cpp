@@ -48,17 +48,22 @@ std::unique_ptr<XyChart> benchChart(int penWidth, float noiseDb = 0.0f) {
     return chart;
 }
 
-void renderFrames(benchmark::State& state, Decimation decimation) {
-    const auto chart = benchChart(static_cast<int>(state.range(0)), float(state.range(1)));
+// Whole frames of `chart` into one image, as the window paints them.
+void paintFrames(benchmark::State& state, XyChart& chart, Decimation decimation) {
     ChartRenderer renderer('.');
     renderer.setDecimation(decimation);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
-        renderer.paint(*chart, painter, kWidth, kHeight);
+        renderer.paint(chart, painter, kWidth, kHeight);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+}
+
+void renderFrames(benchmark::State& state, Decimation decimation) {
+    const auto chart = benchChart(static_cast<int>(state.range(0)), float(state.range(1)));
+    paintFrames(state, *chart, decimation);
 }
 
 void BM_ChartRendererDecimated(benchmark::State& state) {
@@ -75,14 +80,7 @@ void BM_ChartRendererNoCurves(benchmark::State& state) {
     for (int k = 1; k <= kChartChannels; ++k) {
         chart->Data[k].DATAVISIBLE = false;
     }
-    ChartRenderer renderer('.');
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        renderer.paint(*chart, painter, kWidth, kHeight);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    paintFrames(state, *chart, Decimation::MinMaxPerColumn);
 }
 
 // The reference: every point as it is, transformed once outside the loop; only the

@@ -94,21 +94,12 @@ public:
 
 private:
     void showLevelLine(std::string line, int UL, int UR) {
-        const core::Instrument& in = m_context.instrument;
-        core::UiPort& ui = m_context.ui;
-        const std::string readings = " R=" + std::to_string(UR) + " L=" + std::to_string(UL);
-        if (UR > kElectricMaxDigits || UL > kElectricMaxDigits) {
-            ui.showInfoLine("Signal HIGH, Max:" + std::to_string(kElectricMaxDigits) + readings,
-                            core::InfoColour::Red);
-            ui.delay(kHighPauseMs);
-            return;
+        const LevelLine shown =
+            electricLevelLine(std::move(line), UL, UR, m_context.instrument.inidata.AMPLE_MinValue);
+        m_context.ui.showInfoLine(shown.text, shown.colour);
+        if (shown.overloaded) {
+            m_context.ui.delay(kHighPauseMs);
         }
-        if (UR < in.inidata.AMPLE_MinValue && UL < in.inidata.AMPLE_MinValue) {
-            line += ". Signal LOW, Min:" + std::to_string(in.inidata.AMPLE_MinValue) + readings;
-            ui.showInfoLine(line, core::InfoColour::Yellow);
-            return;
-        }
-        ui.showInfoLine(line, core::InfoColour::Black);
     }
 
     ProcedureContext m_context;
@@ -125,6 +116,19 @@ std::uint32_t frequencyInput(const std::string& text, std::uint32_t fallback) {
 }
 
 } // namespace
+
+LevelLine electricLevelLine(std::string line, int UL, int UR, int minDigits) {
+    const std::string readings = " R=" + std::to_string(UR) + " L=" + std::to_string(UL);
+    if (UR > kElectricMaxDigits || UL > kElectricMaxDigits) {
+        return {"Signal HIGH, Max:" + std::to_string(kElectricMaxDigits) + readings,
+                core::InfoColour::Red, true};
+    }
+    if (UR < minDigits && UL < minDigits) {
+        return {line + ". Signal LOW, Min:" + std::to_string(minDigits) + readings,
+                core::InfoColour::Yellow, false};
+    }
+    return {std::move(line), core::InfoColour::Black, false};
+}
 
 std::uint16_t ElectricResponse::outputLevel() const {
     const core::Instrument& in = m_context.instrument;

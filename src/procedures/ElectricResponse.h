@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/UiPort.h"
 #include "procedures/ProcedureContext.h"
 #include "procedures/SteppedSineSweep.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace z5::procedures {
@@ -15,6 +17,16 @@ inline constexpr std::array<std::string_view, 7> kAmpleUnitItems = {
 
 // Highest RMS (digits) the electric inputs take before a point counts as overloaded.
 inline constexpr int kElectricMaxDigits = 21917;
+
+// The status line of a point against the electric level limits: `line` as it is, with
+// ". Signal LOW, ..." appended (yellow) when both inputs lie below `minDigits`, or replaced by
+// "Signal HIGH, ..." (red) when one exceeds kElectricMaxDigits. UL, UR: RMS digits.
+struct LevelLine {
+    std::string text;
+    core::InfoColour colour = core::InfoColour::Black;
+    bool overloaded = false;
+};
+LevelLine electricLevelLine(std::string line, int UL, int UR, int minDigits);
 
 // The electric frequency response (mode AMPLE): a stepped sine on both outputs, the gain of
 // input 2 over input 1 applied to a 1 kHz reference, or each input against full scale in the

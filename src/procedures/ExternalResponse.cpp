@@ -144,19 +144,11 @@ bool ExternalResponse::mess_ExternFrequenzgang(core::PDatentyp data, std::uint32
             const double value = Einheit_Umrechnen(digits, digits, kUnitDb, kUnitOfA, ref);
             data->append(f0, static_cast<float>(value));
             ui.setExternalSignalPanel(kPointColour);
-            std::string line =
-                "Vu=" + core::formatFixedForUser(value, 1) + "dB, f=" + frequencyText(f0) + "Hz";
-            core::InfoColour colour = core::InfoColour::Black;
-            const std::string readings =
-                " R=" + std::to_string(digits) + " L=" + std::to_string(digits);
-            if (digits > kElectricMaxDigits) {
-                line = "Signal HIGH, Max:" + std::to_string(kElectricMaxDigits) + readings;
-                colour = core::InfoColour::Red;
-            } else if (digits < in.inidata.AMPLE_MinValue) {
-                line += ". Signal LOW, Min:" + std::to_string(in.inidata.AMPLE_MinValue) + readings;
-                colour = core::InfoColour::Yellow;
-            }
-            ui.showInfoLine(line, colour);
+            // One input: the electric level limits with its digits on both sides.
+            const LevelLine shown = electricLevelLine("Vu=" + core::formatFixedForUser(value, 1) +
+                                                          "dB, f=" + frequencyText(f0) + "Hz",
+                                                      digits, digits, in.inidata.AMPLE_MinValue);
+            ui.showInfoLine(shown.text, shown.colour);
             SortierenDataNachFrequenz(*data);
             m_context.chart.showGrowingCurve(channel, slot);
         }

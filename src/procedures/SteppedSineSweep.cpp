@@ -98,10 +98,9 @@ bool SteppedSineSweep::run(const Request& request, SweepBranch& branch) {
             break;
         }
     }
-    finish(request, in.chartStopRequest || in.MessAbruch || branchAbort, recordingFailed,
-           branch.pointsDroppedAtEnd());
-    return !(in.chartStopRequest || in.MessAbruch || branchAbort || in.fehler.signal ||
-             recordingFailed);
+    const bool userStop = in.chartStopRequest || in.MessAbruch || branchAbort;
+    finish(request, userStop, recordingFailed, branch.pointsDroppedAtEnd());
+    return !(userStop || in.fehler.signal || recordingFailed);
 }
 
 void SteppedSineSweep::finish(const Request& request, bool userStop, bool recordingFailed,

@@ -40,6 +40,22 @@ struct StationRig {
                              true};
 };
 
+// The same wiring with the program's own chart.
+struct ChartedStationRig {
+    ChartedStationRig() {
+        window.attachChart(&chart.transfer());
+        station.connect(window, chart.transfer(), log, procedures::defaultAmplaSettings());
+    }
+
+    core::Instrument instrument;
+    test::RecordingMixer mixer;
+    core::DiscardLog log;
+    shell::ChartStation chart{instrument};
+    shell::MeasurementStation station{instrument, mixer};
+    shell::MainWindow window{
+        {instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log}, true};
+};
+
 } // namespace
 
 TEST(MeasurementStation, StartInTheFrequencyResponseTabsMeasuresIntoTheCurrentChannel) {
@@ -63,18 +79,11 @@ TEST(MeasurementStation, StartInTheFrequencyResponseTabsMeasuresIntoTheCurrentCh
 }
 
 TEST(MeasurementStation, MeasuredCurveAppearsOnTheChart) {
-    core::Instrument instrument;
+    ChartedStationRig rig;
+    auto& [instrument, mixer, log, chart, station, window] = rig;
     instrument.inidata.KALDATA[1].wavvalue = 20000;
     instrument.panel.TrackBarlae = 0;
     instrument.panel.TrackBarnae = 10;
-    test::RecordingMixer mixer;
-    core::DiscardLog log;
-    shell::ChartStation chart(instrument);
-    shell::MeasurementStation station(instrument, mixer);
-    shell::MainWindow window(
-        {instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log}, true);
-    window.attachChart(&chart.transfer());
-    station.connect(window, chart.transfer(), log, procedures::defaultAmplaSettings());
 
     window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
     window.findChild<QPushButton*>("k3")->click();
@@ -104,13 +113,8 @@ TEST(MeasurementStation, MeasuredCurveAppearsOnTheChart) {
 }
 
 TEST(MeasurementStation, PresetKeysFillTheFrequencyDisplays) {
-    core::Instrument instrument;
-    test::RecordingMixer mixer;
-    test::FakeChart chart;
-    core::DiscardLog log;
-    shell::MeasurementStation station(instrument, mixer);
-    shell::MainWindow window({instrument, station.procedures(), chart, station.audio(), mixer, log},
-                             true);
+    StationRig rig;
+    auto& [instrument, mixer, chart, log, station, window] = rig;
     window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
     instrument.fx[3] = {0, 5000};
     window.findChild<QToolButton*>("f3")->click();
@@ -128,15 +132,9 @@ TEST(MeasurementStation, PresetKeysFillTheFrequencyDisplays) {
 }
 
 TEST(MeasurementStation, ClearAllEmptiesTheStoreAndCompanionsWaitForTheirWindows) {
-    core::Instrument instrument;
+    ChartedStationRig rig;
+    auto& [instrument, mixer, log, chart, station, window] = rig;
     instrument.inidata.MessagesConfirmXYOverwriting = false;
-    test::RecordingMixer mixer;
-    core::DiscardLog log;
-    shell::ChartStation chart(instrument);
-    shell::MeasurementStation station(instrument, mixer);
-    shell::MainWindow window(
-        {instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log}, true);
-    window.attachChart(&chart.transfer());
     instrument.messdata(2, 3)->append(100, 1);
     instrument.messdata(5, 1)->append(100, 1);
     window.findChild<QPushButton*>("pnNeuMess")->click();
@@ -167,14 +165,8 @@ TEST(ChartStation, DecadesAndAPositionOffTheDesktopFromTheSettings) {
 }
 
 TEST(MeasurementStation, ViewButtonsShowTheSlotPressed) {
-    core::Instrument instrument;
-    test::RecordingMixer mixer;
-    core::DiscardLog log;
-    shell::ChartStation chart(instrument);
-    shell::MeasurementStation station(instrument, mixer);
-    shell::MainWindow window(
-        {instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log}, true);
-    window.attachChart(&chart.transfer());
+    ChartedStationRig rig;
+    auto& [instrument, mixer, log, chart, station, window] = rig;
     auto* ma = window.findChild<QPushButton*>("ma");
     auto* mi = window.findChild<QPushButton*>("mi");
     mi->click();
