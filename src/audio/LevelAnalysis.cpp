@@ -1,6 +1,7 @@
 #include "audio/LevelAnalysis.h"
 
 #include "audio/PlayRecordEngine.h"
+#include "audio/ToneAnalysis.h"
 #include "audio/device/SteadyClock.h"
 #include "audio/dsp/DspBuffers.h"
 #include "audio/dsp/Fft.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace z5::audio {
@@ -17,8 +19,6 @@ namespace {
 constexpr std::int64_t kPumpIntervalNs = 5'000'000; // let events run every 5 ms
 constexpr std::uint32_t kPumpCheckEvery = 4096;
 constexpr double kClipRms = 21917.0; // digits: RMS of a sine whose peak reaches full scale * 0.946
-constexpr double kQuietRms = 30.0;   // digits
-constexpr int kGapSamples = 20;
 
 double degrees(double radians) {
     return radians * 180.0 / std::numbers::pi;
@@ -73,32 +73,6 @@ struct CrossingCounter {
         return static_cast<float>(rate / (2.0 * counted));
     }
 };
-
-// Counts small samples that follow each other directly; 20 of them make a gap.
-struct GapDetector {
-    int count = 0;
-    std::int64_t lastSmall = -1000;
-
-    void feed(int s, std::int64_t index) {
-        if (std::abs(s) < 10) {
-            if (lastSmall == index - 1 && count < kGapSamples) {
-                ++count;
-            }
-            lastSmall = index;
-        } else if (index - lastSmall > 20) {
-            count = 0;
-        }
-    }
-    bool found() const { return count >= kGapSamples; }
-};
-
-double rmsOf(const std::vector<float>& x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sum += static_cast<double>(x[i]) * x[i];
-    }
-    return n == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(n));
-}
 
 } // namespace
 
@@ -192,11 +166,9 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
     m_input2.assign(frames, 0.0f);
     m_difference.assign(frames, 0.0f);
 
-    double sum1 = 0.0, sum2 = 0.0;
     double peak1 = 0.0, peak2 = 0.0;
     CrossingCounter count1{50, -100, -49, 101};
     CrossingCounter count2{250, -1000, -249, 1001};
-    GapDetector gap;
     const std::size_t firstThird = frames / 3;
     for (std::size_t i = 0; i < frames; ++i) {
         const int a = sample(i, true);
@@ -204,113 +176,78 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
         m_input1[i] = static_cast<float>(a);
         m_input2[i] = static_cast<float>(b);
         m_difference[i] = static_cast<float>(a - b);
-        sum1 += static_cast<double>(a) * a;
-        sum2 += static_cast<double>(b) * b;
         peak1 = std::max(peak1, std::abs(static_cast<double>(a)));
         peak2 = std::max(peak2, std::abs(static_cast<double>(b)));
         count1.feed(a, i, firstThird);
         count2.feed(b, i, firstThird);
-        gap.feed(b, static_cast<std::int64_t>(i));
         pump();
     }
-    m.bSignalUnvollstaendig = gap.found() ? 2 : 0;
+    const double rate = m_engine.RecRate;
+    m.FrequenzL = count1.frequency(rate);
+    m.FrequenzR = count2.frequency(rate);
 
-    const double rms1 = frames == 0 ? 0.0 : std::nearbyint(std::sqrt(sum1 / frames));
-    const double rms2 = frames == 0 ? 0.0 : std::nearbyint(std::sqrt(sum2 / frames));
+    // The tone analysed: the sine the engine played, else an outside tone as counted. Every
+    // value below is taken over the played sine's steady part in whole periods; anything else
+    // (noise, an outside tone) over the whole recording.
+    const PlayedSignal& played = m_engine.lastSignal();
+    const double toneHz = played.isSine()    ? static_cast<double>(played.freq)
+                          : m.FrequenzL > 0 ? static_cast<double>(m.FrequenzL)
+                                            : static_cast<double>(m.FrequenzR);
+    const double period = toneHz > 0 && rate > 0 ? rate / toneHz : 0.0;
+    const SampleWindow window =
+        played.isSine() ? steadyToneWindow(m_input1, period) : SampleWindow{0, frames};
+
+    m.bSignalUnvollstaendig = static_cast<std::uint8_t>(
+        (hasDropout(m_input1, window, period) ? 1 : 0) |
+        (hasDropout(m_input2, window, period) ? 2 : 0));
+
+    const double level1 = std::nearbyint(windowRms(m_input1, window));
+    const double level2 = std::nearbyint(windowRms(m_input2, window));
     const auto p1 = static_cast<long>(peak1);
     const auto p2 = static_cast<long>(peak2);
-    if (rms1 > kClipRms || rms2 > kClipRms) {
+    if (level1 > kClipRms || level2 > kClipRms) {
         postLevel(kMsgLevelHigh, p1, p2);
-    } else if (rms1 > kQuietRms && rms2 > kQuietRms) {
+    } else if (level1 > kQuietRmsDigits && level2 > kQuietRmsDigits) {
         postLevel(kMsgLevelOk, p1, p2);
-    } else if (rms1 < kQuietRms && rms2 < kQuietRms) {
+    } else if (level1 < kQuietRmsDigits && level2 < kQuietRmsDigits) {
         postLevel(kMsgLevelLow, p1, p2);
     }
 
-    const double rate = m_engine.RecRate;
     if (m.filteron == 1) {
         m_dsp.Filter_Data(m_input1, filter, frames, static_cast<float>(rate));
     } else if (m.filteron != 0) {
         m_dsp.Filter_Data(m_input2, filter, frames, static_cast<float>(rate));
     }
 
-    m.FrequenzL = count1.frequency(rate);
-    m.FrequenzR = count2.frequency(rate);
     m.PeakL =
         static_cast<float>(m.dbPeak ? 20.0 * std::log10(std::max(peak1, 1e-9) / 32767.0) : peak1);
     m.PeakR =
         static_cast<float>(m.dbPeak ? 20.0 * std::log10(std::max(peak2, 1e-9) / 32767.0) : peak2);
-    const std::size_t used = frames > 0 ? frames - 1 : 0;
-    const double r1 = rmsOf(m_input1, used);
-    double r2 = rmsOf(m_input2, used);
-    double d = rmsOf(m_difference, used);
-    if (d == 0.0) {
-        d = 1.0;
-    }
+    const double r1 = windowRms(m_input1, window);
+    const double r2 = windowRms(m_input2, window);
+    const double current = windowRms(m_difference, window); // across Rv: input 1 - input 2
     m.UeffL = static_cast<float>(r1);
     m.UeffR = static_cast<float>(r2);
 
-    if (r2 == r1) {
-        r2 -= 1.0;
-    }
-    if (r2 < r1 && r1 > 0) {
-        m.X = static_cast<float>(m.VARDOBOXType == 1 ? r2 / r1 * m_Rv
-                                                     : m_Rv * r2 / std::abs(r1 - r2));
+    // Impedance: the voltage across the load over the current through Rv. The current is the
+    // RMS of the sample-wise difference, not the difference of the RMS values, which holds
+    // only while load and Rv are in phase (a reactive load read up to 28 % high).
+    if (m.VARDOBOXType == 1) {
+        m.X = r1 > 0 ? static_cast<float>(r2 / r1 * m_Rv) : 0.1f;
     } else {
-        m.X = 0.1f;
+        m.X = r1 > 0 && current > 0 ? static_cast<float>(m_Rv * r2 / current) : 0.1f;
     }
 
-    const std::size_t size = m_engine.recordFrameSize();
-    const std::size_t zero = Trigger(true, 0) / size; // first zero crossing of input 1
-    if (m.VARDOBOXType >= 3) {
-        // Three voltages: the angle between the two input phasors from the triangle they form
-        // with their difference; its sign from the two inputs at the zero crossing.
-        const double s = (d + r1 + r2) / 2.0;
-        double phase = 0.0;
-        if (r1 < s) {
-            phase = degrees(
-                2.0 * std::atan(std::sqrt(std::max(0.0, (s - r1) * (s - r2) / ((s - d) * s)))));
-        }
-        if (zero < frames && r1 > 0 && r2 > 0) {
-            auto bounded = [](double y) { return std::abs(y) > 1.0 ? 0.98 : y; };
-            const double y1 = bounded(m_input1[zero] / (r1 * 1.41));
-            const double y2 = bounded(m_input2[zero] / (r2 * 1.41));
-            // Input 2 leads where it is above input 1 at a rising zero crossing of input 1; the
-            // first crossing may also be a falling one, where the comparison turns round.
-            const bool rising = m_input1[zero] >= 1;
-            const double lead = degrees(std::asin(y2)) - degrees(std::asin(y1));
-            if (rising ? lead < 0 : lead > 0) {
-                phase = -phase;
-            }
-        }
-        m.Phase = static_cast<float>(phase);
+    // Phase of input 2 against input 1 in degrees, positive when input 2 leads, from the two
+    // complex amplitudes at the tone frequency (every box type). `TriggerLeft` turns the sign.
+    const std::complex<double> u1 = toneAmplitude(m_input1, window, period);
+    const std::complex<double> u2 = toneAmplitude(m_input2, window, period);
+    if (period <= 0.0 || std::abs(u1) == 0.0) {
+        postLevel(kMsgNoPhaseReference, 0, 0);
+        m.Phase = 0.0f;
     } else {
-        // Two voltages: walk from the zero crossing to the next rising pass of input 1 close to
-        // zero and read input 2 there, both relative to their peaks so far.
-        double runPeak1 = 0.0, runPeak2 = 0.0;
-        double n1 = 0.0, n2 = 0.0;
-        bool found = false;
-        double previous = 0.0;
-        for (std::size_t i = std::max<std::size_t>(zero, 1), walked = 0; i < frames;
-             ++i, ++walked) {
-            const double a = m_input1[i];
-            const double b = m_input2[i];
-            runPeak1 = std::max(runPeak1, std::abs(a));
-            runPeak2 = std::max(runPeak2, std::abs(b));
-            n1 = runPeak1 > 0 ? a / runPeak1 : 0.0;
-            n2 = runPeak2 > 0 ? b / runPeak2 : 0.0;
-            const double previousN1 = runPeak1 > 0 ? previous / runPeak1 : 0.0;
-            if (walked >= 2 && n1 > 0 && n1 < 0.05 && n1 > previousN1 && a >= 1) {
-                found = true;
-                break;
-            }
-            previous = a;
-        }
-        if (!found) {
-            postLevel(kMsgNoPhaseReference, 0, 0);
-        }
-        const double phase = degrees(std::asin(std::clamp(n1 - n2, -1.0, 1.0)));
-        m.Phase = static_cast<float>(m.TriggerLeft ? phase : -phase);
+        const double phase = std::abs(u2) > 0.0 ? degrees(std::arg(u2 * std::conj(u1))) : 0.0;
+        m.Phase = static_cast<float>(m.TriggerLeft ? -phase : phase);
     }
     return true;
 }
@@ -340,18 +277,21 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
         std::fill_n(re.begin(), n, 0.0f);
         std::fill_n(im.begin(), n, 0.0f);
         const std::size_t frames = m_engine.GetRealFrameSizeRec(true);
-        GapDetector gap;
+        m_input1.resize(n);
         std::size_t stored = 0;
         for (std::size_t i = 0; i < frames && stored < n; ++i) {
             const int s = sample(i, input1);
-            gap.feed(s, static_cast<std::int64_t>(i));
             if (stored == 0 && std::abs(s) <= kLeadingSilence) {
                 continue; // leading near-silence
             }
+            m_input1[stored] = static_cast<float>(s);
             re[stored++] = static_cast<float>(s / 32767.0);
             pump();
         }
-        gapFound = gapFound || gap.found();
+        // A dropout anywhere in the analysed samples counts, not only one at their end.
+        const double period = freq > 10 ? static_cast<double>(rate) / static_cast<double>(freq)
+                                        : 0.0;
+        gapFound = gapFound || hasDropout(m_input1, {0, stored}, period);
         if (stored < n) {
             postLevel(kMsgLevelLow, 0, 0);
         }

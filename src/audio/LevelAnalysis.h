@@ -24,6 +24,8 @@ class LevelAnalysis {
 public:
     static constexpr int kWaveLibraryVersion = 21733;
     static constexpr std::size_t kMaxFrames = 1048577; // frames the work arrays hold
+    // Two-input levels: below this RMS (digits) on both inputs the recording is under-level.
+    static constexpr double kQuietRmsDigits = 30.0;
 
     LevelAnalysis(PlayRecordEngine& engine, dsp::DspBuffers& dsp, LevelMessageSink& messages,
                   std::function<void()> processEvents = {});
@@ -34,7 +36,10 @@ public:
     // Byte position of the first trigger on input 1 (level 0: a sign change; else a rising
     // pass through `level`); one frame when there is none.
     std::uint32_t Trigger(bool input1, std::int16_t level);
-    // Levels, frequencies, phase and impedance of a two-input recording.
+    // Levels, frequencies, phase and impedance of a two-input recording, over whole periods of
+    // the tone's steady part (the sine the engine played, else an outside tone as counted).
+    // Phase: input 2 against input 1, degrees, positive when input 2 leads. Dropouts set bit 1
+    // (input 1) and bit 2 (input 2) of bSignalUnvollstaendig.
     bool AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO& f);
 
     // Frequency response by pink noise and a bank of band-passes of quality f.Q, one every

@@ -199,6 +199,7 @@ void PlayRecordEngine::generate(int kind, int variant, std::int16_t levelA, std:
 int PlayRecordEngine::WavePlayRec(int kind, int variant, std::int16_t levelA, std::int16_t levelB,
                                   std::uint32_t freq, std::uint32_t fade, std::uint32_t latency,
                                   std::uint32_t wdm) {
+    m_lastSignal = PlayedSignal{kind, variant, levelA, levelB, freq};
     if (wdm == 0) {
         return runCallbackHost(kind, variant, levelA, levelB, freq, fade);
     }
@@ -211,8 +212,10 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         return -1;
     }
     const int resolution = m_generator.by24bitWASAPI;
-    const auto latencyBytes = static_cast<std::int64_t>(
-        std::nearbyint(latency / 1000.0 * RecRate * static_cast<double>(frameSize())));
+    // The latency dropped from the recording, in whole frames: a byte count rounded from
+    // milliseconds would start the recording inside a frame and swap or scramble the inputs.
+    const auto latencyFrames =
+        static_cast<std::int64_t>(std::nearbyint(latency / 1000.0 * RecRate));
     const std::int64_t duration = static_cast<std::int64_t>(latency) * 10000 + hnsDurationInternal;
 
     // Capture side first.
@@ -243,6 +246,7 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         std::nearbyint(static_cast<double>(hnsDurationInternal) / 1e7 * RecRate));
     capture->streamLatency100ns();
     const std::size_t blockAlign = recFormat.format.blockAlign;
+    const std::int64_t latencyBytes = latencyFrames * static_cast<std::int64_t>(blockAlign);
     wh.assign(blockAlign * recBuffer * 2, 0);
 
     // Render side.

@@ -27,6 +27,18 @@ struct EngineHooks {
     std::function<void(bool play, bool record)> mixersAll;
 };
 
+// The signal of the last run, as WavePlayRec was asked for it.
+struct PlayedSignal {
+    int kind = -1; // 0 tone, 1 noise, -1 none yet
+    int variant = 0;
+    std::int16_t levelA = 0; // digits
+    std::int16_t levelB = 0;
+    std::uint32_t freq = 0; // Hz
+
+    // A sine that was audible on at least one output: its frequency is known to the analysis.
+    bool isSine() const { return kind == 0 && variant == 0 && freq > 0 && (levelA | levelB) != 0; }
+};
+
 // Plays one generated test signal and records both inputs at the same time, on either device
 // path: exclusive whole-buffer streams ("WDM") or a callback host ("ASIO"). Runs on the main
 // thread; on the callback path the host's thread only copies blocks into preallocated arrays
@@ -51,6 +63,9 @@ public:
     int WavePlayRec(int kind, int variant, std::int16_t levelA, std::int16_t levelB,
                     std::uint32_t freq, std::uint32_t fade, std::uint32_t latency,
                     std::uint32_t wdm);
+
+    // What the last run played.
+    const PlayedSignal& lastSignal() const { return m_lastSignal; }
 
     // The recorded sample at byte position pos of the frame layout (pos = frame x frame size).
     std::int16_t GetRecData(std::uint32_t pos, bool left) const;
@@ -121,6 +136,7 @@ private:
     device::CallbackHost* m_host;
     EngineHooks m_hooks;
     bool m_warnShortBuffer = true;
+    PlayedSignal m_lastSignal;
     // The stop timer: armed from the host's thread, fired on the main thread while waiting.
     std::atomic<bool> m_stopArmed{false};
     std::atomic<std::int64_t> m_stopArmedAt{0}; // steady clock, ns

@@ -1,9 +1,11 @@
 #include "audio/SignalGenerator.h"
 
+#include "audio/dsp/ComplexFft.h"
 #include "audio/dsp/Filters.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 
@@ -29,17 +31,6 @@ std::int16_t roundToInt16(double v) {
         return std::numeric_limits<std::int16_t>::max();
     }
     return static_cast<std::int16_t>(r);
-}
-
-std::uint16_t roundToUint16(double v) {
-    const double r = std::nearbyint(v);
-    if (!(r >= 0.0)) {
-        return 0;
-    }
-    if (r > std::numeric_limits<std::uint16_t>::max()) {
-        return std::numeric_limits<std::uint16_t>::max();
-    }
-    return static_cast<std::uint16_t>(r);
 }
 
 // -amp, where -(-32768) does not fit into 16 bits.
@@ -272,17 +263,57 @@ PinkFilterBank SignalGenerator::pinkFilterBank(std::uint32_t rate) {
     return bank;
 }
 
-void SignalGenerator::noise_memory_init(std::uint16_t white, std::uint32_t rate) {
+double SignalGenerator::pinkDensityAt1kHz(std::uint32_t rate) {
+    // |H(e^jw)| at 1 kHz of the first-order bank: sum of gain_j · a_j / (1 - (1 - a_j) z^-1).
     const PinkFilterBank bank = pinkFilterBank(rate);
-    std::array<double, PinkFilterBank::kMaxFilters> state{};
-    for (float& out : m_outx) {
-        const double w = m_random->uniform();
-        double pink = 0.0;
-        for (std::size_t j = 0; j < bank.count; ++j) {
-            state[j] = bank.coef[j] * w + (1.0 - bank.coef[j]) * state[j];
-            pink += state[j] * bank.gain[j];
+    const std::complex<double> zInverse = std::polar(1.0, -kTwoPi * 1000.0 / rate);
+    std::complex<double> h = 0.0;
+    for (std::size_t j = 0; j < bank.count; ++j) {
+        h += bank.gain[j] * bank.coef[j] / (1.0 - (1.0 - bank.coef[j]) * zInverse);
+    }
+    return std::abs(h);
+}
+
+void SignalGenerator::noise_memory_init(std::uint16_t white, std::uint32_t rate) {
+    // Centred uniform white noise, variance 1/12: no offset reaches the outputs.
+    if (white != 0 || rate == 0) {
+        for (float& out : m_outx) {
+            out = static_cast<float>(m_random->uniform() - 0.5);
         }
-        out = static_cast<float>(white != 0 ? w : pink);
+        return;
+    }
+    // Pink noise shaped in the frequency domain: the spectrum of white noise times
+    // sqrt(1 kHz / f), so the density falls by exactly 3 dB per octave up to Nyquist. A chain of
+    // first-order sections only approximates that (+2 dB at 20 kHz, ripple of ±0.5 dB), which a
+    // band analysis reads as the system's response. The level is the one such a bank has at
+    // 1 kHz, so a given output level plays as loud as it always has. Below a few hertz a
+    // second-order high-pass takes the energy out that no loudspeaker should get, and the
+    // transform's DC bin is zero.
+    constexpr std::size_t kSize = dsp::ComplexFft::kMaxSize;
+    constexpr double kInfrasonicHz = 5.0;
+    if (m_pinkWork.size() != kSize) {
+        m_pinkWork.assign(kSize, {});
+    }
+    for (auto& v : m_pinkWork) {
+        v = {static_cast<float>(m_random->uniform() - 0.5), 0.0f};
+    }
+    const dsp::ComplexFft fft(kSize);
+    fft.forward(m_pinkWork);
+    const double reference = pinkDensityAt1kHz(rate) / static_cast<double>(kSize);
+    m_pinkWork[0] = 0.0f;
+    for (std::size_t k = 1; k <= kSize / 2; ++k) {
+        const double f = static_cast<double>(k) * rate / static_cast<double>(kSize);
+        const double x = (f / kInfrasonicHz) * (f / kInfrasonicHz);
+        const double highPass = x / std::sqrt(1.0 + x * x);
+        const auto g = static_cast<float>(reference * std::sqrt(1000.0 / f) * highPass);
+        m_pinkWork[k] *= g;
+        if (k != kSize / 2) {
+            m_pinkWork[kSize - k] *= g; // the mirror bin, so the result stays real
+        }
+    }
+    fft.inverse(m_pinkWork);
+    for (std::size_t i = 0; i < m_outx.size(); ++i) {
+        m_outx[i] = m_pinkWork[i].real();
     }
 }
 
@@ -308,19 +339,24 @@ void SignalGenerator::noise_memory(std::uint32_t ampA, std::uint32_t ampB, std::
     auto& A = m_noiseA;
     auto& B = m_noiseB;
 
-    // Unsigned 16-bit values: the noise memory is non-negative, pink noise reaches about 2.0,
-    // so the products stay in 0..65535 for amplitudes up to about 32767 (clamped above).
+    // The part of the memory that is played, made exactly zero-mean: an offset would take
+    // headroom and push DC into DC-coupled amplifiers and voice coils.
+    double mean = 0.0;
     for (std::int64_t i = 0; i < last; ++i) {
-        A[i] = roundToUint16(static_cast<double>(ampA) * m_outx[i]);
-        B[i] = roundToUint16(static_cast<double>(ampB) * m_outx[i]);
+        mean += m_outx[i];
+    }
+    mean = last > 0 ? mean / static_cast<double>(last) : 0.0;
+    for (std::int64_t i = 0; i < last; ++i) {
+        const double v = m_outx[i] - mean;
+        A[i] = roundToInt16(static_cast<double>(ampA) * v);
+        B[i] = roundToInt16(static_cast<double>(ampB) * v);
     }
 
-    // Fade-in over fadeIn + 1 samples, 0 .. 1. The product is formed in double: value × index
-    // reaches 65535 × 576000, beyond 32 bits.
+    // Fade-in over fadeIn + 1 samples, 0 .. 1.
     for (std::int64_t i = 0; i <= fadeIn && i < last; ++i) {
-        const double scale = static_cast<double>(i);
-        A[i] = roundToUint16(static_cast<double>(A[i]) * scale / static_cast<double>(fadeIn));
-        B[i] = roundToUint16(static_cast<double>(B[i]) * scale / static_cast<double>(fadeIn));
+        const double scale = static_cast<double>(i) / static_cast<double>(fadeIn);
+        A[i] = roundToInt16(static_cast<double>(A[i]) * scale);
+        B[i] = roundToInt16(static_cast<double>(B[i]) * scale);
     }
 
     // Fade-out over fadeIn × k samples (k = rate div 10000, so none without a rate): a straight
@@ -334,18 +370,17 @@ void SignalGenerator::noise_memory(std::uint32_t ampA, std::uint32_t ampB, std::
         const double refB = B[ref];
         for (std::int64_t i = std::max<std::int64_t>(last - fadeOut, 0); i < last; ++i) {
             const double scale = static_cast<double>(last - i) / static_cast<double>(fadeOut);
-            A[i] = roundToUint16(scale * refA);
-            B[i] = roundToUint16(scale * refB);
+            A[i] = roundToInt16(scale * refA);
+            B[i] = roundToInt16(scale * refB);
         }
     }
 
     // Channel 1 gets B, channel 2 gets A; the last frame of the buffer stays as it was.
     for (std::int64_t i = 0; i < last; ++i) {
         if (byReadASIOdata != 0) {
-            writeFrame(m_play.who, len, static_cast<std::size_t>(i), B[i], A[i]);
+            writeFrame(m_play.who, len, static_cast<std::size_t>(i),
+                       static_cast<std::uint16_t>(B[i]), static_cast<std::uint16_t>(A[i]));
         } else {
-            // Unsigned digits: noise from the memory carries its offset into the floats, up
-            // to about 2.0.
             if (static_cast<std::uint64_t>(i) < m_play.asioOut1.size()) {
                 m_play.asioOut1[i] = static_cast<float>(B[i]) / kDigitsFullScale;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -124,8 +125,9 @@ public:
     int WaveOut(std::uint8_t wtype, float freq, std::int16_t ampL, std::int16_t ampR,
                 std::uint32_t toBytes, std::uint32_t len);
 
-    // Regenerates the noise memory for `rate` Hz: white noise in [0, 1) when white != 0, else
-    // pink noise from the filter bank (non-negative, with a constant offset).
+    // Regenerates the noise memory for `rate` Hz: zero-mean white noise in [-0.5, 0.5) when
+    // white != 0, else zero-mean pink noise (3 dB per octave from a few hertz up to Nyquist)
+    // whose density at 1 kHz is that of the filter bank below.
     void noise_memory_init(std::uint16_t white, std::uint32_t rate);
 
     // Writes noise from the noise memory scaled by ampA (channel 2) and ampB (channel 1), with a
@@ -144,8 +146,10 @@ public:
     void noise_memory2(std::uint16_t fo, std::uint32_t amp, std::span<std::byte> buffer,
                        std::uint64_t len);
 
-    // The pink-noise filter bank noise_memory_init uses for `rate` Hz.
+    // The first-order pink-noise filter bank for `rate` Hz, and the magnitude of its response at
+    // 1 kHz: the level reference of the pink noise memory.
     static PinkFilterBank pinkFilterBank(std::uint32_t rate);
+    static double pinkDensityAt1kHz(std::uint32_t rate);
 
     // The noise memory (kNoiseMemorySize values).
     std::span<const float> outx() const { return m_outx; }
@@ -171,8 +175,9 @@ private:
     PlayBuffers m_play;
     FilterBuffers m_filter;
     std::vector<float> m_outx;           // the noise memory, kNoiseMemorySize values
-    std::vector<std::uint16_t> m_noiseA; // noise_memory work: channel 2 values, digits
-    std::vector<std::uint16_t> m_noiseB; // channel 1 values
+    std::vector<std::complex<float>> m_pinkWork; // spectrum of the pink noise, allocated once
+    std::vector<std::int16_t> m_noiseA; // noise_memory work: channel 2 values, digits
+    std::vector<std::int16_t> m_noiseB; // channel 1 values
 };
 
 } // namespace z5::audio

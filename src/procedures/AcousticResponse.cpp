@@ -143,11 +143,12 @@ bool AcousticResponse::Mess_AMPLA(core::PDatentyp data, core::TFilterMMIO filter
     }
     data->bEinheitIndex = 1;
 
-    // The preamplifier's gain taken out; a silent input counts as one digit.
-    long R = std::lround(rms / std::pow(10.0, std::abs(in.inidata.siMicVu) / 20.0));
-    R = std::max(R, 1L);
+    // The preamplifier's gain taken out, unrounded (a rounded R of 3 digits was 0.55 dB off); a
+    // silent input counts as one digit.
+    double R = rms / std::pow(10.0, std::abs(in.inidata.siMicVu) / 20.0);
+    R = R > 0.0 ? R : 1.0;
     const double L =
-        broadbandSplDb(static_cast<double>(R), in.inidata.mv_digit, in.inidata.siMicEmV) +
+        broadbandSplDb(R, in.inidata.mv_digit, in.inidata.siMicEmV) +
         ampla.ampaoff2;
     const double powerTerm = 10.0 * std::log10(std::max<int>(ampla.splbezug_Z, 1) / 8.0);
     const core::TDatentyp& system = *in.korrekturdata(1);

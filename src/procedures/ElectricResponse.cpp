@@ -1,5 +1,6 @@
 #include "procedures/ElectricResponse.h"
 
+#include "audio/LevelAnalysis.h"
 #include "core/CurveStore.h"
 #include "core/Instrument.h"
 #include "core/Modes.h"
@@ -7,6 +8,7 @@
 #include "core/ParseNumber.h"
 #include "core/UiPort.h"
 #include "core/Units.h"
+#include "procedures/AudioChain.h"
 #include "procedures/ResponseMath.h"
 
 #include <algorithm>
@@ -89,10 +91,26 @@ public:
                    unitText;
         }
         showLevelLine(line, roundedDigits(UL), roundedDigits(UR));
+        reportQuietReference(point.values.UeffL);
         return true;
     }
 
 private:
+    // Input 1 carries the generator's own signal in the one-channel response: when it is below
+    // the analysis' lower limit, every ratio is quantisation noise (a 20-digit tone read up to
+    // 3 dB wrong), so the under-level is a level error that ends the run like in every other
+    // mode. Two channels are both device outputs and may be quiet on purpose.
+    void reportQuietReference(double referenceRms) {
+        if (m_data2 != nullptr || referenceRms >= audio::LevelAnalysis::kQuietRmsDigits) {
+            return;
+        }
+        const double dB = 20.0 * std::log10(std::max(referenceRms, 1.0) /
+                                            audio::LevelAnalysis::kQuietRmsDigits);
+        m_context.audio.levels().post(audio::kMsgLevelLow, roundedDigits(referenceRms),
+                                      std::lround(dB));
+        m_context.instrument.fehler.signal = true;
+    }
+
     void showLevelLine(std::string line, int UL, int UR) {
         const LevelLine shown =
             electricLevelLine(std::move(line), UL, UR, m_context.instrument.inidata.AMPLE_MinValue);

@@ -100,7 +100,7 @@ TEST(FiltersFirstOrder, SlopeIs6dBPerOctaveAwayFromCorner) {
     }
 }
 
-TEST(FiltersBandpass, PeaksAtCentreWithBandwidthFromQ) {
+TEST(FiltersBandpass, EdgesWhereTheAnalogueBandPutsThemUpToNyquist) {
     struct Case {
         double fm;
         double Q;
@@ -108,31 +108,36 @@ TEST(FiltersBandpass, PeaksAtCentreWithBandwidthFromQ) {
         std::uint8_t passes;
     };
     const Case cases[] = {
-        {1000.0, 2.0, 48000.0, 1},
-        {1000.0, 10.0, 48000.0, 1},
-        {250.0, 5.0, 44100.0, 2},
+        {1000.0, 2.0, 48000.0, 1},  {1000.0, 10.0, 48000.0, 1}, {250.0, 5.0, 44100.0, 2},
+        {12000.0, 12.0, 48000.0, 1}, {16600.0, 12.0, 48000.0, 1}, {19500.0, 12.0, 44100.0, 1},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(testing::Message()
                      << tc.fm << " Hz, Q " << tc.Q << ", passes " << int(tc.passes));
         const auto c = CalcIIRBandpass(static_cast<float>(tc.Q), static_cast<float>(tc.fm),
                                        static_cast<float>(tc.rate));
-        EXPECT_NEAR(sineGainDb(c, true, tc.passes, tc.fm, tc.rate), 0.0, 0.01);
-        // The -3 dB points of the prototype s/Q / (s² + s/Q + 1) lie at
-        // Ω = √(1 + 1/4Q²) ∓ 1/2Q, mapped back through the prewarped bilinear transform.
+        // The -3 dB points of the analogue band s/Q / (s² + s/Q + 1), scaled to fm:
+        // f = fm·(sqrt(1 + 1/4Q²) ∓ 1/2Q), so f2 - f1 = fm/Q and f1·f2 = fm².
         const double half = 1.0 / (2.0 * tc.Q);
         const double root = std::sqrt(1.0 + half * half);
-        const double t = std::tan(kPi * tc.fm / tc.rate);
-        const double f1 = tc.rate / kPi * std::atan((root - half) * t);
-        const double f2 = tc.rate / kPi * std::atan((root + half) * t);
+        const double f1 = tc.fm * (root - half);
+        const double f2 = tc.fm * (root + half);
         // One pass halves the power at the edges; each further pass adds the same.
         EXPECT_NEAR(sineGainDb(c, true, tc.passes, f1, tc.rate), kMinus3dB * tc.passes, 0.02);
         EXPECT_NEAR(sineGainDb(c, true, tc.passes, f2, tc.rate), kMinus3dB * tc.passes, 0.02);
-        // Far below Nyquist the warping is small: bandwidth fm/Q within 1 %.
-        EXPECT_NEAR((f2 - f1) / (tc.fm / tc.Q), 1.0, 0.01);
+        // Unity gain at the centre of the band; at fm itself within a few hundredths, near
+        // Nyquist a little less (-0.13 dB at 19.5 kHz of 44.1 kHz, Q 12).
+        const double centre =
+            tc.rate / kPi *
+            std::atan(std::sqrt(std::tan(kPi * f1 / tc.rate) * std::tan(kPi * f2 / tc.rate)));
+        EXPECT_NEAR(sineGainDb(c, true, tc.passes, centre, tc.rate), 0.0, 0.01);
+        EXPECT_NEAR(sineGainDb(c, true, tc.passes, tc.fm, tc.rate), 0.0,
+                    tc.fm < tc.rate / 4 ? 0.03 : 0.2);
         // And the response falls on both sides of the band.
         EXPECT_LT(sineGainDb(c, true, 1, tc.fm / 4.0, tc.rate), -6.0);
-        EXPECT_LT(sineGainDb(c, true, 1, tc.fm * 4.0, tc.rate), -6.0);
+        if (tc.fm * 4.0 < 0.49 * tc.rate) {
+            EXPECT_LT(sineGainDb(c, true, 1, tc.fm * 4.0, tc.rate), -6.0);
+        }
     }
 }
 

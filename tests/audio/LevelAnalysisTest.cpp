@@ -3,13 +3,16 @@
 #include "audio/PlayRecordEngine.h"
 #include "audio/device/bench/BenchModel.h"
 #include "audio/device/bench/VirtualBench.h"
+#include "audio/dsp/ComplexFft.h"
 #include "audio/dsp/DspBuffers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
 
 using namespace z5::audio;
 using namespace z5::audio::bench;
@@ -28,33 +31,80 @@ struct RecordingSink : LevelMessageSink {
     }
 };
 
-// One stream-path recording of a sine on the bench, analysed.
+enum class Path { Stream, Callback };
+
+// Recordings on the bench through either device path, analysed.
 struct Rig {
-    explicit Rig(const BenchSetup& setup) : bench(setup) {
+    explicit Rig(const BenchSetup& setup, Path devicePath = Path::Stream)
+        : bench(setup), path(devicePath) {
         EngineHooks hooks;
         hooks.sleepMs = [](int) {};
-        engine = std::make_unique<PlayRecordEngine>(generator, &bench.exclusiveDevices(), nullptr,
-                                                    hooks);
+        engine = std::make_unique<PlayRecordEngine>(generator, &bench.exclusiveDevices(),
+                                                    &bench.callbackHost(), hooks);
         analysis = std::make_unique<LevelAnalysis>(*engine, dsp, sink);
-    }
-    void record(double frequency, int level) {
         generator.by24bitWASAPI = 16;
-        generator.byReadASIOdata = 1;
+        generator.byReadASIOdata = path == Path::Stream ? 1 : 0;
+        if (path == Path::Callback) {
+            bench.callbackHost().selectDriver(0);
+            engine->ASIOInitStart();
+        }
+        generator.SetSampleRatePlay(48000, 300);
+        engine->SetSampleRateRec(48000, 300);
+    }
+    std::uint32_t wdm() const { return path == Path::Stream ? 1 : 0; }
+    // A 300 ms sine.
+    void record(double frequency, int level) {
         generator.SetSampleRatePlay(48000, 300);
         engine->SetSampleRateRec(48000, 300);
         ASSERT_EQ(engine->WavePlayRec(0, 0, static_cast<std::int16_t>(level),
                                       static_cast<std::int16_t>(level),
-                                      static_cast<std::uint32_t>(frequency), 0, 50, 1),
+                                      static_cast<std::uint32_t>(frequency), 0, 50, wdm()),
                   0);
+    }
+    // A sine as long as a point of a stepped-sine sweep at f Hz lasts.
+    void recordSweepPoint(std::uint32_t f, int level) {
+        engine->SetDauer_msToFrequencyRecPlay(f / 2, "");
+        ASSERT_EQ(engine->WavePlayRec(0, 0, static_cast<std::int16_t>(level),
+                                      static_cast<std::int16_t>(level), f, 0, 50, wdm()),
+                  0);
+    }
+    z5::core::TMesswerte analyse(int boxType = 4) {
+        z5::core::TMesswerte m;
+        m.VARDOBOXType = static_cast<std::uint8_t>(boxType);
+        EXPECT_TRUE(analysis->AnalogMesswerte(m, z5::core::TFilterMMIO{}));
+        return m;
     }
 
     VirtualBench bench;
+    Path path;
     SignalGenerator generator{5};
     dsp::DspBuffers dsp;
     RecordingSink sink;
     std::unique_ptr<PlayRecordEngine> engine;
     std::unique_ptr<LevelAnalysis> analysis;
 };
+
+using Complex = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+constexpr double kRv = 470.0; // the adapter's series resistor, Ohm
+
+// Textbook impedances, Ohm.
+Complex seriesRL(double R, double L, double f) {
+    return R + Complex(0, 2 * kPi * f * L);
+}
+Complex seriesRC(double R, double C, double f) {
+    return R + 1.0 / Complex(0, 2 * kPi * f * C);
+}
+// A moving-coil driver: Re + jwLe in series with the motional parallel resonance of
+// Res = Re·Qms/Qes and quality Qms at fs.
+Complex driver(double Re, double Le, double fs, double Qms, double Qes, double f) {
+    const double Res = Re * Qms / Qes;
+    return Re + Complex(0, 2 * kPi * f * Le) + Res / Complex(1, Qms * (f / fs - fs / f));
+}
+
+double degreesOf(Complex z) {
+    return std::arg(z) * 180 / kPi;
+}
 
 BenchSetup resistorInZ(double ohms) {
     BenchSetup setup;
@@ -64,45 +114,130 @@ BenchSetup resistorInZ(double ohms) {
     return setup;
 }
 
-BenchSetup rcInAe() {
+BenchSetup loadInZ(const Load& load, int benchLatency) {
     BenchSetup setup;
-    setup.position = AdapterPosition::AE;
+    setup.position = AdapterPosition::Z;
     setup.positionFollowsMode = false;
-    setup.twoPort.rcNetwork = true;
-    setup.twoPort.rcR = 1000.0;
-    setup.twoPort.rcC = 1.0 / (2 * std::numbers::pi * 1000.0 * 1000.0); // corner 1 kHz
+    setup.Rv = kRv;
+    setup.load = load;
+    setup.converter.latencySamples = benchLatency;
     return setup;
 }
 
-TEST(LevelAnalysis, ImpedanceOfAResistorAndTheFrequency) {
-    Rig rig(resistorInZ(10.0));
-    rig.record(1000, 20000);
-    z5::core::TMesswerte m;
-    m.VARDOBOXType = 4;
-    ASSERT_TRUE(rig.analysis->AnalogMesswerte(m, z5::core::TFilterMMIO{}));
-    const double truth = std::abs(loadImpedance(rig.bench.setup().load, 1000.0));
-    EXPECT_NEAR(m.X, truth, truth * 0.005) << "within 0.5 % of the bench";
-    EXPECT_NEAR(m.FrequenzL, 1000.0f, 1.0f);
-    EXPECT_NEAR(m.UeffL, 20000 / std::sqrt(2.0), 30.0);
-    EXPECT_EQ(m.bSignalUnvollstaendig, 0);
-    ASSERT_FALSE(rig.sink.posts.empty());
-    EXPECT_EQ(rig.sink.posts.back().message, kMsgLevelOk);
+TEST(LevelAnalysis, ImpedanceAndPhaseOfReactiveLoadsAcrossTheBand) {
+    Load rl;
+    rl.rlc = {false, 8.0, 1e-3, 0.0};
+    Load rc;
+    rc.rlc = {false, 8.0, 0.0, 22e-6};
+    Load speaker;
+    speaker.kind = LoadKind::Driver;
+    speaker.driver.Re = 6.0;
+    speaker.driver.Le = 0.5e-3;
+    speaker.driver.fs = 50.0;
+    speaker.driver.Qms = 4.0;
+    speaker.driver.Qes = 0.5;
+    struct Case {
+        const char* name;
+        Load load;
+        std::function<Complex(double)> truth;
+        int benchLatency; // samples: shifts where in its period the recording starts
+    };
+    const Case cases[] = {
+        {"8 Ohm + 1 mH", rl, [](double f) { return seriesRL(8.0, 1e-3, f); }, 0},
+        {"8 Ohm + 22 uF", rc, [](double f) { return seriesRC(8.0, 22e-6, f); }, 331},
+        {"driver", speaker, [](double f) { return driver(6.0, 0.5e-3, 50.0, 4.0, 0.5, f); }, 97},
+    };
+    const std::uint32_t frequencies[] = {20, 40, 50, 63, 100, 1000, 5000, 10000, 20000};
+    for (const Path path : {Path::Stream, Path::Callback}) {
+        for (const auto& c : cases) {
+            Rig rig(loadInZ(c.load, c.benchLatency), path);
+            for (const std::uint32_t f : frequencies) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " at " << f << " Hz, "
+                             << (path == Path::Stream ? "stream" : "callback") << " path");
+                rig.recordSweepPoint(f, 20000);
+                const Complex Z = c.truth(f);
+                // Input 2 across the load, input 1 before Rv: U2/U1 = Z / (Rv + Z).
+                const double phase = degreesOf(Z / (kRv + Z));
+                for (const int boxType : {0, 3}) {
+                    const auto m = rig.analyse(boxType);
+                    EXPECT_NEAR(m.X, std::abs(Z), std::abs(Z) * 0.005) << "|Z| within 0.5 %";
+                    EXPECT_NEAR(m.Phase, phase, 1.0) << "degrees, box type " << boxType;
+                    EXPECT_EQ(m.bSignalUnvollstaendig, 0) << "the tone's own end is no dropout";
+                }
+            }
+        }
+    }
 }
 
-TEST(LevelAnalysis, PhaseOfAnRcNetworkByBothMethods) {
-    for (const int boxType : {3, 0}) {
-        // Frequencies whose periods are no whole number of samples, so the two-voltage method
-        // finds a sample close to a zero crossing.
-        for (const double f : {150.0, 310.0, 610.0}) {
-            SCOPED_TRACE(std::to_string(boxType) + " / " + std::to_string(f));
-            Rig rig(rcInAe());
-            rig.record(f, 20000);
-            z5::core::TMesswerte m;
-            m.VARDOBOXType = static_cast<std::uint8_t>(boxType);
-            ASSERT_TRUE(rig.analysis->AnalogMesswerte(m, z5::core::TFilterMMIO{}));
-            const double truth =
-                std::arg(twoPortResponse(rig.bench.setup().twoPort, f)) * 180 / std::numbers::pi;
-            EXPECT_NEAR(m.Phase, truth, 1.0) << "degrees";
+TEST(LevelAnalysis, PhaseOfATwoPortLeadsPositiveAndLagsNegative) {
+    struct Case {
+        TwoPort twoPort;
+        double f;
+        double degrees; // arg of the textbook response
+    };
+    TwoPort rcLowPass; // 1 kHz corner: -45 degrees there
+    rcLowPass.rcNetwork = true;
+    rcLowPass.rcR = 1000.0;
+    rcLowPass.rcC = 1.0 / (2 * kPi * 1000.0 * 1000.0);
+    TwoPort highPass2; // 2nd-order Butterworth at 200 Hz: +90 degrees at its corner
+    highPass2.highPassOrder = 2;
+    highPass2.highPassHz = 200.0;
+    const auto butterworthHighPass = [](double f, double fc) {
+        const Complex s(0, f / fc);
+        return degreesOf(s * s / (s * s + std::sqrt(2.0) * s + 1.0));
+    };
+    const Case cases[] = {
+        {rcLowPass, 1000.0, -45.0},
+        {rcLowPass, 10000.0, degreesOf(1.0 / Complex(1, 10.0))},
+        {highPass2, 200.0, 90.0},
+        {highPass2, 50.0, butterworthHighPass(50.0, 200.0)}, // beyond 90: no fold-back
+        {highPass2, 20.0, butterworthHighPass(20.0, 200.0)},
+    };
+    for (const Path path : {Path::Stream, Path::Callback}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.f << " Hz, expected " << c.degrees);
+            BenchSetup setup;
+            setup.position = AdapterPosition::AE;
+            setup.positionFollowsMode = false;
+            setup.twoPort = c.twoPort;
+            Rig rig(setup, path);
+            rig.recordSweepPoint(static_cast<std::uint32_t>(c.f), 20000);
+            EXPECT_NEAR(rig.analyse(0).Phase, c.degrees, 1.0);
+            EXPECT_NEAR(rig.analyse(3).Phase, c.degrees, 1.0);
+        }
+    }
+}
+
+TEST(LevelAnalysis, ADropoutAnywhereIsReportedButNotTheTonesOwnEnd) {
+    struct Case {
+        std::uint32_t f;
+        int level;
+        const char* why;
+    };
+    const Case cases[] = {
+        {20, 10000, "the 20 Hz tone ends early, silence follows in the recording"},
+        {20, 300, "a quiet 20 Hz tone stays below 10 digits for 25 samples at each crossing"},
+        {1000, 10000, "a tone that lasts the whole recording"},
+    };
+    BenchSetup flat;
+    flat.position = AdapterPosition::AE;
+    flat.positionFollowsMode = false;
+    for (const Path path : {Path::Stream, Path::Callback}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.why);
+            Rig rig(flat, path);
+            rig.recordSweepPoint(c.f, c.level);
+            EXPECT_EQ(rig.analyse().bSignalUnvollstaendig, 0);
+            if (path != Path::Stream) {
+                continue;
+            }
+            // The card drops 1 ms of both inputs 70 % into the recording, past the settling.
+            const std::size_t frames = rig.engine->GetRealFrameSizeRec(true);
+            const std::size_t from = frames * 7 / 10;
+            std::fill_n(rig.engine->wh.begin() + static_cast<std::ptrdiff_t>(4 * from), 4 * 48,
+                        std::uint8_t{0});
+            EXPECT_EQ(rig.analyse().bSignalUnvollstaendig, 3) << "both inputs dropped out";
         }
     }
 }
@@ -177,21 +312,22 @@ TEST(LevelAnalysisNoise, RefusedParameters) {
     }
 }
 
-// A pink-noise analysis (Q 12, 20 Hz .. 20 kHz, 2 s per repetition at 48 kHz) of a flat
-// system behind an AC-coupled card: the noise carries a DC offset that a card blocks.
+// A pink-noise analysis (Q 12, 20 Hz .. 20 kHz) of a flat system (gain 1) on a DC-coupled card,
+// the noise played for `durationMs` per repetition.
 struct PinkNoiseRun {
-    static BenchSetup flatSetup() {
+    static BenchSetup flatSetup(int rate) {
         BenchSetup flat;
         flat.position = AdapterPosition::AE;
         flat.positionFollowsMode = false;
-        flat.converter.dcBlockHz = 20.0;
+        flat.converter.sampleRate = rate;
         return flat;
     }
 
-    explicit PinkNoiseRun(std::uint16_t repetitions) : setup(flatSetup()), rig(setup) {
-        rig.generator.by24bitWASAPI = 16;
-        rig.generator.byReadASIOdata = 1;
-        rig.engine->SetSampleRateRec(48000, 2000);
+    PinkNoiseRun(std::uint16_t repetitions, std::uint32_t durationMs, int rate = 48000,
+                 Path path = Path::Stream)
+        : setup(flatSetup(rate)), rig(setup, path) {
+        rig.generator.SetSampleRatePlay(static_cast<std::uint32_t>(rate), durationMs);
+        rig.engine->SetSampleRateRec(static_cast<std::uint32_t>(rate), durationMs);
         filter.Q = 12;
         filter.N = repetitions;
         filter.StartFr = 20;
@@ -199,8 +335,8 @@ struct PinkNoiseRun {
         filter.IIRCount_fum = 1;
         filter.MStartFr = 40;
         filter.MStopFr = 16000;
-        ok = rig.analysis->PNoise(filter, curve.get(), false, 0, 32767, 0, 8000, rms, false, 2000,
-                                  2500, 0);
+        ok = rig.analysis->PNoise(filter, curve.get(), false, 0, 32767, 0, 8000, rms, false,
+                                  durationMs, 2500, 0);
     }
 
     BenchSetup setup;
@@ -212,7 +348,7 @@ struct PinkNoiseRun {
 };
 
 TEST(LevelAnalysisNoise, BandBankFromTwentyHertzToTwentyKilohertz) {
-    PinkNoiseRun run(2);
+    PinkNoiseRun run(2, 2000);
     ASSERT_TRUE(run.ok);
     const auto& curve = run.curve;
     const auto& f = run.filter;
@@ -264,65 +400,107 @@ TEST(LevelAnalysisFft, SpectrumPointsAndATone) {
     }
 }
 
-// What the band bank must give for the generator's pink noise through the bench: per band the
-// power of |band|^2 x |pink bank|^2 x |bench|^2 summed over a fine frequency grid, in dB.
-std::vector<double> expectedBandLevels(const BenchSetup& setup, const std::vector<float>& centres,
-                                       float Q, double rate) {
-    const PinkFilterBank pink = SignalGenerator::pinkFilterBank(static_cast<std::uint32_t>(rate));
-    const auto pinkGain = [&](double f) {
-        const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * f / rate);
-        std::complex<double> sum = 0;
-        for (std::size_t j = 0; j < pink.count; ++j) {
-            sum += pink.gain[j] * pink.coef[j] / (1.0 - (1.0 - pink.coef[j]) * z);
-        }
-        return std::norm(sum);
-    };
-    std::vector<double> levels;
-    for (const float fm : centres) {
-        const dsp::IIRType c = dsp::CalcIIRBandpass(Q, fm, static_cast<float>(rate));
-        double power = 0;
-        // Geometric grid around the band, 2000 points per band width.
-        for (double f = fm / 2; f < std::min(2.0 * fm, rate / 2); f *= 1 + 1.0 / (Q * 2000)) {
-            const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * f / rate);
-            const std::complex<double> band =
-                (double(c.a0) + double(c.a1) * z + double(c.a2) * z * z) /
-                (1.0 + double(c.b1) * z + double(c.b2) * z * z);
-            power += std::norm(band) * pinkGain(f) * std::norm(benchResponse(setup, 1, 2, f)) *
-                     f; // df on the geometric grid
-        }
-        levels.push_back(10 * std::log10(power));
+// Ideal pink noise over one period of n samples: a tone on every bin k of the period with an
+// amplitude of 1/sqrt(f) and a random phase, so each band's expected power is exactly the sum
+// over its bins, free of the scatter of random noise. RMS about 3000 digits.
+std::vector<double> idealPink(std::size_t n, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> phase(0.0, 2 * kPi);
+    std::vector<Complex> spectrum(n);
+    for (std::size_t k = 1; k < n / 2; ++k) {
+        spectrum[k] = std::polar(1.0 / std::sqrt(static_cast<double>(k)), phase(random));
+        spectrum[n - k] = std::conj(spectrum[k]);
     }
-    return levels;
+    dsp::ComplexFft(n).inverse(spectrum);
+    std::vector<double> x(n);
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = spectrum[i].real();
+        sum += x[i] * x[i];
+    }
+    const double scale = 3000.0 / std::sqrt(sum / static_cast<double>(n));
+    for (double& v : x) {
+        v *= scale;
+    }
+    return x;
 }
 
-TEST(LevelAnalysisNoise, FlatSystemFollowsTheGeneratorsSpectrum) {
-    PinkNoiseRun run(8);
-    ASSERT_TRUE(run.ok);
-    const auto& curve = run.curve;
-    const BenchSetup& flat = run.setup;
-    std::vector<float> centres(curve->xx.begin(), curve->xx.begin() + curve->eintraege);
-    const auto expected = expectedBandLevels(flat, centres, 12, 48000);
-    // Both curves relative to their mean over 300 Hz .. 16 kHz. Below that the fades of the
-    // noise's DC offset leave energy in the narrow low bands, and the estimate scatters: a band
-    // of B Hz measured for T s has a power scatter of 1/sqrt(B T); at 300 Hz (B = 25 Hz,
-    // 8 x 1.84 s) that is 0.23 dB, so 0.75 dB is about three standard deviations.
-    double measuredMean = 0, expectedMean = 0;
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < centres.size(); ++k) {
-        if (centres[k] >= 300 && centres[k] <= 16000) {
-            measuredMean += curve->yy[k];
-            expectedMean += expected[k];
+// Puts `signal` (repeated) on both inputs of a stream-path recording that the analyses read.
+void fakeRecording(PlayRecordEngine& engine, const std::vector<double>& signal,
+                   std::size_t frames) {
+    engine.wh.assign(frames * 4, 0);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(std::nearbyint(signal[i % signal.size()])));
+        for (std::size_t c = 0; c < 2; ++c) {
+            engine.wh[4 * i + 2 * c] = static_cast<std::uint8_t>(v & 0xFF);
+            engine.wh[4 * i + 2 * c + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
+    }
+    engine.RecFrameCount = static_cast<std::uint32_t>(frames);
+}
+
+// Mean of the curve in dB over the band [from, to) Hz.
+double meanDb(const z5::core::TDatentyp& curve, double from, double to) {
+    double sum = 0;
+    int count = 0;
+    for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
+        if (curve.xx[k] >= from && curve.xx[k] < to) {
+            sum += curve.yy[k];
             ++count;
         }
     }
-    ASSERT_GT(count, 45u);
-    measuredMean /= static_cast<double>(count);
-    expectedMean /= static_cast<double>(count);
-    for (std::size_t k = 0; k < centres.size(); ++k) {
-        if (centres[k] >= 300 && centres[k] <= 16000) {
-            EXPECT_NEAR(curve->yy[k] - measuredMean, expected[k] - expectedMean, 0.75)
-                << centres[k] << " Hz";
+    return count > 0 ? sum / count : -999;
+}
+
+TEST(LevelAnalysisNoise, IdealPinkNoiseReadsFlatUpToTwentyKilohertz) {
+    for (const int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        Rig rig(PinkNoiseRun::flatSetup(rate));
+        rig.engine->SetSampleRateRec(static_cast<std::uint32_t>(rate), 300);
+        const auto pink = idealPink(std::size_t{1} << 18, 3);
+        // 92 % of the recording is analysed: exactly four periods.
+        fakeRecording(*rig.engine, pink, static_cast<std::size_t>(4 * pink.size() / 0.92) + 1);
+        z5::core::TFilterMMIO f;
+        f.Q = 12;
+        f.N = 1;
+        f.StartFr = 20;
+        f.StopFr = 20000;
+        f.IIRCount_fum = 1;
+        auto curve = z5::core::TDatentyp::allocate(1);
+        int rms = 0;
+        ASSERT_TRUE(rig.analysis->PNoise(f, curve.get(), false, 0, 32767, 0, 0, rms, false, 300,
+                                         2500, 0));
+        ASSERT_GT(curve->eintraege, 80u);
+        EXPECT_GT(curve->xx[curve->eintraege - 1], 19000.0f);
+        const double mean = meanDb(*curve, 0, 1e6);
+        for (std::uint32_t k = 0; k < curve->eintraege; ++k) {
+            EXPECT_NEAR(curve->yy[k], mean, 0.3) << curve->xx[k] << " Hz";
         }
+    }
+}
+
+// The generator's pink noise through a flat system on a DC-coupled card, end to end: per
+// octave the mean of the bands lies within 0.5 dB of the mean of all. A band of B Hz measured
+// for T s scatters by 4.3/sqrt(B T) dB; 4 x 11 s give 0.5 dB for one band at 20 Hz, and about
+// 0.2 dB for the mean of an octave's eight bands.
+TEST(LevelAnalysisNoise, FlatSystemReadsFlatByThePinkNoiseOfTheGenerator) {
+    struct Case {
+        int rate;
+        Path path;
+        std::uint32_t durationMs;
+    };
+    const Case cases[] = {{44100, Path::Stream, 12000}, {48000, Path::Callback, 10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        PinkNoiseRun run(4, c.durationMs, c.rate, c.path);
+        ASSERT_TRUE(run.ok);
+        const auto& curve = *run.curve;
+        const double all = meanDb(curve, 0, 1e6);
+        for (double octave = 20; octave < 20000; octave *= 2) {
+            EXPECT_NEAR(meanDb(curve, octave, 2 * octave), all, 0.5) << "octave from " << octave;
+        }
+        EXPECT_NEAR(meanDb(curve, 16000, 20001), all, 0.5) << "the top bands";
     }
 }
 

@@ -107,6 +107,44 @@ TEST(PlayRecordEngineStreams, RecordingStartsOneLatencyAfterPlayback) {
     }
 }
 
+TEST(PlayRecordEngineStreams, LatencyIsDroppedInWholeFramesWhateverTheRate) {
+    struct Case {
+        std::uint32_t rate;
+        int bits;
+        std::uint32_t latencyMs; // none of them a whole number of frames
+    };
+    const Case cases[] = {
+        {44100, 16, 45}, // 1984.5 frames
+        {44100, 24, 37}, // 1631.7
+        {176400, 16, 37}, {176400, 24, 37}, // 6526.8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bits << " bit, " << c.latencyMs
+                                        << " ms");
+        BenchSetup setup = resistorInZ();
+        setup.converter.sampleRate = static_cast<int>(c.rate);
+        setup.converter.bits = 24;
+        Rig rig(setup);
+        rig.generator.by24bitWASAPI = static_cast<std::uint8_t>(c.bits);
+        rig.generator.byReadASIOdata = 1;
+        rig.generator.SetSampleRatePlay(c.rate, 100);
+        rig.engine->SetSampleRateRec(c.rate, 100);
+        ASSERT_EQ(rig.engine->WavePlayRec(0, 0, 10000, 10000, 1000, 0, c.latencyMs, 1), 0);
+        const auto dropped = static_cast<std::size_t>(std::nearbyint(c.latencyMs * c.rate / 1000.0));
+        const auto left = rig.channel(true, 2000);
+        const auto right = rig.channel(false, 2000);
+        for (std::size_t i = 0; i < 2000; i += 37) {
+            const double played =
+                std::nearbyint(10000.0 * std::sin(2 * std::numbers::pi * 1000.0 *
+                                                  static_cast<double>(i + dropped) / c.rate));
+            // A 24-bit sample read as its upper two bytes is cut, not rounded: one digit more.
+            const double tolerance = c.bits == 16 ? 1.5 : 2.5;
+            EXPECT_NEAR(left[i], played, tolerance) << "input 1, frame " << i;
+            EXPECT_NEAR(right[i], played * 10.0 / 480.0, tolerance) << "input 2 across the load";
+        }
+    }
+}
+
 TEST(PlayRecordEngineStreams, NoiseRunRecordsNoise) {
     Rig rig(resistorInZ());
     rig.generator.by24bitWASAPI = 16;
@@ -115,7 +153,7 @@ TEST(PlayRecordEngineStreams, NoiseRunRecordsNoise) {
     rig.engine->SetSampleRateRec(kRate, 300);
     ASSERT_EQ(rig.engine->WavePlayRec(1, 0, 8000, 8000, 0, 2500, 50, 1), 0);
     const auto left = rig.channel(true, rig.engine->GetRealFrameSizeRec(true));
-    EXPECT_GT(rms(left, 5000, 10000), 100.0);
+    EXPECT_GT(rms(left, 5000, 10000), 20.0);
 }
 
 TEST(PlayRecordEngineStreams, RefusedFormatsSayWhy) {
@@ -253,7 +291,7 @@ TEST(PlayRecordEngineHost, NoiseRunRecordsNoise) {
     const std::uint32_t frames = rig.engine->GetRealFrameSizeRec(true);
     ASSERT_GE(frames, 8192u);
     const auto left = rig.channel(true, frames);
-    EXPECT_GT(rms(left, 4000, 8000), 100.0);
+    EXPECT_GT(rms(left, 4000, 8000), 20.0);
 }
 
 TEST(PlayRecordEngineHost, AStopTimeBeyond500BlocksEndsThroughTheShortTimer) {

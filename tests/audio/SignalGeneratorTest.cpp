@@ -55,9 +55,6 @@ std::vector<std::int16_t> floatsAsDigits(const std::vector<float>& v) {
     return out;
 }
 
-std::uint16_t roundedDigits(double v) {
-    return static_cast<std::uint16_t>(std::nearbyint(v));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Periodic waveforms
@@ -309,58 +306,70 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
-TEST(SignalGeneratorPink, SpectrumFalls3dBPerOctave) {
-    constexpr std::uint32_t kRate = 44100;
-    constexpr std::size_t kN = 1 << 19; // 11.9 s, 0.084 Hz bins
-    SignalGenerator gen(kSeed);
-    gen.noise_memory_init(0, kRate);
-    const auto outx = gen.outx();
-    for (const float v : outx) {
-        ASSERT_GE(v, 0.0f); // the pink memory carries an offset and never goes negative
+// Mean power per bin of x's spectrum between lo and hi Hz; x of a power-of-two length.
+double bandDensity(const std::vector<std::complex<double>>& spectrum, double rate, double lo,
+                   double hi) {
+    const double binHz = rate / static_cast<double>(spectrum.size());
+    const auto first = static_cast<std::size_t>(std::ceil(lo / binHz));
+    const auto last = static_cast<std::size_t>(std::floor(hi / binHz));
+    double power = 0.0;
+    for (std::size_t k = first; k < last; ++k) {
+        power += std::norm(spectrum[k]);
     }
-
-    // The filter states start at 0, so the memory begins with a rise to its offset (time
-    // constant of the 1.7 Hz section: 93 ms). That step would dominate the low bands; the
-    // transform takes the last kN values, which start 1.17 s (12 time constants) in.
-    const auto tail = outx.last(kN);
-    double mean = 0.0;
-    for (const float v : tail) {
-        mean += v;
-    }
-    mean /= kN;
-    std::vector<std::complex<double>> spectrum(kN);
-    for (std::size_t i = 0; i < kN; ++i) {
-        spectrum[i] = tail[i] - mean;
-    }
-    fft(spectrum);
-
-    // Mean power of the octave bands 80 Hz .. 10.24 kHz, and the regression line through them.
-    constexpr int kBands = 7;
-    const double binHz = static_cast<double>(kRate) / kN;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int b = 0; b < kBands; ++b) {
-        const double lo = 80.0 * std::pow(2.0, b);
-        const auto first = static_cast<std::size_t>(std::ceil(lo / binHz));
-        const auto last = static_cast<std::size_t>(std::floor(2.0 * lo / binHz));
-        double power = 0.0;
-        for (std::size_t k = first; k < last; ++k) {
-            power += std::norm(spectrum[k]);
-        }
-        const double db = 10.0 * std::log10(power / static_cast<double>(last - first));
-        sx += b;
-        sy += db;
-        sxx += b * b;
-        sxy += b * db;
-    }
-    const double slope = (kBands * sxy - sx * sy) / (kBands * sxx - sx * sx);
-    // Tolerance 0.5 dB/octave: the bank of first-order sections two octaves apart only
-    // approximates -3 dB/octave (its own response gives -3.19 over these bands, with ±0.3 dB
-    // ripple), and the band powers of one noise record scatter by about 0.1 dB (over 900 bins
-    // in the lowest band).
-    EXPECT_NEAR(slope, -3.0, 0.5);
+    return power / static_cast<double>(last - first);
 }
 
-TEST(SignalGeneratorNoiseMemory, FadeInAndLinearFadeOut) {
+TEST(SignalGeneratorPink, ZeroMeanAndExactlyThreeDecibelsPerOctaveUpToTwentyKilohertz) {
+    for (const std::uint32_t rate : {44100u, 48000u, 96000u}) {
+        SCOPED_TRACE(rate);
+        constexpr std::size_t kN = 1 << 19; // 0.084 Hz bins at 44.1 kHz
+        SignalGenerator gen(kSeed);
+        gen.noise_memory_init(0, rate);
+        const auto outx = gen.outx();
+        double mean = 0.0, power = 0.0;
+        for (const float v : outx) {
+            mean += v;
+            power += static_cast<double>(v) * v;
+        }
+        mean /= static_cast<double>(outx.size());
+        const double rms = std::sqrt(power / static_cast<double>(outx.size()));
+        EXPECT_LT(std::abs(mean), 0.02 * rms) << "no offset";
+
+        std::vector<std::complex<double>> spectrum(kN);
+        for (std::size_t i = 0; i < kN; ++i) {
+            spectrum[i] = outx[i];
+        }
+        fft(spectrum);
+        // Pink: the density times f is the same in every octave. The mean power of b bins of
+        // one record scatters by 4.3/sqrt(b) dB (0.28 dB for the 238 bins of 20..40 Hz at
+        // 44.1 kHz); the tolerance is three times that of the difference to the reference.
+        const double binHz = rate / static_cast<double>(kN);
+        const auto octaveLevel = [&](double lo) {
+            return 10 * std::log10(bandDensity(spectrum, rate, lo, 2 * lo) * 1.5 * lo);
+        };
+        const auto scatterSquared = [&](double lo) { return 4.34 * 4.34 * binHz / lo; };
+        const double reference = octaveLevel(640);
+        for (double lo = 20; lo < 20000; lo *= 2) {
+            const double tolerance = 3 * std::sqrt(scatterSquared(lo) + scatterSquared(640));
+            EXPECT_NEAR(octaveLevel(lo), reference, tolerance) << lo << " Hz";
+        }
+        // The level is the first-order bank's at 1 kHz: its density there is
+        // (1/12)·|sum gain_j a_j / (1 - (1 - a_j) e^-jw)|² for white noise of variance 1/12.
+        const PinkFilterBank bank = SignalGenerator::pinkFilterBank(rate);
+        const std::complex<double> z = std::polar(1.0, -2 * kPi * 1000.0 / rate);
+        std::complex<double> h = 0;
+        for (std::size_t j = 0; j < bank.count; ++j) {
+            h += bank.gain[j] * bank.coef[j] / (1.0 - (1.0 - bank.coef[j]) * z);
+        }
+        // Density per bin of an N-point transform: N · variance density; over 707..1414 Hz the
+        // pink density averages to its value at 1 kHz within 0.1 dB.
+        const double expected = static_cast<double>(kN) * std::norm(h) / 12.0;
+        const double measured = bandDensity(spectrum, rate, 707, 1414);
+        EXPECT_NEAR(10 * std::log10(measured / expected), 0.0, 0.3) << "level at 1 kHz";
+    }
+}
+
+TEST(SignalGeneratorNoiseMemory, FadeInAndLinearFadeOutOfZeroMeanNoise) {
     // 44.1 kHz, fade 2500: fade-in over samples 0..2500, fade-out over the last 2500·4 samples.
     constexpr std::uint32_t kAmpA = 3000; // channel 2
     constexpr std::uint32_t kAmpB = 1500; // channel 1
@@ -372,29 +381,38 @@ TEST(SignalGeneratorNoiseMemory, FadeInAndLinearFadeOut) {
     gen.noise_memory(kAmpA, kAmpB, 44100, kFrames * 4, 2500);
 
     const auto outx = gen.outx();
-    const auto ch1 = channelOf(buf.who, 4, 0);
-    const auto ch2 = channelOf(buf.who, 4, 1);
+    // The played part of the memory is made zero-mean.
+    double mean = 0;
+    for (std::int64_t i = 0; i < kLast; ++i) {
+        mean += outx[i];
+    }
+    mean /= static_cast<double>(kLast);
+    const auto ch1 = signedOf(channelOf(buf.who, 4, 0));
+    const auto ch2 = signedOf(channelOf(buf.who, 4, 1));
     struct Channel {
         std::uint32_t amp;
-        const std::vector<std::uint16_t>& values;
+        const std::vector<std::int16_t>& values;
     };
     for (const Channel& c : {Channel{kAmpA, ch2}, Channel{kAmpB, ch1}}) {
         SCOPED_TRACE(c.amp);
         const std::uint32_t amp = c.amp;
         const auto& v = c.values;
-        const auto raw = [&](std::int64_t i) { return roundedDigits(amp * double(outx[i])); };
+        const auto raw = [&](std::int64_t i) { return std::nearbyint(amp * (outx[i] - mean)); };
         for (std::int64_t i = 0; i <= 2500; ++i) {
-            ASSERT_EQ(v[i], roundedDigits(double(raw(i)) * double(i) / 2500.0)) << i;
+            ASSERT_EQ(v[i], std::nearbyint(raw(i) * double(i) / 2500.0)) << i;
         }
         EXPECT_EQ(v[0], 0);
         EXPECT_EQ(v[2500], raw(2500));
+        double sum = 0;
         for (std::int64_t i = 2501; i < kLast - 10000; ++i) {
             ASSERT_EQ(v[i], raw(i)) << i;
+            sum += v[i];
         }
+        EXPECT_LT(std::abs(sum / (kLast - 12501)), 0.05 * amp) << "no offset";
         // A straight line from the value 2500 samples before the end down to 0.
         const double ref = raw(kLast - 2500);
         for (std::int64_t i = kLast - 10000; i < kLast; ++i) {
-            ASSERT_EQ(v[i], roundedDigits(double(kLast - i) / 10000.0 * ref)) << i;
+            ASSERT_EQ(v[i], std::nearbyint(double(kLast - i) / 10000.0 * ref)) << i;
         }
         EXPECT_EQ(v[kLast - 10000], raw(kLast - 2500));
     }
@@ -404,7 +422,7 @@ TEST(SignalGeneratorNoiseMemory, FadeInAndLinearFadeOut) {
     }
 }
 
-TEST(SignalGeneratorNoiseMemory, FloatsCarryUnsignedDigits) {
+TEST(SignalGeneratorNoiseMemory, WhiteNoiseIsCentredOnBothPaths) {
     // White memory, no regeneration (rate 0: no fade-out), fade 1: samples 0 and 1 fade in.
     constexpr std::size_t kFrames = 5000;
     Buffers buf(0, kFrames);
@@ -415,15 +433,25 @@ TEST(SignalGeneratorNoiseMemory, FloatsCarryUnsignedDigits) {
     gen.noise_memory(60000, 30000, 0, kFrames * 4, 1);
 
     const auto outx = gen.outx();
-    EXPECT_EQ(buf.asio1[0], 0.0f);
-    bool aboveFullScale = false;
-    for (std::size_t i = 1; i < kFrames - 1; ++i) {
-        ASSERT_EQ(buf.asio1[i], roundedDigits(30000.0 * outx[i]) / 32767.0f) << i;
-        ASSERT_EQ(buf.asio2[i], roundedDigits(60000.0 * outx[i]) / 32767.0f) << i;
-        ASSERT_GE(buf.asio2[i], 0.0f);
-        aboveFullScale = aboveFullScale || buf.asio2[i] > 1.0f;
+    double mean = 0;
+    for (std::size_t i = 0; i < kFrames - 1; ++i) {
+        ASSERT_GE(outx[i], -0.5f);
+        ASSERT_LT(outx[i], 0.5f);
+        mean += outx[i];
     }
-    EXPECT_TRUE(aboveFullScale); // digits above 32767 stay positive
+    mean /= static_cast<double>(kFrames - 1);
+    EXPECT_EQ(buf.asio1[0], 0.0f);
+    double sum = 0;
+    for (std::size_t i = 1; i < kFrames - 1; ++i) {
+        const auto digits = [&](double amp) {
+            return static_cast<float>(std::nearbyint(amp * (outx[i] - mean))) / 32767.0f;
+        };
+        ASSERT_EQ(buf.asio1[i], digits(30000.0)) << i;
+        ASSERT_EQ(buf.asio2[i], digits(60000.0)) << i;
+        ASSERT_LT(std::abs(buf.asio2[i]), 1.0f) << "+-30000 digits at most";
+        sum += buf.asio2[i];
+    }
+    EXPECT_LT(std::abs(sum / kFrames), 0.001);
     EXPECT_EQ(buf.asio1[kFrames - 1], kUntouchedFloat);
 }
 

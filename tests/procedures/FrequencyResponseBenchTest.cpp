@@ -46,6 +46,14 @@ struct BenchRig {
         audio.applySampleRate(48000, 50);
     }
 
+    // Moves the session to the callback host (the bench's "ASIO" driver).
+    void useCallbackPath() {
+        in.inidata.ActiveAudioInterface.byDriver_type = 0;
+        bench.callbackHost().selectDriver(0);
+        audio.asioInitStart();
+        audio.applySampleRate(48000, 50);
+    }
+
     // Selects `mode` as the mode tab would.
     void selectMode(int mode) {
         in.mode.Index = std::to_string(mode);
@@ -107,6 +115,33 @@ TEST(ElectricResponse, GainOfASecondOrderLowPassFollowsTheTruth) {
     EXPECT_EQ(rig.chart.grown.size(), curve.eintraege - 1);
     EXPECT_EQ(rig.chart.grown.front(), (std::pair<int, int>{2, 1}));
     EXPECT_EQ(rig.ui.infoLines.back().text, "Ready");
+}
+
+// The stepped sine down a second-order Butterworth high-pass at 200 Hz, into its stop band:
+// |H| = (f/fc)² / sqrt(1 + (f/fc)^4), -40 dB at 20 Hz.
+TEST(ElectricResponse, HighPassStopBandToMinus40dBOnBothDevicePaths) {
+    BenchSetup setup;
+    setup.twoPort.highPassOrder = 2;
+    setup.twoPort.highPassHz = 200.0;
+    for (const bool callback : {false, true}) {
+        SCOPED_TRACE(callback ? "callback path" : "stream path");
+        BenchRig rig(setup);
+        if (callback) {
+            rig.useCallbackPath();
+        }
+        loudElectricLevel(rig.in);
+        rig.in.panel.cbAmpleEinheit = 2; // dB
+        rig.in.panel.TrackBarnae = 10;
+        ASSERT_TRUE(rig.runProcedure(core::kModeAMPLE, 1));
+        const core::TDatentyp& curve = *rig.in.messdata(1, 1);
+        ASSERT_EQ(curve.eintraege, 28u);
+        for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
+            const double x = curve.xx[k] / 200.0;
+            const double truth = db(x * x / std::sqrt(1 + x * x * x * x));
+            EXPECT_NEAR(curve.yy[k], truth, 0.05) << curve.xx[k] << " Hz";
+        }
+        EXPECT_NEAR(curve.yy[0], -40.0, 0.06) << "20 Hz";
+    }
 }
 
 TEST(ElectricResponse, TwoChannelsEachAgainstFullScale) {
@@ -180,6 +215,8 @@ TEST(ElectricResponse, LevelLinesAndSignalErrors) {
         {20000, "Vu=", core::InfoColour::Black, true, 0},
         {2000, "Vu=", core::InfoColour::Yellow, true, 0}, // both inputs below 2500 digits RMS
         {32000, "Signal HIGH, Max:21917 R=", core::InfoColour::Red, false, 3000},
+        // The uncalibrated level: input 1 at 14 digits RMS, below the analysis' 30.
+        {20, "Vu=", core::InfoColour::Yellow, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.calibratedLevel);
@@ -199,6 +236,7 @@ TEST(ElectricResponse, LevelLinesAndSignalErrors) {
             EXPECT_NE(line->text.find(". Signal LOW, Min:2500 R="), std::string::npos);
         }
         EXPECT_GE(rig.ui.totalDelayMs, c.pauseMs);
+        EXPECT_EQ(rig.in.fehler.signalunder, c.calibratedLevel == 20) << "\"Lo\"";
         if (!c.ok) {
             EXPECT_EQ(rig.in.messdata(1, 1)->eintraege, 1u) << "the point is kept, the run ends";
             ASSERT_FALSE(rig.log.entries.empty());
@@ -317,11 +355,12 @@ TEST(AcousticResponse, DriverResponseFollowsTheBench) {
     EXPECT_EQ(run.rig.chart.grown.back(), (std::pair<int, int>{1, 1})) << "shown on the chart";
 
     // The strongest band carries the broadband level of the last recording: its RMS without
-    // the preamplifier's 40 dB, as pressure at 10 mV/Pa, plus the offset (1.41 V at 1 m).
+    // the preamplifier's 40 dB (unrounded), as pressure at 10 mV/Pa, plus the offset (1.41 V at
+    // 1 m). The analyses round the RMS to whole digits: 0.01 dB.
     const int rms = run.rig.procedures.acoustic().GetSignalUeff();
-    const double R = std::nearbyint(rms / 100.0);
+    const double R = rms / 100.0;
     const double top = *std::max_element(curve.yy.begin(), curve.yy.begin() + curve.eintraege);
-    EXPECT_NEAR(top, db(R * 1.0 / 10.0 / 2e-5) - 20 * std::log10(1.41 / 2.83), 1e-3);
+    EXPECT_NEAR(top, db(R * 1.0 / 10.0 / 2e-5) - 20 * std::log10(1.41 / 2.83), 0.01);
 }
 
 TEST(AcousticResponse, FourOhmReferenceLowersTheCurveByThreeDecibels) {

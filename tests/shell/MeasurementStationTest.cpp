@@ -67,6 +67,7 @@ TEST(MeasurementStation, StartInTheFrequencyResponseTabsMeasuresIntoTheCurrentCh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
         StationRig rig;
+        rig.instrument.inidata.KALDATA[1].wavvalue = 20000; // the electric level, calibrated
         rig.window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(c.tab);
         rig.window.findChild<QPushButton*>(QStringLiteral("k%1").arg(c.channel))->click();
         rig.window.findChild<QPushButton*>("messen")->click();

@@ -41,19 +41,38 @@ IIRType CalcIIRBandpass(float Q, float fm, float rate) {
     if (Q <= 0.0f || fm <= 0.0f || rate <= 0.0f) {
         return c;
     }
-    const double K = prewarp(fm, rate);
-    const double KQ = K / static_cast<double>(Q);
-    const double g = 1.0 + KQ + K * K;
-    // Guard: g > 0 for every fm below Nyquist; a centre beyond it could reach g = 0.
-    if (g == 0.0) {
+    // The analogue prototype's -3 dB edges lie at fm·(sqrt(1 + 1/4Q²) ∓ 1/2Q). Both edges are
+    // prewarped, so the digital band keeps its width up to Nyquist: prewarping only the centre
+    // narrows the bands near Nyquist (-2 dB for pink noise at 12 kHz, 48 kHz, Q 12). An upper
+    // edge at or beyond Nyquist has no image; such a band keeps the centre-prewarped width.
+    const double q = Q;
+    const double half = 1.0 / (2.0 * q);
+    const double root = std::sqrt(1.0 + half * half);
+    const double lower = fm * (root - half);
+    const double upper = fm * (root + half);
+    double omega0Squared = 0.0;
+    double bandwidth = 0.0; // of the prewarped prototype, in units of tan(pi·f/rate)
+    if (upper < 0.5 * rate) {
+        const double w1 = std::tan(std::numbers::pi * lower / rate);
+        const double w2 = std::tan(std::numbers::pi * upper / rate);
+        omega0Squared = w1 * w2;
+        bandwidth = w2 - w1;
+    } else {
+        const double w0 = 1.0 / prewarp(fm, rate);
+        omega0Squared = w0 * w0;
+        bandwidth = w0 / q;
+    }
+    // H(s) = B·s / (s² + B·s + w0²) through s = (1 - z^-1) / (1 + z^-1).
+    const double g = 1.0 + bandwidth + omega0Squared;
+    if (!(g > 0.0) || !std::isfinite(g)) {
         return c;
     }
-    const double a0 = KQ / g;
+    const double a0 = bandwidth / g;
     c.a0 = static_cast<float>(a0);
     c.a1 = 0.0f;
     c.a2 = static_cast<float>(-a0);
-    c.b1 = static_cast<float>(2.0 * (1.0 - K * K) / g);
-    c.b2 = static_cast<float>((1.0 - KQ + K * K) / g);
+    c.b1 = static_cast<float>(2.0 * (omega0Squared - 1.0) / g);
+    c.b2 = static_cast<float>((1.0 - bandwidth + omega0Squared) / g);
     return c;
 }
 

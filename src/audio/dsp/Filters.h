@@ -23,9 +23,10 @@ struct IIRType {
 // no coefficient is computed and the result stays all zero; callers test fc > 0 first.
 IIRType CalcIIR1_TP_HP(float fc, float rate, std::uint8_t order, bool hp);
 
-// Second-order band-pass with unity gain at the centre fm Hz and quality Q (bandwidth fm/Q in
-// the prewarped frequency scale) for the sample rate `rate` Hz. With Q, fm or rate <= 0 the
-// result stays all zero.
+// Second-order band-pass of centre fm Hz and quality Q for the sample rate `rate` Hz: its -3 dB
+// edges lie where the analogue prototype puts them, fm·(sqrt(1 + 1/4Q²) ∓ 1/2Q), at every
+// centre below Nyquist; unity gain at the geometric centre of the edges. With Q, fm or
+// rate <= 0 the result stays all zero.
 IIRType CalcIIRBandpass(float Q, float fm, float rate);
 
 // Both filters read the input x (the engine's DataImag) and write the output y (DataReal) over
