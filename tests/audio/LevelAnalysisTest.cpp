@@ -209,6 +209,32 @@ TEST(LevelAnalysis, PhaseOfATwoPortLeadsPositiveAndLagsNegative) {
     }
 }
 
+TEST(LevelAnalysis, PhaseSignHoldsWhateverPhaseTheRecordingStartsAt) {
+    // A 2nd-order Butterworth low-pass at 1 kHz lags by atan2(sqrt2·x, 1 - x²): 30 degrees at
+    // x = 0.374, 150 degrees at x = 2.80. The bench's latency moves the start of the recording
+    // through the tone's period.
+    TwoPort lowPass2;
+    lowPass2.lowPassOrder = 2;
+    lowPass2.lowPassHz = 1000.0;
+    const auto lag = [](double f) {
+        const double x = f / 1000.0;
+        return -std::atan2(std::sqrt(2.0) * x, 1 - x * x) * 180 / kPi;
+    };
+    for (const double f : {374.0, 2800.0}) {
+        for (const int latency : {0, 7, 19, 44, 61, 90}) {
+            SCOPED_TRACE(testing::Message() << f << " Hz, latency " << latency);
+            BenchSetup setup;
+            setup.position = AdapterPosition::AE;
+            setup.positionFollowsMode = false;
+            setup.twoPort = lowPass2;
+            setup.converter.latencySamples = latency;
+            Rig rig(setup);
+            rig.recordSweepPoint(static_cast<std::uint32_t>(f), 20000);
+            EXPECT_NEAR(rig.analyse(3).Phase, lag(f), 1.0);
+        }
+    }
+}
+
 TEST(LevelAnalysis, ADropoutAnywhereIsReportedButNotTheTonesOwnEnd) {
     struct Case {
         std::uint32_t f;

@@ -854,6 +854,11 @@ struct BenchSimulator::Impl {
     std::array<double, 6> harmonics{}; // h_k of k = 2 .. 7, linear
     bool distorts = false;
     std::array<InputPath, 2> paths;
+    struct FirSpectrum {
+        std::size_t size = 0; // of the transform; 0: none yet
+        std::vector<Complex> bins;
+    };
+    std::array<FirSpectrum, 2> firSpectra; // whole runs: each path's FIR transformed
 
     // Streaming.
     std::array<InputStage, 2> stages;
@@ -1002,15 +1007,38 @@ struct BenchSimulator::Impl {
                 transformed[variant] = true;
             }
             work.resultSpectrum.resize(fft.bins());
-            double* taps = RealFft::samplesOf(work.resultSpectrum);
-            std::fill(std::copy(path.fir.begin(), path.fir.end(), taps), taps + size, 0.0);
-            fft.forward(work.resultSpectrum);
+            const std::vector<Complex>& firSpectrum = firSpectrumOf(p, fft);
+            std::copy(firSpectrum.begin(), firSpectrum.end(), work.resultSpectrum.begin());
             multiplyScaled(signal, work.resultSpectrum, 1.0 / static_cast<double>(size));
             fft.inverse(work.resultSpectrum);
             fresh[p].run(std::span<const double>(RealFft::samplesOf(work.resultSpectrum), length),
                          inputs[p]);
         }
         work.trim();
+        trimFirSpectra();
+    }
+
+    // The spectrum of path p's FIR zero-padded to the transform's size. Kept for the next run
+    // of the same size (a sweep's points mostly share one), up to the workspace's size.
+    const std::vector<Complex>& firSpectrumOf(std::size_t p, const RealFft& fft) {
+        FirSpectrum& cached = firSpectra[p];
+        if (cached.size != fft.size()) {
+            cached.bins.resize(fft.bins());
+            double* taps = RealFft::samplesOf(cached.bins);
+            const std::vector<double>& fir = paths[p].fir;
+            std::fill(std::copy(fir.begin(), fir.end(), taps), taps + fft.size(), 0.0);
+            fft.forward(cached.bins);
+            cached.size = fft.size();
+        }
+        return cached.bins;
+    }
+
+    void trimFirSpectra() {
+        for (FirSpectrum& cached : firSpectra) {
+            if (cached.bins.capacity() > RunWorkspace::kKeptBins) {
+                cached = {};
+            }
+        }
     }
 
     // b = a * b * scale, bin by bin, in plain arithmetic (see multiplyAccumulate).

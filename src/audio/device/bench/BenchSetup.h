@@ -23,6 +23,8 @@ struct RlcNetwork {
     double R = 10.0; // Ohm
     double L = 0.0;  // H
     double C = 0.0;  // F
+
+    bool operator==(const RlcNetwork&) const = default;
 };
 
 // A moving-coil driver from its small-signal parameters. Mms (kg) is used when non-zero,
@@ -38,6 +40,8 @@ struct DriverParameters {
     double Sd = 0.0133;     // m^2
     double addedMass = 0.0; // kg, mass stuck onto the cone
     double boxVolume = 0.0; // m^3 of a closed box; 0 = free air (infinite baffle)
+
+    bool operator==(const DriverParameters&) const = default;
 };
 
 enum class LoadKind { Rlc, Driver };
@@ -46,6 +50,8 @@ struct Load {
     LoadKind kind = LoadKind::Rlc;
     RlcNetwork rlc;
     DriverParameters driver;
+
+    bool operator==(const Load&) const = default;
 };
 
 // A linear two-port for the AE position: gain, optional first- or second-order (Butterworth)
@@ -59,6 +65,8 @@ struct TwoPort {
     bool rcNetwork = false;
     double rcR = 1000.0; // Ohm
     double rcC = 1e-6;   // F
+
+    bool operator==(const TwoPort&) const = default;
 };
 
 // The power amplifier in front of the driver (and, when `inAePath`, in front of the two-port):
@@ -70,6 +78,8 @@ struct Amplifier {
     bool inAePath = false;
     std::array<double, 6> harmonicDb{-200, -200, -200,
                                      -200, -200, -200}; // k2..k7, dB re fundamental
+
+    bool operator==(const Amplifier&) const = default;
 };
 
 struct Microphone {
@@ -77,6 +87,8 @@ struct Microphone {
     double preampGainDb = 0.0;
     double distance = 1.0;   // m from the driver, on axis
     bool onLeftInput = true; // the microphone feeds input 1 (else input 2)
+
+    bool operator==(const Microphone&) const = default;
 };
 
 struct Converter {
@@ -90,6 +102,8 @@ struct Converter {
     // inputs), Hz; 0 = DC-coupled. Noise signals with a DC offset rely on it.
     double dcBlockHz = 0.0;
     std::uint64_t seed = 1; // same seed, same recording
+
+    bool operator==(const Converter&) const = default;
 };
 
 // A tone from an outside source (a generator the user connects to an input), added at the
@@ -98,6 +112,8 @@ struct ExternalSource {
     double frequencyHz = 0.0;
     double rmsDigits = 1000.0;
     int input = 1; // 1 or 2
+
+    bool operator==(const ExternalSource&) const = default;
 };
 
 struct BenchSetup {
@@ -111,6 +127,8 @@ struct BenchSetup {
     Converter converter;
     ExternalSource external;
     bool paced = false; // take as long as the signal lasts (demonstrations)
+
+    bool operator==(const BenchSetup&) const = default;
 };
 
 } // namespace z5::audio::bench

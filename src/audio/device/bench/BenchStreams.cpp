@@ -241,8 +241,7 @@ private:
         }
         std::vector<float> in1(length);
         std::vector<float> in2(length);
-        BenchSimulator simulator(setup);
-        simulator.process(out1, out2, in1, in2);
+        m_bench.streamSimulator(setup).process(out1, out2, in1, in2);
 
         const int bytes = bytesPerSample(m_format);
         m_recording.assign(static_cast<std::size_t>(m_frames) * m_format.blockAlign, std::byte{0});

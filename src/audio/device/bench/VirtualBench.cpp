@@ -47,6 +47,15 @@ void VirtualBench::setMeasurementMode(int mode, bool lineIn) {
     m_lineIn = lineIn;
 }
 
+BenchSimulator& VirtualBench::streamSimulator(const BenchSetup& setup) {
+    if (!m_streamSimulator || !(setup == m_simulatedSetup)) {
+        m_streamSimulator.reset(); // a refused setup leaves none behind
+        m_streamSimulator = std::make_unique<BenchSimulator>(setup);
+        m_simulatedSetup = setup;
+    }
+    return *m_streamSimulator;
+}
+
 BenchSetup VirtualBench::effectiveSetup() const {
     const std::lock_guard lock(m_mutex);
     BenchSetup setup = m_setup;

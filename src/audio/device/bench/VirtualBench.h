@@ -2,6 +2,7 @@
 
 #include "audio/device/CallbackHost.h"
 #include "audio/device/ExclusiveStreams.h"
+#include "audio/device/bench/BenchModel.h"
 #include "audio/device/bench/BenchSetup.h"
 
 #include <array>
@@ -50,12 +51,18 @@ public:
     void setPlayback(Playback playback);
     Playback playback() const;
 
+    // The simulator of whole stream runs for `setup` (rate and resolution included): the last
+    // one again while the setup stays the same, so a sweep designs its FIRs once. Main thread.
+    BenchSimulator& streamSimulator(const BenchSetup& setup);
+
 private:
     mutable std::mutex m_mutex; // guards m_setup and m_playback against the host's thread
     BenchSetup m_setup;
     int m_mode = 0;
     bool m_lineIn = false;
     Playback m_playback;
+    BenchSetup m_simulatedSetup; // of m_streamSimulator
+    std::unique_ptr<BenchSimulator> m_streamSimulator;
     std::unique_ptr<audio::device::ExclusiveDevices> m_exclusive;
     std::unique_ptr<audio::device::CallbackHost> m_host;
 };
