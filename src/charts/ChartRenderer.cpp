@@ -259,9 +259,8 @@ void ChartRenderer::drawChannel(XyChart& chart, QPainter& painter, int channel) 
         return;
     }
     if (std::isfinite(data.DATAx[0]) && std::isfinite(data.DATAy[0])) {
-        drawStem(chart, painter,
-                 {chart.xPixel(data.DATAx[0]), chart.GetyLIN(axis, data.DATAy[0])}, data.DATAy[0],
-                 2);
+        drawStem(chart, painter, {chart.xPixel(data.DATAx[0]), chart.GetyLIN(axis, data.DATAy[0])},
+                 data.DATAy[0], 2);
     }
     for (const BarStem& stem : curveStems(chart, data, axis)) {
         drawStem(chart, painter, stem.top, stem.value, 3);

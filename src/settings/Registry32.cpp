@@ -192,9 +192,9 @@ bool readSettingsFile(QIODevice& device, QSettings::SettingsMap& map) {
             continue;
         }
         const QString key = escapeName(name);
-        map.insert(spellings.canonical(group.isEmpty() ? key : group + QLatin1Char('/') + key,
-                                       true),
-                   value);
+        map.insert(
+            spellings.canonical(group.isEmpty() ? key : group + QLatin1Char('/') + key, true),
+            value);
     }
     return true;
 }

@@ -155,7 +155,13 @@ TEST(ChartPolyline, PointsThatAreNotFiniteBreakTheLine) {
     auto chart = chart1600x900();
     auto channel = std::make_unique<tdata>();
     fill(channel->DATAx, channel->DATAy,
-         {{100, 0}, {200, kNan}, {300, 5}, {400, kInf}, {kNan, 7}, {500, -kInf}, {600, 10},
+         {{100, 0},
+          {200, kNan},
+          {300, 5},
+          {400, kInf},
+          {kNan, 7},
+          {500, -kInf},
+          {600, 10},
           {700, 12}});
     channel->DATAxCount = 8;
     const auto at = [&](float f, float y) {

@@ -267,13 +267,11 @@ TEST_P(ChartRenderGaps, PointsThatAreNotFiniteLeaveAGapInsideTheFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ChartDrawPaths, ChartRenderGaps,
-                         ::testing::Values(GapCase{DrawPath::Raster, 1},
-                                           GapCase{DrawPath::Raster, 3},
-                                           GapCase{DrawPath::Painter, 1},
-                                           GapCase{DrawPath::Painter, 3},
-                                           GapCase{DrawPath::EveryPoint, 1},
-                                           GapCase{DrawPath::EveryPoint, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    ChartDrawPaths, ChartRenderGaps,
+    ::testing::Values(GapCase{DrawPath::Raster, 1}, GapCase{DrawPath::Raster, 3},
+                      GapCase{DrawPath::Painter, 1}, GapCase{DrawPath::Painter, 3},
+                      GapCase{DrawPath::EveryPoint, 1}, GapCase{DrawPath::EveryPoint, 3}));
 
 int colourDistance(QRgb p, QRgb q) {
     return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),

@@ -54,14 +54,13 @@ TEST_F(Registry32Test, OneSectionPerKeyPathWhateverTheCase) {
     };
     // Written in turn; a later write of a name in another case replaces the value.
     const Value writes[] = {
-        {"System", "Rv", 470},    {"system", "lng", 1033},   {"SYSTEM", "Latenz", 50},
-        {"Z", "fmin", 20},        {"z", "fmax", 20000},      {"z", "FMIN", 30},
+        {"System", "Rv", 470},  {"system", "lng", 1033}, {"SYSTEM", "Latenz", 50},
+        {"Z", "fmin", 20},      {"z", "fmax", 20000},    {"z", "FMIN", 30},
         {"Ample\\Sub", "a", 1}, {"ample\\SUB", "b", 2},
     };
     const Value reads[] = {
-        {"SyStEm", "rv", 470}, {"System", "LNG", 1033},    {"system", "latenz", 50},
-        {"Z", "Fmin", 30},     {"Z", "fmax", 20000},       {"AMPLE\\sub", "A", 1},
-        {"ample\\sub", "B", 2},
+        {"SyStEm", "rv", 470}, {"System", "LNG", 1033}, {"system", "latenz", 50}, {"Z", "Fmin", 30},
+        {"Z", "fmax", 20000},  {"AMPLE\\sub", "A", 1},  {"ample\\sub", "B", 2},
     };
     const auto q = [](const char* text) { return QString::fromUtf8(text); };
     const auto readAll = [&](Registry32& registry) {
@@ -126,7 +125,8 @@ TEST_F(Registry32Test, AFileWithBothSpellingsLoadsMergedAndIsWrittenBackAsOneSec
     EXPECT_EQ(registry->RegistryReadInteger(QStringLiteral("system"), QStringLiteral("lng"), 0),
               1033);
     EXPECT_EQ(
-        registry->RegistryReadInteger(QStringLiteral("system"), QStringLiteral("mode_index"), 0), 3);
+        registry->RegistryReadInteger(QStringLiteral("system"), QStringLiteral("mode_index"), 0),
+        3);
     EXPECT_EQ(registry->RegistryReadInteger(QStringLiteral("Z"), QStringLiteral("FMAX"), 0), 20000);
 }
 
