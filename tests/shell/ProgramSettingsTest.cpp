@@ -3,7 +3,9 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/ProcedureRegistry.h"
+#include "procedures/AmplaSettings.h"
 #include "shell/MainWindow.h"
+#include "shell/MeasurementStation.h"
 #include "shell/SegmentDisplayWidget.h"
 #include "support/FakeUi.h"
 #include "support/WindowServices.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <functional>
@@ -150,6 +153,38 @@ TEST(ProgramSettings, BenchValuesTheBenchCannotSimulateLoadTheirDefaultsAndAreLo
         EXPECT_EQ(benchLines,
                   *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
     }
+}
+
+TEST(ProgramSettings, ASettingsFileWithAZeroOutputFullScaleStillMeasures) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("z5.ini"));
+    {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[z5A\\2.x\\Bench]\nOutput full scale=double:0\n");
+    }
+    // The program's start: settings, then the station on the bench they describe, the window.
+    core::Instrument instrument;
+    settings::RegisContext context;
+    context.programVersion = shell::ProgramSettings::programVersion();
+    context.documentsFolder = dir.path();
+    shell::ProgramSettings programSettings({QStringLiteral("tessaroz5A"),
+                                            QStringLiteral("--settings"), file,
+                                            QStringLiteral("--program-dir"), dir.path()},
+                                           instrument, context);
+    test::RecordingLog log;
+    programSettings.load(&log);
+    test::RecordingMixer mixer;
+    test::FakeChart chart;
+    shell::MeasurementStation station(instrument, mixer);
+    shell::MainWindow window({instrument, station.procedures(), chart, station.audio(), mixer, log},
+                             true);
+    station.connect(window, chart, log, procedures::defaultAmplaSettings());
+
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
+    window.findChild<QPushButton*>("messen")->click();
+    EXPECT_GT(instrument.messdata(1, 1)->eintraege, 20u);
+    EXPECT_FALSE(instrument.messenbusy);
 }
 
 } // namespace
