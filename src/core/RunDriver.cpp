@@ -88,14 +88,14 @@ private:
     std::array<Saved, kChannelCount> m_saved;
 };
 
-// The text of an exception, whatever was thrown.
+// The text of an exception, whatever was thrown (empty when it has none).
 template <typename Action> std::optional<std::string> errorOf(Action&& action) {
     try {
         action();
     } catch (const std::exception& error) {
         return std::string(error.what());
     } catch (...) {
-        return std::string("unknown error");
+        return std::string();
     }
     return std::nullopt;
 }
@@ -329,7 +329,9 @@ void RunDriver::endAfterError(const std::string& what) {
     }
 }
 
-void RunDriver::showFailure(const std::string& what) {
+void RunDriver::showFailure(const std::string& error) {
+    const std::string what =
+        error.empty() ? m_instrument.texts.pick("unknown error", "unbekannter Fehler") : error;
     m_ports.log.InsertLogEntry(MsgDlgType::Error, "Main_f/MessenStart: Fehler: " + what);
     ShowInfoString(m_instrument.texts.pick("Measurement stopped by an error: " + what,
                                            "Messung wegen eines Fehlers abgebrochen: " + what),

@@ -72,7 +72,8 @@ private:
     void finishSeries(int mode);
     // An error outside a pass (device set-up, mixers, chart): the run ends with its text.
     void endAfterError(const std::string& what);
-    void showFailure(const std::string& what);
+    // The information line after an error; `error` is its text (empty: none known).
+    void showFailure(const std::string& error);
     void checkFrequencyInputs();
     void setUpMixers(int mode);
     int readFrequency(bool upper);
