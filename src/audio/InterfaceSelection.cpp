@@ -302,10 +302,10 @@ AsioDriverChoice InterfaceSelection::ASIODriverWahl(const std::string& name, boo
     choice.selectedInputPair = choice.inputPairs.empty() ? -1 : 0;
     if (dialogShown) {
         if (outputs == 0) {
-            message(kMessageError, "Error ASIO interface: No output channels detected!");
+            message(kMessageError, text("Error ASIO interface: No output channels detected!", 328));
         }
         if (inputs == 0) {
-            message(kMessageError, "Error ASIO interface: No input channels detected!");
+            message(kMessageError, text("Error ASIO interface: No input channels detected!", 329));
         }
     }
     choice.ok = true;
@@ -316,6 +316,10 @@ void InterfaceSelection::debug(const std::string& text) const {
     if (m_debug) {
         m_debug(text);
     }
+}
+
+std::string InterfaceSelection::text(const std::string& english, int number) const {
+    return m_texts ? m_texts(english, number) : english;
 }
 
 void InterfaceSelection::message(int kind, const std::string& text) const {

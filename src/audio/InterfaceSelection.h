@@ -46,6 +46,9 @@ using LogCallback = std::function<void(int level, const std::string& text)>;
 using DebugCallback = std::function<void(const std::string& text)>;
 // A message box to show; kind: 0 warning, 1 error, 2 information, 3 confirmation.
 using MessageCallback = std::function<void(int kind, const std::string& text)>;
+// The text of a numbered message in the user's language (the language table), from its
+// English text and its number.
+using TextCallback = std::function<std::string(const std::string& english, int number)>;
 
 inline constexpr int kMessageWarning = 0;
 inline constexpr int kMessageError = 1;
@@ -128,6 +131,9 @@ public:
     // Takes a line of ViewAudioInterfaceSettings; false (nothing changed) when it is not one.
     bool SetIniSamplerateFromListBox(const std::string& line, core::tinidata& inidata);
 
+    // Numbered messages take their text from `texts` from now on (none: the English text).
+    void setTexts(TextCallback texts) { m_texts = std::move(texts); }
+
     // Chooses the callback-host driver `name`; `dialogShown` enables the missing-channel
     // errors of the setup dialog.
     AsioDriverChoice ASIODriverWahl(const std::string& name, bool dialogShown);
@@ -144,12 +150,14 @@ private:
     bool probeExclusive(audio::device::DataFlow flow, int rate);
     void debug(const std::string& text) const;
     void message(int kind, const std::string& text) const;
+    std::string text(const std::string& english, int number) const;
 
     audio::device::ExclusiveDevices& m_devices;
     audio::device::CallbackHost& m_host;
     LogCallback m_log;
     DebugCallback m_debug;
     MessageCallback m_message;
+    TextCallback m_texts;
     std::vector<std::string> m_playDevices;
     std::vector<std::string> m_recDevices;
     std::size_t m_playDeviceIndex = 0;

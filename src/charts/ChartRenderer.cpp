@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace z5::charts {
@@ -248,8 +249,8 @@ void ChartRenderer::drawChannel(XyChart& chart, QPainter& painter, int channel) 
     QPen pen(colourOf(data.DATACOLOR), std::max<int>(data.DATAPENwidth, 1));
     painter.setPen(pen);
     if (chart.GrafikMode == 1 && m_decimation == Decimation::None) {
-        curvePolyline(chart, data, axis, m_decimation, m_points);
-        drawPolyline(painter, m_points);
+        curvePolyline(chart, data, axis, m_decimation, m_points, &m_breaks);
+        drawPolyline(painter, m_points, m_breaks);
         return;
     }
     if (chart.GrafikMode == 1) {
@@ -257,8 +258,10 @@ void ChartRenderer::drawChannel(XyChart& chart, QPainter& painter, int channel) 
         drawColumns(painter, pen, m_columns);
         return;
     }
-    drawStem(chart, painter, {chart.xPixel(data.DATAx[0]), chart.GetyLIN(axis, data.DATAy[0])},
-             data.DATAy[0], 2);
+    if (std::isfinite(data.DATAx[0]) && std::isfinite(data.DATAy[0])) {
+        drawStem(chart, painter, {chart.xPixel(data.DATAx[0]), chart.GetyLIN(axis, data.DATAy[0])},
+                 data.DATAy[0], 2);
+    }
     for (const BarStem& stem : curveStems(chart, data, axis)) {
         drawStem(chart, painter, stem.top, stem.value, 3);
     }
@@ -273,15 +276,20 @@ void ChartRenderer::drawStem(XyChart& chart, QPainter& painter, PixelPoint top, 
     }
 }
 
-void ChartRenderer::drawPolyline(QPainter& painter, const std::vector<PixelPoint>& points) {
-    if (points.size() < 2) {
-        return;
-    }
+void ChartRenderer::drawPolyline(QPainter& painter, const std::vector<PixelPoint>& points,
+                                 const PolylineBreaks& breaks) {
     m_painted.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         m_painted[i] = centre(points[i].x, points[i].y);
     }
-    painter.drawPolyline(m_painted.data(), int(m_painted.size()));
+    std::size_t begin = 0;
+    for (std::size_t piece = 0; piece <= breaks.size(); ++piece) {
+        const std::size_t end = piece < breaks.size() ? breaks[piece] : points.size();
+        if (end - begin >= 2) {
+            painter.drawPolyline(m_painted.data() + begin, int(end - begin));
+        }
+        begin = end;
+    }
 }
 
 // A column's points form one vertical run of pixels: drawn as a rectangle of the pen's width,
@@ -300,7 +308,7 @@ void ChartRenderer::drawColumns(QPainter& painter, const QPen& pen,
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ColumnSpan& c = columns[i];
         m_spans.emplace_back(c.x - before, c.low - before, width, c.high - c.low + width);
-        if (i > 0 && (columns[i - 1].last != c.first || columns[i - 1].x + 1 != c.x)) {
+        if (i > 0 && c.joined && (columns[i - 1].last != c.first || columns[i - 1].x + 1 != c.x)) {
             m_connectors.emplace_back(centre(columns[i - 1].x, columns[i - 1].last),
                                       centre(c.x, c.first));
         }
@@ -323,6 +331,9 @@ void ChartRenderer::drawCursorLines(XyChart& chart, QPainter& painter) {
     pen.setStyle(Qt::DashDotLine);
     painter.setPen(pen);
     for (int k = 1; k <= std::min<int>(cursor.sindex, 2); ++k) {
+        if (!std::isfinite(cursor.s[k])) {
+            continue;
+        }
         if (cursor.mode == 1) {
             const int column = chart.xPixel(cursor.s[k]);
             lineBetween(painter, column, chart.Stoppy, column, chart.Starty);
@@ -335,6 +346,9 @@ void ChartRenderer::drawCursorLines(XyChart& chart, QPainter& painter) {
 
 void ChartRenderer::PaintLINMarker(XyChart& chart, QPainter& painter, int marker) {
     const tMarker& m = chart.xyMarker;
+    if (!std::isfinite(m.x[marker]) || !std::isfinite(m.y[marker])) {
+        return;
+    }
     const int column = chart.GetXLIN(m.x[marker]);
     const int row = chart.GetyLIN(m.bWerteausYAchse, m.y[marker]);
     painter.setPen(QPen(colourOf(chart.xAchse.TXTCOLOR), kMarkerPenWidth));

@@ -43,7 +43,8 @@ private:
     void drawChannel(XyChart& chart, QPainter& painter, int channel);
     void drawCursorLines(XyChart& chart, QPainter& painter);
     void PaintLINMarker(XyChart& chart, QPainter& painter, int marker);
-    void drawPolyline(QPainter& painter, const std::vector<PixelPoint>& points);
+    void drawPolyline(QPainter& painter, const std::vector<PixelPoint>& points,
+                      const PolylineBreaks& breaks);
     void drawColumns(QPainter& painter, const QPen& pen, const std::vector<ColumnSpan>& columns);
     void drawStem(XyChart& chart, QPainter& painter, PixelPoint top, float value, int decimals);
 
@@ -54,6 +55,7 @@ private:
     Decimation m_decimation = Decimation::MinMaxPerColumn;
     std::vector<ColumnSpan> m_columns;
     std::vector<PixelPoint> m_points;
+    PolylineBreaks m_breaks;
     std::vector<QPointF> m_painted;
     std::vector<QRect> m_spans;
     std::vector<QLineF> m_connectors;

@@ -66,19 +66,32 @@ private:
     double m_upper = 0.0;
 };
 
+// Whether a point has a place on the chart.
+inline bool drawable(float x, float y) {
+    return std::isfinite(x) && std::isfinite(y);
+}
+
 void collectColumns(XyChart& chart, const tdata& curve, int axis, std::uint32_t start,
                     std::uint32_t count, std::vector<ColumnSpan>& out) {
     ColumnMapper column(chart);
     const YMapping row = chart.yMapping(axis);
     ColumnSpan span;
-    const auto begin = [&span](int x, int y) { span = {x, y, y, y, y, true}; };
-    begin(column(curve.DATAx[start]), row(curve.DATAy[start]));
-    for (std::uint32_t i = start + 1; i < count; ++i) {
+    bool open = false;   // `span` holds a point
+    bool broken = false; // a point was left out since the span's last one
+    for (std::uint32_t i = start; i < count; ++i) {
+        if (!drawable(curve.DATAx[i], curve.DATAy[i])) {
+            broken = true;
+            continue;
+        }
         const int x = column(curve.DATAx[i]);
         const int y = row(curve.DATAy[i]);
-        if (x != span.x) {
-            out.push_back(span);
-            begin(x, y);
+        if (!open || broken || x != span.x) {
+            if (open) {
+                out.push_back(span);
+            }
+            span = {x, y, y, y, y, true, open && !broken};
+            open = true;
+            broken = false;
             continue;
         }
         span.last = y;
@@ -90,7 +103,9 @@ void collectColumns(XyChart& chart, const tdata& curve, int axis, std::uint32_t 
             span.lowFirst = true;
         }
     }
-    out.push_back(span);
+    if (open) {
+        out.push_back(span);
+    }
 }
 
 void appendDistinct(std::vector<PixelPoint>& out, PixelPoint point) {
@@ -117,9 +132,19 @@ void limitColumns(XyChart& chart, const tdata& curve, int axis, std::vector<Colu
     }
 }
 
-void columnPolyline(const std::vector<ColumnSpan>& columns, std::vector<PixelPoint>& out) {
+void columnPolyline(const std::vector<ColumnSpan>& columns, std::vector<PixelPoint>& out,
+                    PolylineBreaks* breaks) {
     out.clear();
+    if (breaks != nullptr) {
+        breaks->clear();
+    }
     for (const ColumnSpan& c : columns) {
+        if (!c.joined && !out.empty()) {
+            if (breaks != nullptr) {
+                breaks->push_back(out.size());
+            }
+            out.push_back({c.x, c.first}); // a new piece, even on the last piece's end
+        }
         appendDistinct(out, {c.x, c.first});
         appendDistinct(out, {c.x, c.lowFirst ? c.low : c.high});
         appendDistinct(out, {c.x, c.lowFirst ? c.high : c.low});
@@ -128,19 +153,33 @@ void columnPolyline(const std::vector<ColumnSpan>& columns, std::vector<PixelPoi
 }
 
 void curvePolyline(XyChart& chart, const tdata& curve, int axis, Decimation decimation,
-                   std::vector<PixelPoint>& out) {
+                   std::vector<PixelPoint>& out, PolylineBreaks* breaks) {
     if (decimation == Decimation::MinMaxPerColumn) {
         std::vector<ColumnSpan> columns;
         curveColumns(chart, curve, axis, columns);
-        columnPolyline(columns, out);
+        columnPolyline(columns, out, breaks);
         return;
     }
     out.clear();
+    if (breaks != nullptr) {
+        breaks->clear();
+    }
     const std::uint32_t count = std::min(curve.DATAxCount, kChartPoints);
-    if (const auto start = firstDrawnIndex(chart, curve, count)) {
-        for (std::uint32_t i = *start; i < count; ++i) {
-            out.push_back({chart.xPixel(curve.DATAx[i]), chart.GetyLIN(axis, curve.DATAy[i])});
+    const auto start = firstDrawnIndex(chart, curve, count);
+    if (!start) {
+        return;
+    }
+    bool broken = false;
+    for (std::uint32_t i = *start; i < count; ++i) {
+        if (!drawable(curve.DATAx[i], curve.DATAy[i])) {
+            broken = true;
+            continue;
         }
+        if (broken && !out.empty() && breaks != nullptr) {
+            breaks->push_back(out.size());
+        }
+        broken = false;
+        out.push_back({chart.xPixel(curve.DATAx[i]), chart.GetyLIN(axis, curve.DATAy[i])});
     }
 }
 
@@ -152,6 +191,9 @@ std::vector<BarStem> curveStems(XyChart& chart, const tdata& curve, int axis) {
         return stems;
     }
     for (std::uint32_t i = *start; i < count; ++i) {
+        if (!drawable(curve.DATAx[i], curve.DATAy[i])) {
+            continue;
+        }
         const BarStem stem{{chart.xPixel(curve.DATAx[i]), chart.GetyLIN(axis, curve.DATAy[i])},
                            curve.DATAy[i]};
         if (!stems.empty() && stems.back().top.x == stem.top.x) {

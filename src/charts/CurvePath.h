@@ -2,6 +2,7 @@
 
 #include "charts/ChartRecords.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace z5::charts {
@@ -16,6 +17,8 @@ struct PixelPoint {
 
 // The points of a curve that fall into one pixel column, one after the other: the rows of the
 // first and last point and the extreme rows, `low` being the smallest row (highest value).
+// Points whose x or y is not finite (NaN, infinite) have no place on the chart: they are left
+// out, and the line breaks there.
 struct ColumnSpan {
     int x = 0;
     int first = 0;
@@ -23,6 +26,7 @@ struct ColumnSpan {
     int low = 0;
     int high = 0;
     bool lowFirst = true; // the point at `low` came before the one at `high`
+    bool joined = true;   // the line comes from the previous span (false after a break)
 };
 
 // How many points of a column the polyline keeps.
@@ -40,12 +44,17 @@ void curveColumns(XyChart& chart, const tdata& curve, int axis, std::vector<Colu
 // The same over all points of a reference-limit curve, from its first point.
 void limitColumns(XyChart& chart, const tdata& curve, int axis, std::vector<ColumnSpan>& out);
 
-// The pixel polyline of a curve (same start rule as curveColumns). `out` is reused.
+// Indices into a polyline's points at which a new piece begins after a break.
+using PolylineBreaks = std::vector<std::size_t>;
+
+// The pixel polyline of a curve (same start rule and breaks as curveColumns). `out` is reused;
+// `breaks`, when given, receives where the pieces after a break begin.
 void curvePolyline(XyChart& chart, const tdata& curve, int axis, Decimation decimation,
-                   std::vector<PixelPoint>& out);
+                   std::vector<PixelPoint>& out, PolylineBreaks* breaks = nullptr);
 
 // The polyline through the columns' first, extreme and last points.
-void columnPolyline(const std::vector<ColumnSpan>& columns, std::vector<PixelPoint>& out);
+void columnPolyline(const std::vector<ColumnSpan>& columns, std::vector<PixelPoint>& out,
+                    PolylineBreaks* breaks = nullptr);
 
 // A bar of the bar chart: the stem from the frame's bottom to `top`, labelled with `value`.
 struct BarStem {
@@ -53,7 +62,7 @@ struct BarStem {
     float value = 0.0f;
 };
 
-// Bar-chart stems: one per pixel column, at the column's highest value.
+// Bar-chart stems: one per pixel column, at the column's highest value (finite points only).
 std::vector<BarStem> curveStems(XyChart& chart, const tdata& curve, int axis);
 
 } // namespace z5::charts

@@ -142,7 +142,7 @@ void rasterColumns(const RasterTarget& target, const std::vector<ColumnSpan>& co
         const RowRange after =
             i + 1 < columns.size() && columns[i + 1].x == c.x + 1 ? wholeRows(i + 1) : RowRange{};
         bar(target, c.x, c.low, c.high, width, argb, before, after);
-        if (i == 0) {
+        if (i == 0 || !c.joined) {
             continue;
         }
         const ColumnSpan& previous = columns[i - 1];

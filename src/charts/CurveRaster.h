@@ -19,9 +19,9 @@ struct RasterTarget {
 
 // Draws a curve given as column spans with a pen of `penWidth` pixels and opaque colour
 // `argb`: each column's run of rows as a solid bar of the pen's width, and antialiased
-// segments between neighbouring columns' last and first points. The same pixels as an
-// antialiased polyline through every point, up to the coverage of single edge pixels.
-// Pixels outside the target are skipped.
+// segments between neighbouring columns' last and first points, none across a break. The
+// same pixels as an antialiased polyline through every point, up to the coverage of single
+// edge pixels. Pixels outside the target are skipped.
 void rasterColumns(const RasterTarget& target, const std::vector<ColumnSpan>& columns, int penWidth,
                    std::uint32_t argb);
 

@@ -197,10 +197,15 @@ void XyChart::yautostart() {
         if (!channel.DATAVISIBLE || channel.DATAxCount < 2) {
             continue;
         }
-        const auto [low, high] =
-            std::minmax_element(channel.DATAy.begin(), channel.DATAy.begin() + channel.DATAxCount);
-        smallest = std::min(smallest, *low);
-        largest = std::max(largest, *high);
+        // Values that are not finite are not drawn, so they do not stretch the axis.
+        const std::uint32_t count = std::min(channel.DATAxCount, kChartPoints);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float y = channel.DATAy[i];
+            if (std::isfinite(y)) {
+                smallest = std::min(smallest, y);
+                largest = std::max(largest, y);
+            }
+        }
     }
     if (smallest > largest) {
         return; // no visible channel with a line to scale to

@@ -22,11 +22,12 @@ struct YMapping {
     int starty = 0;
     int stoppy = 0;
 
-    // Inline: it runs for every point drawn.
+    // Inline: it runs for every point drawn. A value without a row (NaN, infinite) gives the
+    // frame's top; curves leave such points out before they get here.
     int operator()(float value) const {
         const double offset = pixelsPerUnit * (double(value) - min);
         if (!std::isfinite(offset)) {
-            return 0;
+            return starty;
         }
         const long row = stoppy - roundHalfEven(std::clamp(offset, -1e9, 1e9));
         return static_cast<int>(std::clamp<long>(row, starty, std::max(starty, stoppy)));

@@ -11,6 +11,10 @@
 #include "core/Units.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
+#include <optional>
+#include <vector>
 
 namespace z5::core {
 
@@ -33,6 +37,67 @@ std::string trimmed(const std::string& text) {
 // Modes whose result is shown as a slot of the chart after each pass.
 bool showsSlotAfterPass(int mode) {
     return mode != kModeTHD && mode != kModeIS && mode != kModeSPL && mode != kModeRLC;
+}
+
+// The curves of one data slot in all channels (valid points and fields), to put back when a
+// pass ends in an error: a procedure may have written part of a curve, or the next channel's
+// curve, before the device or the analysis failed.
+class SlotBackup {
+public:
+    SlotBackup(const CurveStore& store, int slot) : m_store(store), m_slot(slot) {
+        for (int channel = 1; channel <= kChannelCount; ++channel) {
+            const TDatentyp* curve = store(channel, slot);
+            Saved& saved = m_saved[static_cast<std::size_t>(channel - 1)];
+            if (curve == nullptr) {
+                continue;
+            }
+            saved.xx.assign(curve->xx.begin(), curve->xx.begin() + curve->eintraege);
+            saved.yy.assign(curve->yy.begin(), curve->yy.begin() + curve->eintraege);
+            saved.bEinheitIndex = curve->bEinheitIndex;
+            saved.sttag = curve->sttag;
+            saved.bSprungKanal = curve->bSprungKanal;
+        }
+    }
+
+    void restore() const {
+        for (int channel = 1; channel <= kChannelCount; ++channel) {
+            TDatentyp* curve = m_store(channel, m_slot);
+            const Saved& saved = m_saved[static_cast<std::size_t>(channel - 1)];
+            if (curve == nullptr) {
+                continue;
+            }
+            std::copy(saved.xx.begin(), saved.xx.end(), curve->xx.begin());
+            std::copy(saved.yy.begin(), saved.yy.end(), curve->yy.begin());
+            curve->eintraege = static_cast<std::uint32_t>(saved.xx.size());
+            curve->bEinheitIndex = saved.bEinheitIndex;
+            curve->sttag = saved.sttag;
+            curve->bSprungKanal = saved.bSprungKanal;
+        }
+    }
+
+private:
+    struct Saved {
+        std::vector<float> xx;
+        std::vector<float> yy;
+        std::uint8_t bEinheitIndex = 1;
+        std::string sttag;
+        std::uint8_t bSprungKanal = 0;
+    };
+    const CurveStore& m_store;
+    int m_slot;
+    std::array<Saved, kChannelCount> m_saved;
+};
+
+// The text of an exception, whatever was thrown (empty when it has none).
+template <typename Action> std::optional<std::string> errorOf(Action&& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    } catch (...) {
+        return std::string();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -247,6 +312,33 @@ void RunDriver::MessenStart() {
         ~ResetFlag() { flag = false; }
     } resetStarting{m_starting};
 
+    m_seriesMode = m_instrument.currentMode();
+    // Nothing thrown below the run may end the program: the store lives in this process.
+    if (const auto error = errorOf([this] { runSeries(); })) {
+        endAfterError(*error);
+    }
+}
+
+void RunDriver::endAfterError(const std::string& what) {
+    showFailure(what);
+    if (errorOf([this] { finishSeries(m_seriesMode); })) {
+        // The mixers refused too; the run is over all the same.
+        m_ports.ui.setStartEnabled(true);
+        m_ports.ui.setStartDown(false);
+        m_instrument.messenbusy = false;
+    }
+}
+
+void RunDriver::showFailure(const std::string& error) {
+    const std::string what =
+        error.empty() ? m_instrument.texts.pick("unknown error", "unbekannter Fehler") : error;
+    m_ports.log.InsertLogEntry(MsgDlgType::Error, "Main_f/MessenStart: Fehler: " + what);
+    ShowInfoString(m_instrument.texts.pick("Measurement stopped by an error: " + what,
+                                           "Messung wegen eines Fehlers abgebrochen: " + what),
+                   InfoColour::Red);
+}
+
+void RunDriver::runSeries() {
     Instrument& in = m_instrument;
     UiPort& ui = m_ports.ui;
     ChartPort& chart = m_ports.chart;
@@ -257,6 +349,7 @@ void RunDriver::MessenStart() {
         ui.message(MsgDlgType::Error, text(167) + std::to_string(audio.asioBufferFrames()),
                    kButtonOk);
         ui.openSetupOnAudioPage();
+        ui.setStartDown(false); // no run: Start is ready for the next try
         return;
     }
 
@@ -333,18 +426,17 @@ void RunDriver::MessenStart() {
     setUpMixers(mode);
 
     ui.setStartEnabled(false);
-    bool ok = true;
+    PassResult pass;
     do {
-        bool procedureMissing = false;
-        ok = runPass(mode, slot, channel, sampleRate, procedureMissing);
-        reportPass(mode, ok, procedureMissing);
-    } while (ui.isAutoChecked() && ui.isStartDown() && !in.MessAbruch);
+        pass = runPass(mode, slot, channel, sampleRate);
+        reportPass(mode, pass);
+    } while (!pass.failed && ui.isAutoChecked() && ui.isStartDown() && !in.MessAbruch);
 
-    reportSeries(ok);
+    reportSeries(pass.ok);
     finishSeries(mode);
 }
 
-bool RunDriver::runPass(int mode, int slot, int channel, int sampleRate, bool& procedureMissing) {
+RunDriver::PassResult RunDriver::runPass(int mode, int slot, int channel, int sampleRate) {
     Instrument& in = m_instrument;
     UiPort& ui = m_ports.ui;
 
@@ -355,12 +447,26 @@ bool RunDriver::runPass(int mode, int slot, int channel, int sampleRate, bool& p
     ui.delay(10);
     ui.processEvents();
 
-    bool ok = false;
+    PassResult result;
     if (const Procedure* procedure = m_procedures.find(mode)) {
-        ok = (*procedure)(ProcedureCall{mode, channel, sampleRate});
+        const SlotBackup backup(in.messdata, slot);
+        const auto error = errorOf([&] {
+            result.ok = (*procedure)(ProcedureCall{mode, channel, sampleRate});
+        });
+        if (error) {
+            result.ok = false;
+            result.failed = true;
+            result.failure = *error;
+            backup.restore();
+            // The chart may show what the pass drew before it failed.
+            if (showsSlotAfterPass(mode)) {
+                m_ports.chart.showSlot(slot);
+            }
+        }
     } else {
-        procedureMissing = true;
+        result.procedureMissing = true;
     }
+    const bool ok = result.ok;
 
     m_ports.chart.checkReferenceRange(channel);
     if (!ok) {
@@ -378,7 +484,7 @@ bool RunDriver::runPass(int mode, int slot, int channel, int sampleRate, bool& p
             m_ports.chart.fullXRange();
         }
     }
-    return ok;
+    return result;
 }
 
 void RunDriver::showPassResult(int mode, int slot, int channel) {
@@ -414,12 +520,16 @@ void RunDriver::showPassResult(int mode, int slot, int channel) {
     chart.redraw();
 }
 
-void RunDriver::reportPass(int mode, bool ok, bool procedureMissing) {
+void RunDriver::reportPass(int mode, const PassResult& pass) {
     const terror& fehler = m_instrument.fehler;
     m_ports.ui.showNumericValue({}, {});
     ShowInfoString(text(146), InfoColour::Black);
 
-    if (procedureMissing) {
+    if (pass.failed) {
+        showFailure(pass.failure);
+        return;
+    }
+    if (pass.procedureMissing) {
         const ModeInfo* info = modeInfo(mode);
         const std::string word(info->word);
         ShowInfoString(m_instrument.texts.pick("Measurement mode " + word + " is not available",
@@ -427,7 +537,7 @@ void RunDriver::reportPass(int mode, bool ok, bool procedureMissing) {
                        InfoColour::Red);
         return;
     }
-    if (fehler.signal || !ok) {
+    if (fehler.signal || !pass.ok) {
         ShowInfoString(text(140) + formatFixedForUser(fehler.signaldb, 2) + "dB", InfoColour::Red);
         if (fehler.signalunder) {
             ShowInfoString(text(141), InfoColour::Yellow);

@@ -35,7 +35,9 @@ public:
     // The Start button's handler: Start up unchecks Auto Repeat; Start down starts a series
     // unless one is running.
     void MessTaste();
-    // Performs a whole series for the current mode and channel.
+    // Performs a whole series for the current mode and channel. An exception of the device
+    // layer, an analysis or a procedure ends the series with its text in the information line
+    // (the curves of the failed pass are put back); it does not leave this function.
     void MessenStart();
     // Shows the mode's connection hint (dialogs only when `MeldungOn1`) and returns its slot.
     int Modehinweis(int mindex, bool MeldungOn1);
@@ -54,11 +56,24 @@ public:
     void abortByUser();
 
 private:
-    bool runPass(int mode, int slot, int channel, int sampleRate, bool& procedureMissing);
+    // How one pass of the series ended.
+    struct PassResult {
+        bool ok = false;
+        bool procedureMissing = false;
+        bool failed = false; // the procedure, the device or the analysis threw
+        std::string failure; // what it said
+    };
+
+    void runSeries();
+    PassResult runPass(int mode, int slot, int channel, int sampleRate);
     void showPassResult(int mode, int slot, int channel);
-    void reportPass(int mode, bool ok, bool procedureMissing);
+    void reportPass(int mode, const PassResult& pass);
     void reportSeries(bool lastPassOk);
     void finishSeries(int mode);
+    // An error outside a pass (device set-up, mixers, chart): the run ends with its text.
+    void endAfterError(const std::string& what);
+    // The information line after an error; `error` is its text (empty: none known).
+    void showFailure(const std::string& error);
     void checkFrequencyInputs();
     void setUpMixers(int mode);
     int readFrequency(bool upper);
@@ -69,6 +84,7 @@ private:
     const ProcedureRegistry& m_procedures;
     Ports m_ports;
     bool m_starting = false; // inside MessenStart, including its dialogs before `messenbusy`
+    int m_seriesMode = 0;    // the mode of the series in progress, for ending it after an error
 };
 
 } // namespace z5::core

@@ -5,9 +5,11 @@
 namespace z5::core {
 
 namespace {
+// Entry 13 is the power of the electric response's unit choice "µW(Z)": its values are
+// microwatts into `ZBezug` (the unit conversion scales watts by 10^6).
 constexpr std::array<std::string_view, 19> kYUnits = {
     "A(SPL)/dB", "Z/Ohm", "Phi/°",    "kx/%", "Level/%", "Level/Digit", "-",
-    "-",         "-",     "mV trms",  "dB",   "dBV",     "mW(Z)",       "dBm(Z)",
+    "-",         "-",     "mV trms",  "dB",   "dBV",     "µW(Z)",       "dBm(Z)",
     "Level/%",   "ms",    "Level/dB", "-",    "-"};
 
 constexpr std::array<std::string_view, 6> kXUnits = {"f/Hz", "f/Hz", "f/Hz", "f/Hz", "ms", "ms"};

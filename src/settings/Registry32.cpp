@@ -25,6 +25,51 @@ QString unescapeName(QString name) {
         .replace(QStringLiteral("%25"), QStringLiteral("%"));
 }
 
+} // namespace
+
+// One spelling per group path and per value key, whatever the case of the names used: the
+// first spelling met wins, so a file never holds "System" and "system" side by side.
+class KeySpellings {
+public:
+    // `key`: group path and escaped value name, separated by "/". `remember`: a key not met
+    // yet keeps its own spelling for the next ones.
+    QString canonical(const QString& key, bool remember) {
+        const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+        const QString group = slash < 0 ? QString() : canonicalGroup(key.left(slash), remember);
+        const QString spelled =
+            group.isEmpty() ? key.mid(slash + 1) : group + QLatin1Char('/') + key.mid(slash + 1);
+        const QString lower = spelled.toLower();
+        if (const auto it = m_keys.constFind(lower); it != m_keys.constEnd()) {
+            return it.value();
+        }
+        if (remember) {
+            m_keys.insert(lower, spelled);
+        }
+        return spelled;
+    }
+
+private:
+    // Level by level, so that "z5A/2.x/system" follows a stored "z5A/2.x/System".
+    QString canonicalGroup(const QString& group, bool remember) {
+        QString spelled;
+        for (const QString& part : group.split(QLatin1Char('/'))) {
+            spelled = spelled.isEmpty() ? part : spelled + QLatin1Char('/') + part;
+            const QString lower = spelled.toLower();
+            if (const auto it = m_groups.constFind(lower); it != m_groups.constEnd()) {
+                spelled = it.value();
+            } else if (remember) {
+                m_groups.insert(lower, spelled);
+            }
+        }
+        return spelled;
+    }
+
+    QHash<QString, QString> m_groups; // lower-case group path -> spelling
+    QHash<QString, QString> m_keys;   // lower-case key -> spelling
+};
+
+namespace {
+
 QString quoted(const QString& text) {
     QString result = QStringLiteral("\"");
     for (const QChar c : text) {
@@ -119,9 +164,12 @@ QString formatValue(const QVariant& value) {
     }
 }
 
+// Sections and names that differ only in case are one: their values merge under the first
+// spelling in the file; of two values with the same name the later one is taken.
 bool readSettingsFile(QIODevice& device, QSettings::SettingsMap& map) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString content = utf8.decode(device.readAll());
+    KeySpellings spellings;
     QString group;
     for (QString line : content.split(QLatin1Char('\n'))) {
         line = line.trimmed();
@@ -144,7 +192,9 @@ bool readSettingsFile(QIODevice& device, QSettings::SettingsMap& map) {
             continue;
         }
         const QString key = escapeName(name);
-        map.insert(group.isEmpty() ? key : group + QLatin1Char('/') + key, value);
+        map.insert(
+            spellings.canonical(group.isEmpty() ? key : group + QLatin1Char('/') + key, true),
+            value);
     }
     return true;
 }
@@ -190,15 +240,16 @@ QString groupOfKey(const QString& keyPath) {
 } // namespace
 
 Registry32::Registry32(const QString& fileName)
-    : m_settings(std::make_unique<QSettings>(fileName, settingsFormat())) {
+    : m_settings(std::make_unique<QSettings>(fileName, settingsFormat())),
+      m_spellings(std::make_unique<KeySpellings>()) {
     // QSettings compares keys case-sensitively here; the registry does not.
     for (const QString& key : m_settings->allKeys()) {
-        m_storedKeys.insert(key.toLower(), key);
+        m_spellings->canonical(key, true);
     }
 }
 
-QString Registry32::storedKey(const QString& key) const {
-    return m_storedKeys.value(key.toLower(), key);
+QString Registry32::storedKey(const QString& key, bool remember) const {
+    return m_spellings->canonical(key, remember);
 }
 
 Registry32::~Registry32() {
@@ -257,9 +308,7 @@ void Registry32::write(const QString& section, const QString& name, const QVaria
     if (m_registryKey.isEmpty()) {
         return;
     }
-    const QString key = storedKey(settingsKey(section, name));
-    m_storedKeys.insert(key.toLower(), key);
-    m_settings->setValue(key, value);
+    m_settings->setValue(storedKey(settingsKey(section, name), true), value);
 }
 
 void Registry32::RegistryWriteString(const QString& section, const QString& name,
@@ -280,7 +329,7 @@ Stored<QVariant> Registry32::readRaw(const QString& section, const QString& name
     if (m_registryKey.isEmpty()) {
         return {};
     }
-    const QVariant value = m_settings->value(storedKey(settingsKey(section, name)));
+    const QVariant value = m_settings->value(storedKey(settingsKey(section, name), false));
     if (!value.isValid()) {
         return {};
     }

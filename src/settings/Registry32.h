@@ -27,10 +27,13 @@ template <typename T> struct Stored {
     bool present() const { return status == ReadStatus::Present; }
 };
 
+class KeySpellings;
+
 // The settings store: registry keys and typed values kept in one INI-style file. A key path
 // below the family key becomes a group of the file ("z5A\2.x\System"); section and value
-// names compare without regard to case. Values keep their kind (integer, boolean, double,
-// text), and a missing value is told apart from a stored one. Main thread only.
+// names compare without regard to case, and each has one spelling in the file. Values keep
+// their kind (integer, boolean, double, text), and a missing value is told apart from a stored
+// one. Main thread only.
 class Registry32 {
 public:
     // `fileName`: the settings file; created on the first write.
@@ -83,13 +86,14 @@ public:
 
 private:
     QString settingsKey(const QString& section, const QString& name) const;
-    // The stored spelling of a key, looked up without regard to case.
-    QString storedKey(const QString& key) const;
+    // The stored spelling of a key and of its groups, looked up without regard to case;
+    // `remember`: a key about to be written fixes the spelling of what is new in it.
+    QString storedKey(const QString& key, bool remember) const;
     Stored<QVariant> readRaw(const QString& section, const QString& name);
     void write(const QString& section, const QString& name, const QVariant& value);
 
     std::unique_ptr<QSettings> m_settings;
-    QHash<QString, QString> m_storedKeys; // lower-case key -> key as stored
+    std::unique_ptr<KeySpellings> m_spellings;
     QString m_registryKey;
     QString m_mainRegistryKey;
 };

@@ -1,6 +1,8 @@
 #include "shell/MeasurementStation.h"
 
+#include "audio/device/bench/BenchSetupCheck.h"
 #include "core/Instrument.h"
+#include "core/LogSink.h"
 #include "core/Modes.h"
 #include "procedures/FrequencyResponse.h"
 #include "shell/MainWindow.h"
@@ -17,6 +19,17 @@ MeasurementStation::MeasurementStation(core::Instrument& instrument, audio::devi
 
 MeasurementStation::~MeasurementStation() {
     m_audio.attachUi(nullptr);
+}
+
+audio::bench::BenchSetup MeasurementStation::applyBenchSetup(audio::bench::BenchSetup setup,
+                                                             core::LogSink& log) {
+    for (const auto& correction : audio::bench::correctBenchSetup(setup)) {
+        log.InsertLogEntry(core::MsgDlgType::Warning,
+                           "Bench; " + audio::bench::describe(correction));
+    }
+    m_instrument.benchSetup = setup;
+    m_bench.setSetup(setup);
+    return setup;
 }
 
 void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, core::LogSink& log,

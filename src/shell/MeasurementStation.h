@@ -35,6 +35,11 @@ public:
     procedures::AudioChain& audio() { return m_audio; }
     core::ProcedureRegistry& procedures() { return m_procedures; }
 
+    // A set-up from the bench window: values the bench cannot simulate are replaced by their
+    // defaults, each noted in `log`; the session and the bench take the result, which is
+    // returned.
+    audio::bench::BenchSetup applyBenchSetup(audio::bench::BenchSetup setup, core::LogSink& log);
+
     // Gives the procedures their user interface, chart and log and registers them; the
     // window must have been built with this station's audio chain and procedures.
     void connect(MainWindow& window, core::ChartPort& chart, core::LogSink& log,

@@ -1,6 +1,8 @@
 #include "shell/ProgramSettings.h"
 
+#include "audio/device/bench/BenchSetupCheck.h"
 #include "core/Instrument.h"
+#include "core/LogSink.h"
 #include "settings/BasisProc.h"
 #include "shell/MainWindow.h"
 
@@ -16,7 +18,7 @@ QString ProgramSettings::programVersion() {
     return QStringLiteral(Z5_VERSION);
 }
 
-void ProgramSettings::load() {
+void ProgramSettings::load(core::LogSink* log) {
     m_registry.setRegistryKey(settings::kProductKey);
     m_registry.setMainRegistryKey(settings::kProductKey);
     settings::Set_PRGPath(m_registry, settings::kThisProduct, m_programFolder);
@@ -26,6 +28,12 @@ void ProgramSettings::load() {
     m_instrument.Pfad[0] = folder;
     m_instrument.Pfad[4] = folder;
     settings::openreg(m_registry, m_instrument, m_context);
+    for (const auto& correction : audio::bench::correctBenchSetup(m_instrument.benchSetup)) {
+        if (log != nullptr) {
+            log->InsertLogEntry(core::MsgDlgType::Warning,
+                                "Bench; " + audio::bench::describe(correction));
+        }
+    }
 }
 
 bool ProgramSettings::save(MainWindow* window) {

@@ -7,7 +7,8 @@
 
 namespace z5::core {
 class Instrument;
-}
+class LogSink;
+} // namespace z5::core
 
 namespace z5::shell {
 
@@ -22,8 +23,9 @@ public:
 
     QString fileName() const { return m_registry.fileName(); }
 
-    // Remembers the program folder, then loads every setting.
-    void load();
+    // Remembers the program folder, then loads every setting. Bench values the virtual bench
+    // cannot simulate are replaced by their defaults, each noted in `log` when there is one.
+    void load(core::LogSink* log = nullptr);
     // Takes the window's state into the session (when there is a window) and writes every
     // setting; false when the file could not be written.
     bool save(MainWindow* window);

@@ -84,9 +84,8 @@ int main(int argc, char** argv) {
     context.loadLanguage = [&language](int lng) { return language.Set_Lng(lng); };
     context.showMessage = showPlainMessage;
     z5::shell::ProgramSettings settings(QApplication::arguments(), *instrument, context);
-    settings.load();
-
     z5::settings::LogFile log(showPlainMessage);
+    settings.load(&log);
     log.initlogfile(
         QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mensoDAT.log")),
         !instrument->inidata.disablelog);
@@ -109,8 +108,7 @@ int main(int argc, char** argv) {
         z5::shell::BenchWindow dialog(instrument->benchSetup, &window);
         QObject::connect(&dialog, &z5::shell::BenchWindow::applied, &dialog,
                          [&](const z5::audio::bench::BenchSetup& setup) {
-                             instrument->benchSetup = setup;
-                             station.bench().setSetup(setup);
+                             station.applyBenchSetup(setup, log);
                          });
         dialog.exec();
     });

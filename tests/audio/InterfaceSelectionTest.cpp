@@ -562,5 +562,25 @@ TEST(InterfaceSelectionDriver, FailuresAreReported) {
     }
 }
 
+TEST(InterfaceSelectionDriver, MissingChannelMessagesComeFromTheLanguageTable) {
+    VirtualBench bench;
+    ScriptedHost host;
+    host.driverNames = {"A"};
+    host.outputs = 0;
+    host.inputs = 0;
+    std::vector<std::string> messages;
+    InterfaceSelection selection(
+        bench.exclusiveDevices(), host, {}, {},
+        [&messages](int, const std::string& text) { messages.push_back(text); });
+    std::vector<int> numbers;
+    selection.setTexts([&numbers](const std::string& english, int number) {
+        numbers.push_back(number);
+        return "#" + std::to_string(number) + " " + english.substr(0, 5);
+    });
+    selection.ASIODriverWahl("A", true);
+    EXPECT_EQ(numbers, (std::vector<int>{328, 329}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"#328 Error", "#329 Error"}));
+}
+
 } // namespace
 } // namespace z5::audio

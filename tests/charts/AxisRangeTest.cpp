@@ -1,7 +1,10 @@
 #include "charts/RangeControls.h"
 #include "charts/XyChart.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <ostream>
 
@@ -137,6 +140,26 @@ TEST(AxisAutoScale, IgnoresHiddenChannelsAndUsesTheCurrentChannelsAxis) {
     EXPECT_FLOAT_EQ(chart->YAchse[2].MIN, 50);
     EXPECT_FLOAT_EQ(chart->YAchse[2].MAX, 100);
     EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, 100); // y1 untouched
+}
+
+TEST(AxisAutoScale, ValuesThatAreNotFiniteDoNotStretchTheAxis) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    auto chart = std::make_unique<XyChart>();
+    const float values[] = {kNan, 62, kInf, 81, -kInf, kNan};
+    std::copy(std::begin(values), std::end(values), chart->Data[1].DATAy.begin());
+    chart->Data[1].DATAxCount = 6;
+    chart->yautostart();
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, 50); // as for 62 .. 81 alone
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, 100);
+
+    // A channel without a single finite value leaves the axis as it is.
+    const float none[] = {kNan, kInf};
+    std::copy(std::begin(none), std::end(none), chart->Data[1].DATAy.begin());
+    chart->Data[1].DATAxCount = 2;
+    chart->YAchse[1].MIN = -7;
+    chart->yautostart();
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, -7);
 }
 
 TEST(XyRangeControls, XBarAppliesLogAndLinearRanges) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -146,6 +147,68 @@ TEST(ChartPolyline, BarStemsKeepEachColumnsHighestValue) {
     EXPECT_FLOAT_EQ(stems[0].value, 5);
     EXPECT_EQ(stems[0].top, (PixelPoint{chart->GetXlogF(1000), chart->GetyLIN(1, 5)}));
     EXPECT_FLOAT_EQ(stems[1].value, 3);
+}
+
+TEST(ChartPolyline, PointsThatAreNotFiniteBreakTheLine) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    auto chart = chart1600x900();
+    auto channel = std::make_unique<tdata>();
+    fill(channel->DATAx, channel->DATAy,
+         {{100, 0},
+          {200, kNan},
+          {300, 5},
+          {400, kInf},
+          {kNan, 7},
+          {500, -kInf},
+          {600, 10},
+          {700, 12}});
+    channel->DATAxCount = 8;
+    const auto at = [&](float f, float y) {
+        return PixelPoint{chart->GetXlogF(f), chart->GetyLIN(1, y)};
+    };
+    const std::vector<PixelPoint> expected = {at(100, 0), at(300, 5), at(600, 10), at(700, 12)};
+    const PolylineBreaks expectedBreaks = {1, 2}; // before 300 Hz and before 600 Hz
+
+    std::vector<ColumnSpan> columns;
+    curveColumns(*chart, *channel, 1, columns);
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_FALSE(columns[1].joined);
+    EXPECT_FALSE(columns[2].joined);
+    EXPECT_TRUE(columns[3].joined);
+    for (const ColumnSpan& c : columns) {
+        EXPECT_GE(c.low, chart->Starty);
+        EXPECT_LE(c.high, chart->Stoppy);
+    }
+
+    for (const Decimation decimation : {Decimation::MinMaxPerColumn, Decimation::None}) {
+        std::vector<PixelPoint> line;
+        PolylineBreaks breaks;
+        curvePolyline(*chart, *channel, 1, decimation, line, &breaks);
+        EXPECT_EQ(line, expected);
+        EXPECT_EQ(breaks, expectedBreaks);
+    }
+
+    const std::vector<BarStem> stems = curveStems(*chart, *channel, 1);
+    ASSERT_EQ(stems.size(), 4u);
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        EXPECT_EQ(stems[i].top, expected[i]);
+    }
+}
+
+TEST(ChartPolyline, ABreakInsideOneColumnStartsANewSpanThere) {
+    auto chart = chart1600x900();
+    auto channel = std::make_unique<tdata>();
+    fill(channel->DATAx, channel->DATAy,
+         {{1000, 0}, {1000.1f, std::numeric_limits<float>::quiet_NaN()}, {1000.2f, 20}});
+    channel->DATAxCount = 3;
+    std::vector<ColumnSpan> columns;
+    curveColumns(*chart, *channel, 1, columns);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].x, columns[1].x);
+    EXPECT_FALSE(columns[1].joined);
+    EXPECT_EQ(columns[0].high, chart->GetyLIN(1, 0));
+    EXPECT_EQ(columns[1].low, chart->GetyLIN(1, 20));
 }
 
 } // namespace

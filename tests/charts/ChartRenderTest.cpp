@@ -8,6 +8,7 @@
 #include <QTextItem>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -190,6 +191,87 @@ TEST(ChartRender, LegendShowsChannelTextsAndUnits) {
             << text.text.toStdString() << " at " << text.topLeft.x() << "," << text.topLeft.y();
     }
 }
+
+// How a chart reaches the pixels: decimated straight into the image, decimated through
+// QPainter (as on a printer; a clipped painter takes that path), or every point stroked.
+enum class DrawPath { Raster, Painter, EveryPoint };
+
+struct GapCase {
+    DrawPath path;
+    int pen;
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) {
+    const char* names[] = {"raster", "painter", "everypoint"};
+    *os << names[static_cast<int>(c.path)] << "_pen" << c.pen;
+}
+
+class ChartRenderGaps : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(ChartRenderGaps, PointsThatAreNotFiniteLeaveAGapInsideTheFrame) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const GapCase c = GetParam();
+    auto chart = emptyChart();
+    chart->LineColor = 0xFFFFFF;
+    chart->ShortTxtVisible = false; // the legend band is drawn in the channel's colour
+    tdata& channel = chart->Data[1];
+    fillRisingLine(channel);
+    channel.DATACOLOR = kRed;
+    channel.DATAPENwidth = static_cast<std::uint8_t>(c.pen);
+    std::fill(channel.DATAy.begin() + 80, channel.DATAy.begin() + 100, kNan); // many columns
+    channel.DATAy[130] = kInf;
+    channel.DATAy[131] = -kInf;
+    channel.DATAx[160] = kNan;
+    channel.DATAy[199] = kInf; // the last point
+
+    ChartRenderer renderer('.');
+    if (c.path == DrawPath::EveryPoint) {
+        renderer.setDecimation(Decimation::None);
+    }
+    QImage image(600, 499, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        if (c.path == DrawPath::Painter) {
+            painter.setClipRect(0, 0, 600, 499);
+        }
+        renderer.paint(*chart, painter, 600, 499);
+    }
+
+    // Nothing red beyond the frame (the pen reaches its width past a point at the edge).
+    const int reach = c.pen;
+    const QRect frame(QPoint(chart->Startx - reach, chart->Starty - reach),
+                      QPoint(chart->Stoppx + reach, chart->Stoppy + reach));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ASSERT_TRUE(frame.contains(x, y) || !isReddish(image.pixel(x, y)))
+                << "red pixel outside the frame at " << x << "," << y;
+        }
+    }
+    // The finite points are drawn ...
+    for (std::uint32_t i = 0; i < channel.DATAxCount; ++i) {
+        if (std::isfinite(channel.DATAx[i]) && std::isfinite(channel.DATAy[i])) {
+            const int x = chart->GetXlogF(channel.DATAx[i]);
+            const int y = chart->GetyLIN(1, channel.DATAy[i]);
+            EXPECT_TRUE(isRed(image.pixel(x, y))) << "point " << i << " at " << x << "," << y;
+        }
+    }
+    // ... and the line breaks where the points are missing.
+    const int gapFrom = chart->GetXlogF(channel.DATAx[79]) + reach + 1;
+    const int gapTo = chart->GetXlogF(channel.DATAx[100]) - reach - 1;
+    ASSERT_LT(gapFrom, gapTo);
+    for (int x = gapFrom; x <= gapTo; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            ASSERT_FALSE(isReddish(image.pixel(x, y))) << "ink in the gap at " << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChartDrawPaths, ChartRenderGaps,
+    ::testing::Values(GapCase{DrawPath::Raster, 1}, GapCase{DrawPath::Raster, 3},
+                      GapCase{DrawPath::Painter, 1}, GapCase{DrawPath::Painter, 3},
+                      GapCase{DrawPath::EveryPoint, 1}, GapCase{DrawPath::EveryPoint, 3}));
 
 int colourDistance(QRgb p, QRgb q) {
     return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),

@@ -3,9 +3,13 @@
 #include "core/NumberFormat.h"
 #include "support/DriverRig.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <tuple>
 
 using namespace z5::core;
+using z5::test::DriverRig;
 using z5::test::FakeAudio;
 using z5::test::FakeChart;
 using z5::test::FakeUi;
@@ -357,6 +361,141 @@ TEST_F(RunDriverTest, ShortCallbackBufferStopsBeforeTheRun) {
     EXPECT_NE(ui.messages[0].text.find("Current size= 512"), std::string::npos);
     EXPECT_EQ(ui.setupOpened, 1);
     EXPECT_FALSE(in.messenbusy);
+    EXPECT_FALSE(ui.startDown) << "Start is released for the next try";
+    EXPECT_TRUE(ui.startEnabled);
+
+    // With a larger buffer the next Start measures.
+    audio.bufferFrames = 1024;
+    pressStart();
+    EXPECT_EQ(passes, 1);
+}
+
+TEST_F(RunDriverTest, ShortCallbackBufferMessageComesFromTheLanguageTable) {
+    registerProcedure(kModeAMPLE);
+    audio.asio = true;
+    audio.bufferFrames = 256;
+    std::vector<int> asked;
+    in.texts.setTranslator([&asked](const std::string& english, int number) {
+        asked.push_back(number);
+        return number == 167 ? std::string("ASIO-Puffergröße zu klein. Aktuelle Größe= ") : english;
+    });
+
+    pressStart();
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "ASIO-Puffergröße zu klein. Aktuelle Größe= 256");
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 167), asked.end());
+    EXPECT_FALSE(ui.startDown);
+}
+
+// The device layer refuses a set-up it cannot simulate, in the middle of a sweep.
+struct DeviceRefusal : std::runtime_error {
+    DeviceRefusal() : std::runtime_error("bench: converter full-scale volts must be > 0") {}
+};
+
+TEST_F(RunDriverTest, AnErrorInAPassEndsTheRunWithItsTextAndLeavesTheStoreAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string expectedText;
+    };
+    const std::string stopped = "Measurement stopped by an error: ";
+    const Case cases[] = {
+        {"device error", [] { throw DeviceRefusal(); },
+         stopped + "bench: converter full-scale volts must be > 0"},
+        {"something not an exception class", [] { throw 42; }, stopped + "unknown error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverRig rig;
+        auto& [in, procedures, ui, chart, audio, mixer, log, driver] = rig;
+        in.inidata.calflag = 0;
+        in.inidata.MessagesConfirmXYOverwriting = false;
+        in.mode.Index = "03"; // electric response, slot 1
+        in.mode.lspindex = 3;
+        // What the store holds before: this channel, the next one (two-channel mode writes
+        // it) and another slot.
+        const auto fillCurve = [&](int channel, int slot, float y, const char* tag) {
+            PDatentyp curve = in.messdata(channel, slot);
+            curve->append(100.0f, y);
+            curve->append(200.0f, y + 1);
+            curve->bEinheitIndex = 13;
+            curve->sttag = tag;
+        };
+        fillCurve(3, 1, 10.0f, "before, channel 3");
+        fillCurve(4, 1, 20.0f, "before, channel 4");
+        fillCurve(2, 2, 30.0f, "impedance");
+
+        int passes = 0;
+        procedures.add(kModeAMPLE, [&](const ProcedureCall& call) {
+            ++passes;
+            for (int channel : {call.channel, nextChannel(call.channel)}) {
+                PDatentyp curve = in.messdata(channel, 1);
+                curve->eintraege = 0;
+                curve->bEinheitIndex = 11;
+                curve->sttag.clear();
+                for (int i = 0; i < 50; ++i) {
+                    curve->append(20.0f * static_cast<float>(i + 1), -1.0f);
+                }
+            }
+            if (passes == 1) {
+                c.fail();
+            }
+            return true;
+        });
+        ui.autoChecked = true;
+        ui.startDown = true;
+        driver.MessTaste(); // must not throw
+
+        EXPECT_EQ(passes, 1) << "the series ends with the failed pass";
+        EXPECT_EQ(ui.lastInfoLine().text, c.expectedText);
+        EXPECT_EQ(ui.lastInfoLine().colour, InfoColour::Red);
+        EXPECT_FALSE(in.messenbusy);
+        EXPECT_TRUE(ui.startEnabled);
+        EXPECT_FALSE(ui.startDown);
+        EXPECT_FALSE(ui.autoChecked);
+        EXPECT_EQ(mixer.calls.back(), "WaveOutAusDLL");
+        for (const auto& [channel, slot, y, tag] :
+             {std::tuple{3, 1, 10.0f, "before, channel 3"},
+              std::tuple{4, 1, 20.0f, "before, channel 4"}, std::tuple{2, 2, 30.0f, "impedance"}}) {
+            const TDatentyp& curve = *in.messdata(channel, slot);
+            SCOPED_TRACE(tag);
+            ASSERT_EQ(curve.eintraege, 2u);
+            EXPECT_EQ(curve.xx[0], 100.0f);
+            EXPECT_EQ(curve.yy[0], y);
+            EXPECT_EQ(curve.yy[1], y + 1);
+            EXPECT_EQ(curve.bEinheitIndex, 13);
+            EXPECT_EQ(curve.sttag, tag);
+        }
+
+        // Start works again, and measures.
+        ui.autoChecked = false;
+        ui.startDown = true;
+        driver.MessTaste();
+        EXPECT_EQ(passes, 2);
+        EXPECT_EQ(in.messdata(3, 1)->eintraege, 50u);
+        EXPECT_EQ(ui.lastInfoLine().text, "Measurement finished");
+        EXPECT_FALSE(in.messenbusy);
+    }
+}
+
+TEST_F(RunDriverTest, AnErrorOfTheDeviceSetUpBeforeThePassesEndsTheRunToo) {
+    // An audio interface that fails when the run applies its sample rate.
+    struct RefusingAudio : z5::test::FakeAudio {
+        void applySampleRate(int, int) override { throw DeviceRefusal(); }
+    } refusing;
+    RunDriver failing(in, procedures, RunDriver::Ports{ui, chart, refusing, mixer, log});
+    registerProcedure(kModeAMPLE);
+    ui.startDown = true;
+    failing.MessTaste();
+
+    EXPECT_EQ(passes, 0);
+    EXPECT_EQ(ui.lastInfoLine().text,
+              "Measurement stopped by an error: bench: converter full-scale volts must be > 0");
+    EXPECT_FALSE(in.messenbusy);
+    EXPECT_TRUE(ui.startEnabled);
+    EXPECT_FALSE(ui.startDown);
+    EXPECT_EQ(mixer.calls.back(), "WaveOutAusDLL");
 }
 
 TEST_F(RunDriverTest, MixerSequenceOnTheCallbackHostPath) {

@@ -46,6 +46,90 @@ TEST_F(Registry32Test, NamesCompareWithoutRegardToCase) {
     EXPECT_EQ(fileText().count(QStringLiteral("=dword:")), 1) << "one value, not two";
 }
 
+TEST_F(Registry32Test, OneSectionPerKeyPathWhateverTheCase) {
+    struct Value {
+        const char* section;
+        const char* name;
+        int value;
+    };
+    // Written in turn; a later write of a name in another case replaces the value.
+    const Value writes[] = {
+        {"System", "Rv", 470},  {"system", "lng", 1033}, {"SYSTEM", "Latenz", 50},
+        {"Z", "fmin", 20},      {"z", "fmax", 20000},    {"z", "FMIN", 30},
+        {"Ample\\Sub", "a", 1}, {"ample\\SUB", "b", 2},
+    };
+    const Value reads[] = {
+        {"SyStEm", "rv", 470}, {"System", "LNG", 1033}, {"system", "latenz", 50}, {"Z", "Fmin", 30},
+        {"Z", "fmax", 20000},  {"AMPLE\\sub", "A", 1},  {"ample\\sub", "B", 2},
+    };
+    const auto q = [](const char* text) { return QString::fromUtf8(text); };
+    const auto readAll = [&](Registry32& registry) {
+        for (const Value& r : reads) {
+            SCOPED_TRACE(std::string(r.section) + "/" + r.name);
+            const auto stored = registry.readInteger(q(r.section), q(r.name));
+            EXPECT_EQ(stored.status, ReadStatus::Present);
+            EXPECT_EQ(stored.value, r.value);
+        }
+    };
+    {
+        auto registry = open();
+        for (const Value& w : writes) {
+            registry->RegistryWriteInteger(q(w.section), q(w.name), w.value);
+        }
+        readAll(*registry);
+        ASSERT_TRUE(registry->sync());
+    }
+    const QString file = fileText();
+    // The first spelling of each section is the one kept.
+    for (const char* header : {"[z5A\\2.x\\System]", "[z5A\\2.x\\Z]", "[z5A\\2.x\\Ample\\Sub]"}) {
+        EXPECT_EQ(file.count(q(header), Qt::CaseInsensitive), 1) << header;
+        EXPECT_TRUE(file.contains(q(header))) << header;
+    }
+    EXPECT_EQ(file.count(QStringLiteral("=dword:")), 7) << file.toStdString();
+    readAll(*open());
+}
+
+TEST_F(Registry32Test, AFileWithBothSpellingsLoadsMergedAndIsWrittenBackAsOneSection) {
+    writeFile("[z5A\\2.x\\System]\n"
+              "Rv=dword:470\n"
+              "lng=dword:1\n"
+              "[z5A\\2.x\\system]\n"
+              "lng=dword:1033\n"
+              "Latenz=dword:50\n"
+              "[z5A\\2.x\\z]\n"
+              "fmin=dword:20\n"
+              "[z5A\\2.x\\Z]\n"
+              "fmax=dword:20000\n");
+    {
+        auto registry = open();
+        for (const QString& section : {QStringLiteral("System"), QStringLiteral("system")}) {
+            EXPECT_EQ(registry->RegistryReadInteger(section, QStringLiteral("Rv"), 0), 470);
+            EXPECT_EQ(registry->RegistryReadInteger(section, QStringLiteral("lng"), 0), 1033)
+                << "the later value of a name wins";
+            EXPECT_EQ(registry->RegistryReadInteger(section, QStringLiteral("Latenz"), 0), 50);
+        }
+        for (const QString& section : {QStringLiteral("Z"), QStringLiteral("z")}) {
+            EXPECT_EQ(registry->RegistryReadInteger(section, QStringLiteral("fmin"), 0), 20);
+            EXPECT_EQ(registry->RegistryReadInteger(section, QStringLiteral("fmax"), 0), 20000);
+        }
+        registry->RegistryWriteInteger(QStringLiteral("SYSTEM"), QStringLiteral("Mode_Index"), 3);
+        ASSERT_TRUE(registry->sync());
+    }
+    const QString file = fileText();
+    EXPECT_EQ(file.count(QStringLiteral("[z5A\\2.x\\System]"), Qt::CaseInsensitive), 1);
+    EXPECT_EQ(file.count(QStringLiteral("[z5A\\2.x\\z]"), Qt::CaseInsensitive), 1);
+    EXPECT_TRUE(file.contains(QStringLiteral("[z5A\\2.x\\System]")));
+    EXPECT_TRUE(file.contains(QStringLiteral("[z5A\\2.x\\z]")));
+    EXPECT_EQ(file.count(QStringLiteral("=dword:")), 6) << file.toStdString();
+    auto registry = open();
+    EXPECT_EQ(registry->RegistryReadInteger(QStringLiteral("system"), QStringLiteral("lng"), 0),
+              1033);
+    EXPECT_EQ(
+        registry->RegistryReadInteger(QStringLiteral("system"), QStringLiteral("mode_index"), 0),
+        3);
+    EXPECT_EQ(registry->RegistryReadInteger(QStringLiteral("Z"), QStringLiteral("FMAX"), 0), 20000);
+}
+
 TEST_F(Registry32Test, KindsSurviveTheFile) {
     const QString text = QStringLiteral("C:\\Mess \"Daten\"\nzweite Zeile; ä=ß");
     {

@@ -3,16 +3,24 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "procedures/AmplaSettings.h"
+#include "settings/Language.h"
 #include "shell/ChartStation.h"
+#include "shell/LanguageSetup.h"
 #include "shell/MainWindow.h"
+#include "shell/StatusBarWidget.h"
 #include "support/FakeDevices.h"
+#include "support/FakeUi.h"
+#include "support/ScopedEnv.h"
+#include "support/WindowServices.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace z5;
@@ -111,6 +119,119 @@ TEST(MeasurementStation, MeasuredCurveAppearsOnTheChart) {
         }
     }
     EXPECT_GT(pixels, 100);
+}
+
+QString infoLine(const shell::MainWindow& window) {
+    return window.findChild<shell::StatusBarWidget*>("StatusBar2")->panelText(0);
+}
+
+TEST(MeasurementStation, ABenchThatRefusesItsSetUpEndsTheRunAndTheCurvesStay) {
+    StationRig rig;
+    auto& [instrument, mixer, chart, log, station, window] = rig;
+    // The device layer fails in the middle of the run: it cannot simulate this converter.
+    audio::bench::BenchSetup refused = instrument.benchSetup;
+    refused.converter.outputFullScaleVolts = 0.0;
+    station.bench().setSetup(refused);
+    core::PDatentyp earlier = instrument.messdata(3, 1);
+    earlier->append(100.0f, -3.0f);
+    earlier->append(1000.0f, -1.0f);
+    earlier->bEinheitIndex = 11;
+    earlier->sttag = "earlier run";
+
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
+    window.findChild<QPushButton*>("k3")->click();
+    auto* start = window.findChild<QPushButton*>("messen");
+    start->click();
+
+    EXPECT_EQ(infoLine(window), QStringLiteral("Measurement stopped by an error: bench: converter "
+                                               "full-scale volts must be > 0"));
+    EXPECT_FALSE(instrument.messenbusy);
+    EXPECT_FALSE(start->isChecked());
+    EXPECT_TRUE(start->isEnabled());
+    ASSERT_EQ(earlier->eintraege, 2u) << "the stored curve is untouched";
+    EXPECT_EQ(earlier->yy[1], -1.0f);
+    EXPECT_EQ(earlier->bEinheitIndex, 11);
+    EXPECT_EQ(earlier->sttag, "earlier run");
+
+    // Once the bench is set up right, the next Start measures.
+    station.bench().setSetup(instrument.benchSetup);
+    start->click();
+    EXPECT_GT(earlier->eintraege, 20u);
+    EXPECT_FALSE(instrument.messenbusy);
+    EXPECT_FALSE(infoLine(window).startsWith(QStringLiteral("Measurement stopped")));
+}
+
+TEST(MeasurementStation, BenchWindowValuesTheBenchCannotSimulateTakeTheirDefaults) {
+    StationRig rig;
+    test::RecordingLog benchLog;
+    audio::bench::BenchSetup entered = rig.instrument.benchSetup;
+    entered.load.driver.Mms = 0.0; // no mass, and no Vas to take it from
+    entered.load.driver.Re = 4.0;
+    const audio::bench::BenchSetup applied = rig.station.applyBenchSetup(entered, benchLog);
+    EXPECT_EQ(applied.load.driver.Mms, 0.010);
+    EXPECT_EQ(applied.load.driver.Re, 4.0);
+    EXPECT_EQ(rig.instrument.benchSetup.load.driver.Mms, 0.010);
+    EXPECT_EQ(rig.station.bench().setup().load.driver.Mms, 0.010);
+    ASSERT_EQ(benchLog.entries.size(), 1u);
+    EXPECT_EQ(benchLog.entries[0].second,
+              "Bench; \"Driver Mms\" 0 cannot be simulated; default 0.01 used");
+}
+
+// The power unit of the electric response is microwatts into the reference load: 1 mW is
+// 0 dBm, so P / uW = 1000 x 10^(L / 10 dB) for the level L in dBm(Z) of the same signal.
+TEST(MeasurementStation, ElectricResponseInMicrowattsIsLabelledMicrowatts) {
+    ChartedStationRig rig;
+    auto& [instrument, mixer, log, chart, station, window] = rig;
+    instrument.inidata.KALDATA[1].wavvalue = 20000;
+    instrument.panel.TrackBarlae = 0;
+    instrument.panel.TrackBarnae = 10;
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
+    auto* unit = window.findChild<QComboBox*>("cbAmpleEinheit");
+    const auto measureInto = [&](int channel, int unitItem) {
+        unit->setCurrentIndex(unitItem);
+        emit unit->activated(unitItem); // as a choice of the user
+        window.findChild<QPushButton*>(QStringLiteral("k%1").arg(channel))->click();
+        window.findChild<QPushButton*>("messen")->click();
+    };
+    measureInto(1, 5); // "dBm(Z)"
+    measureInto(2, 4); // "µW(Z)"
+
+    EXPECT_EQ(chart.chart().Data[1].dataeinheit, "dBm(Z)");
+    EXPECT_EQ(chart.chart().Data[2].dataeinheit, "µW(Z)");
+    const core::TDatentyp& dbm = *instrument.messdata(1, 1);
+    const core::TDatentyp& microwatts = *instrument.messdata(2, 1);
+    ASSERT_GT(dbm.eintraege, 20u);
+    ASSERT_EQ(microwatts.eintraege, dbm.eintraege);
+    for (std::uint32_t i = 0; i < dbm.eintraege; ++i) {
+        const double expected = 1000.0 * std::pow(10.0, dbm.yy[i] / 10.0);
+        // Both runs read the same bench; their RMS digits are rounded to integers.
+        EXPECT_NEAR(microwatts.yy[i], expected, 0.01 * expected) << dbm.xx[i] << " Hz";
+    }
+}
+
+// A callback host with a short buffer: the German message of the language file, and Start is
+// released.
+TEST(StartChecks, ShortCallbackBufferSaysSoInTheUsersLanguageAndReleasesStart) {
+    test::ScopedEnv env;
+    env.setUserLanguage("de_DE.UTF-8");
+    test::WindowServices services;
+    services.audio.asio = true;
+    services.audio.bufferFrames = 512;
+    settings::Language language({}, QStringLiteral(Z5_DATA_DIR));
+    ASSERT_TRUE(shell::setUpLanguage(language, services.instrument.texts));
+    shell::MainWindow window(services.services(), true);
+    shell::applyLanguage(window, language);
+
+    auto* start = window.findChild<QPushButton*>("messen");
+    testing::internal::CaptureStderr();
+    start->click();
+    const std::string shown = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(shown.find("ASIO-Puffergröße"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("= 512\n"), std::string::npos) << shown;
+    EXPECT_FALSE(start->isChecked());
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(services.instrument.messenbusy);
 }
 
 TEST(MeasurementStation, PresetKeysFillTheFrequencyDisplays) {

@@ -3,15 +3,20 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/ProcedureRegistry.h"
+#include "procedures/AmplaSettings.h"
 #include "shell/MainWindow.h"
+#include "shell/MeasurementStation.h"
 #include "shell/SegmentDisplayWidget.h"
+#include "support/FakeUi.h"
 #include "support/WindowServices.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace z5;
@@ -27,13 +32,14 @@ struct ProgramRun : test::WindowServices {
         context.documentsFolder = QStringLiteral("/home/user/Documents");
         context.showMessage = [&shown](const std::string& text) { shown.push_back(text); };
         programSettings = std::make_unique<shell::ProgramSettings>(arguments, instrument, context);
-        programSettings->load();
+        programSettings->load(&loadLog);
         window = std::make_unique<shell::MainWindow>(services(), true);
     }
     template <typename T> T* find(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
 
+    test::RecordingLog loadLog;
     std::unique_ptr<shell::ProgramSettings> programSettings;
     std::unique_ptr<shell::MainWindow> window;
 };
@@ -93,6 +99,92 @@ TEST(ProgramSettings, TheUsersRangeSurvivesAnExitInTheAcousticMode) {
     EXPECT_EQ(second.instrument.panel.fmax, "8000");
     second.find<QTabWidget>("PageControlMode")->setCurrentIndex(1);
     EXPECT_EQ(second.find<shell::SegmentDisplayWidget>("fmin")->text(), "150");
+}
+
+TEST(ProgramSettings, BenchValuesTheBenchCannotSimulateLoadTheirDefaultsAndAreLogged) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        double expected;
+        std::function<double(const audio::bench::BenchSetup&)> field;
+        const char* logged; // empty: the value is kept, nothing logged
+    };
+    using audio::bench::BenchSetup;
+    const Case cases[] = {
+        {"Output full scale", "double:0", 2.0,
+         [](const BenchSetup& b) { return b.converter.outputFullScaleVolts; },
+         "Bench; \"Output full scale\" 0 cannot be simulated; default 2 used"},
+        {"Input full scale", "double:-1.5", 2.0,
+         [](const BenchSetup& b) { return b.converter.inputFullScaleVolts; },
+         "Bench; \"Input full scale\" -1.5 cannot be simulated; default 2 used"},
+        {"Rv", "double:0", 470.0, [](const BenchSetup& b) { return b.Rv; },
+         "Bench; \"Rv\" 0 cannot be simulated; default 470 used"},
+        {"Driver Qes", "double:-0.2", 0.5, [](const BenchSetup& b) { return b.load.driver.Qes; },
+         "Bench; \"Driver Qes\" -0.2 cannot be simulated; default 0.5 used"},
+        {"Mic distance", "double:0", 1.0, [](const BenchSetup& b) { return b.microphone.distance; },
+         "Bench; \"Mic distance\" 0 cannot be simulated; default 1 used"},
+        {"Latency", "dword:-48", 0.0,
+         [](const BenchSetup& b) { return double(b.converter.latencySamples); },
+         "Bench; \"Latency\" -48 cannot be simulated; default 0 used"},
+        {"Output full scale", "double:1.5", 1.5,
+         [](const BenchSetup& b) { return b.converter.outputFullScaleVolts; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.stored);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("z5.ini"));
+        {
+            QFile settings(file);
+            ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+            settings.write("[z5A\\2.x\\Bench]\n" + QByteArray(c.name) + "=" + c.stored + "\n");
+        }
+        std::vector<std::string> shown;
+        ProgramRun run({QStringLiteral("tessaroz5A"), QStringLiteral("--settings"), file,
+                        QStringLiteral("--program-dir"), dir.path()},
+                       shown);
+        EXPECT_EQ(c.field(run.instrument.benchSetup), c.expected);
+        std::vector<std::string> benchLines;
+        for (const auto& [level, text] : run.loadLog.entries) {
+            if (text.rfind("Bench; ", 0) == 0) {
+                benchLines.push_back(text);
+                EXPECT_EQ(level, core::MsgDlgType::Warning);
+            }
+        }
+        EXPECT_EQ(benchLines,
+                  *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
+    }
+}
+
+TEST(ProgramSettings, ASettingsFileWithAZeroOutputFullScaleStillMeasures) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("z5.ini"));
+    {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[z5A\\2.x\\Bench]\nOutput full scale=double:0\n");
+    }
+    // The program's start: settings, then the station on the bench they describe, the window.
+    core::Instrument instrument;
+    settings::RegisContext context;
+    context.programVersion = shell::ProgramSettings::programVersion();
+    context.documentsFolder = dir.path();
+    shell::ProgramSettings programSettings({QStringLiteral("tessaroz5A"),
+                                            QStringLiteral("--settings"), file,
+                                            QStringLiteral("--program-dir"), dir.path()},
+                                           instrument, context);
+    test::RecordingLog log;
+    programSettings.load(&log);
+    test::RecordingMixer mixer;
+    test::FakeChart chart;
+    shell::MeasurementStation station(instrument, mixer);
+    shell::MainWindow window({instrument, station.procedures(), chart, station.audio(), mixer, log},
+                             true);
+    station.connect(window, chart, log, procedures::defaultAmplaSettings());
+
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
+    window.findChild<QPushButton*>("messen")->click();
+    EXPECT_GT(instrument.messdata(1, 1)->eintraege, 20u);
+    EXPECT_FALSE(instrument.messenbusy);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/LogSink.h"
 #include "core/UiPort.h"
 
 #include <array>
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace z5::test {
@@ -153,6 +155,14 @@ public:
         return texts;
     }
     const InfoLine& lastInfoLine() const { return infoLines.back(); }
+};
+
+// A log that keeps its entries.
+struct RecordingLog : core::LogSink {
+    std::vector<std::pair<core::MsgDlgType, std::string>> entries;
+    void InsertLogEntry(core::MsgDlgType level, const std::string& text) override {
+        entries.emplace_back(level, text);
+    }
 };
 
 } // namespace z5::test
