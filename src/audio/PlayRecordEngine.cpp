@@ -24,6 +24,7 @@ constexpr int kWaitTries = 300;
 constexpr int kWaitStepMs = 10;
 constexpr int kInitDurationMs = 500;
 constexpr std::size_t kMinHostBuffer = 1024;
+constexpr int kShortBufferText = 167; // number of the short-buffer message
 
 std::string hex8(int value) {
     char text[9];
@@ -386,8 +387,10 @@ void PlayRecordEngine::ASIOInitStart() {
     ASIOoutbuffapp.assign(m_outputChannels, std::vector<float>(frames, 0.0f));
     ASIOinbuffapp.assign(m_inputChannels, std::vector<float>(frames, 0.0f));
     if (m_warnShortBuffer && ASIOBuffersize < kMinHostBuffer) {
-        message(kError, "ASIO Buffer size low. Set the buffer frame size to 1024..2048 in setup "
-                        "/Audio Interface / ASIO control. Current size= " +
+        const std::string english = "ASIO Buffer size low. Set the buffer frame size to "
+                                    "1024..2048 in setup /Audio Interface / ASIO control. "
+                                    "Current size= ";
+        message(kError, (m_hooks.text ? m_hooks.text(english, kShortBufferText) : english) +
                             std::to_string(ASIOBuffersize));
         m_warnShortBuffer = false;
     }

@@ -18,6 +18,8 @@ namespace z5::audio {
 struct EngineHooks {
     // A message box; kind as message-box kinds (0 warning, 1 error, 2 information).
     std::function<void(int kind, const std::string& text)> message;
+    // The text of a numbered message in the user's language; none: the English text.
+    std::function<std::string(const std::string& english, int number)> text;
     std::function<void(const std::string& text)> debug;
     std::function<void()> processEvents;
     std::function<void(int ms)> sleepMs;

@@ -59,4 +59,10 @@ std::string TextTable::pick(const std::string& english, const std::string& germa
     return m_german ? german : english;
 }
 
+std::string TextTable::stoppedByError(const std::string& error) const {
+    const std::string what = error.empty() ? pick("unknown error", "unbekannter Fehler") : error;
+    return pick("Measurement stopped by an error: " + what,
+                "Messung wegen eines Fehlers abgebrochen: " + what);
+}
+
 } // namespace z5::core

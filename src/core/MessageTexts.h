@@ -29,6 +29,8 @@ public:
     std::string translate(const std::string& english, int number) const;
     // One of a built-in pair of texts.
     std::string pick(const std::string& english, const std::string& german) const;
+    // "Measurement stopped by an error: " and the error's text (an empty one is "unknown").
+    std::string stoppedByError(const std::string& error) const;
 
     // The built-in English text of a number; empty when the number has none.
     static std::string_view englishText(int number);

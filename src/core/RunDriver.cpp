@@ -330,12 +330,8 @@ void RunDriver::endAfterError(const std::string& what) {
 }
 
 void RunDriver::showFailure(const std::string& error) {
-    const std::string what =
-        error.empty() ? m_instrument.texts.pick("unknown error", "unbekannter Fehler") : error;
-    m_ports.log.InsertLogEntry(MsgDlgType::Error, "Main_f/MessenStart: Fehler: " + what);
-    ShowInfoString(m_instrument.texts.pick("Measurement stopped by an error: " + what,
-                                           "Messung wegen eines Fehlers abgebrochen: " + what),
-                   InfoColour::Red);
+    m_ports.log.InsertLogEntry(MsgDlgType::Error, "Main_f/MessenStart: Fehler: " + error);
+    ShowInfoString(m_instrument.texts.stoppedByError(error), InfoColour::Red);
 }
 
 void RunDriver::runSeries() {

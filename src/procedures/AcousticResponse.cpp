@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -186,15 +187,26 @@ int AcousticResponse::CheckAmplaSignal(int& deltadb) {
     const std::int16_t level = audio::dsp::SetWord_dB(28672, slider);
     const std::int16_t left = in.panel.amplaMute1 ? kMutedLevel : level;
     const std::int16_t right = in.panel.amplaMute2 ? kMutedLevel : level;
-    m_context.audio.announceMode(core::kModeAMPLA, false);
-    if (in.panel.amplaSignalNoise) {
-        audio.engine().SetDurationRecPlay(in.inidata.Ampla.dauer_ms);
-        // Noise levels: channel 1 plays the first level.
-        audio.engine().WavePlayRec(1, 0, left, right, 0,
-                                   static_cast<std::uint32_t>(in.inidata.iNoiseFadeInOut),
-                                   in.inidata.LatenzDefault, audio.wdmFlag());
+    int measured = 0;
+    try {
+        m_context.audio.announceMode(core::kModeAMPLA, false);
+        if (in.panel.amplaSignalNoise) {
+            audio.engine().SetDurationRecPlay(in.inidata.Ampla.dauer_ms);
+            // Noise levels: channel 1 plays the first level.
+            audio.engine().WavePlayRec(1, 0, left, right, 0,
+                                       static_cast<std::uint32_t>(in.inidata.iNoiseFadeInOut),
+                                       in.inidata.LatenzDefault, audio.wdmFlag());
+        }
+        measured = GetSignalUeff();
+    } catch (const std::exception& error) {
+        // The device refused: nothing was measured, the check says why.
+        m_context.log.InsertLogEntry(core::MsgDlgType::Error,
+                                     std::string("Messen/CheckAmplaSignal: Fehler: ") +
+                                         error.what());
+        ui.showInfoLine(in.texts.stoppedByError(error.what()), core::InfoColour::Red);
+        deltadb = 10;
+        return -1;
     }
-    int measured = GetSignalUeff();
     measured = measured == 0 ? 1 : measured;
     ui.delay(1);
 

@@ -62,6 +62,9 @@ audio::EngineHooks AudioChain::engineHooks() {
             m_ui->message(dialogKind(kind), text, core::kButtonOk);
         }
     };
+    hooks.text = [this](const std::string& english, int number) {
+        return m_instrument.texts.translate(english, number);
+    };
     hooks.processEvents = [this] {
         if (m_ui != nullptr) {
             m_ui->processEvents();

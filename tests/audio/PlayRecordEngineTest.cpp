@@ -4,6 +4,7 @@
 #include "audio/device/bench/VirtualBench.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -302,10 +303,43 @@ TEST(PlayRecordEngineHost, AStopTimeBeyond500BlocksEndsThroughTheShortTimer) {
     EXPECT_FALSE(rig.bench.callbackHost().isActive());
 }
 
-TEST(PlayRecordEngineHost, ShortBufferWarningOnce) {
+// A callback host with short blocks that never runs.
+class ShortBlockHost final : public z5::audio::device::CallbackHost {
+public:
+    std::vector<std::string> drivers() override { return {"short"}; }
+    bool selectDriver(std::size_t) override { return true; }
+    int selectedDriver() const override { return 0; }
+    std::size_t bufferFrames() const override { return 256; }
+    double sampleRate() const override { return kRate; }
+    bool setSampleRate(double) override { return false; }
+    bool canSampleRate(double rate) const override { return rate == kRate; }
+    std::size_t inputChannels() const override { return 2; }
+    std::size_t outputChannels() const override { return 2; }
+    std::string inputChannelName(std::size_t) const override { return "in"; }
+    std::string outputChannelName(std::size_t) const override { return "out"; }
+    void setBlockCallback(z5::audio::device::BlockCallback) override {}
+    bool setActive(bool) override { return false; }
+    bool isActive() const override { return false; }
+    void setEventHandler(std::function<void(z5::audio::device::HostEvent)>) override {}
+};
+
+TEST(PlayRecordEngineHost, ShortBufferWarningOnceInTheUsersLanguage) {
     // The bench host's blocks are 1024 frames: no warning.
     HostRig rig(resistorInZ());
     EXPECT_TRUE(rig.messages.empty());
+
+    ShortBlockHost host;
+    SignalGenerator generator{7};
+    std::vector<std::string> messages;
+    EngineHooks hooks;
+    hooks.message = [&](int, const std::string& text) { messages.push_back(text); };
+    hooks.text = [](const std::string&, int number) {
+        return number == 167 ? std::string("Puffer zu klein: ") : std::string("?");
+    };
+    PlayRecordEngine engine(generator, nullptr, &host, hooks);
+    engine.ASIOInitStart();
+    engine.ASIOInitStart();
+    EXPECT_EQ(messages, std::vector<std::string>{"Puffer zu klein: 256"}) << "once, text 167";
 }
 
 } // namespace

@@ -423,6 +423,20 @@ TEST(AcousticResponse, SignalCheckAgainstTheNoiseWindow) {
     }
 }
 
+TEST(AcousticResponse, SignalCheckOnADeviceThatRefusesSaysWhy) {
+    BenchSetup refused = driverWithMicrophone();
+    refused.converter.outputFullScaleVolts = 0.0; // nothing the bench can simulate
+    BenchRig rig(refused);
+    rig.selectMode(core::kModeAMPLA);
+    int deltadb = 0;
+    EXPECT_EQ(rig.procedures.acoustic().CheckAmplaSignal(deltadb), -1);
+    EXPECT_EQ(deltadb, 10);
+    ASSERT_FALSE(rig.ui.infoLines.empty());
+    EXPECT_EQ(rig.ui.infoLines.back().text.rfind("Measurement stopped by an error: ", 0), 0u)
+        << rig.ui.infoLines.back().text;
+    EXPECT_EQ(rig.ui.infoLines.back().colour, core::InfoColour::Red);
+}
+
 TEST(ExternalResponse, NewTonesAddSortedPointsAndNearOnesNone) {
     BenchSetup setup;
     setup.external.rmsDigits = 1000.0;
