@@ -174,6 +174,7 @@ TEST(ProgramSettings, ASettingsFileWithAZeroOutputFullScaleStillMeasures) {
                                            instrument, context);
     test::RecordingLog log;
     programSettings.load(&log);
+    instrument.inidata.KALDATA[1].wavvalue = 20000; // the electric level, calibrated
     test::RecordingMixer mixer;
     test::FakeChart chart;
     shell::MeasurementStation station(instrument, mixer);
