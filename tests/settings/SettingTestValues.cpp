@@ -1,0 +1,50 @@
+#include "SettingTestValues.h"
+
+#include "settings/NumberText.h"
+
+#include <map>
+
+namespace z5::settings::test {
+
+std::string settingId(const SettingEntry& entry) {
+    return entry.section + " / " + entry.name;
+}
+
+SettingValue testValue(const SettingEntry& entry) {
+    static const std::map<std::string, SettingValue> special = {
+        {"xy / decades", 2},
+        {"Form / Mode_Index", 7},
+        {"Form / fmin", std::string("100")},
+        {"Form / fmax", std::string("5000")},
+        {"System / Export LspCAD Delemiter", 59},
+        {"Bench / Position", 2},
+        {"Bench / Load", 1},
+        {"Bench / Bits", 24},
+        {"Bench / Sample rate", 96000},
+        {"Bench / Two-port HP order", 2},
+        {"Bench / Two-port LP order", 1},
+    };
+    if (const auto it = special.find(settingId(entry)); it != special.end()) {
+        return it->second;
+    }
+    if (entry.section == "f Range") {
+        return entry.name.rfind("fmin", 0) == 0 ? 30 : 15000;
+    }
+    switch (entry.kind) {
+    case SettingKind::Integer:
+        return asInt(entry.def) + 3;
+    case SettingKind::Boolean:
+        return !asBool(entry.def);
+    case SettingKind::Float:
+        return asDouble(entry.def) + 1.25;
+    case SettingKind::String:
+        return "Wert ä/" + entry.name;
+    case SettingKind::Decimal:
+        return *parseUserNumber(SetDecimalPoint(asString(entry.def), entry.decimals)) + 1.5;
+    case SettingKind::DecimalText:
+        return SetDecimalPoint("2.5", entry.decimals);
+    }
+    return {};
+}
+
+} // namespace z5::settings::test
