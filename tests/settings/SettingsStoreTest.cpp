@@ -4,6 +4,7 @@
 #include "settings/Regis.h"
 #include "settings/Registry32.h"
 #include "settings/SettingsTable.h"
+#include "SettingTestValues.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,52 +14,12 @@
 
 using namespace z5::settings;
 using z5::core::Instrument;
+using z5::settings::test::testValue;
 
 namespace {
 
-const std::string kVersionMessage =
-    "New software version detected. Please renew the system calibration!";
-
 std::string id(const SettingEntry& entry) {
-    return entry.section + " / " + entry.name;
-}
-
-// A value of the entry's kind that differs from its default and survives its corrections.
-SettingValue testValue(const SettingEntry& entry) {
-    static const std::map<std::string, SettingValue> special = {
-        {"xy / decades", 2},
-        {"Form / Mode_Index", 7},
-        {"Form / fmin", std::string("100")},
-        {"Form / fmax", std::string("5000")},
-        {"System / Export LspCAD Delemiter", 59},
-        {"Bench / Position", 2},
-        {"Bench / Load", 1},
-        {"Bench / Bits", 24},
-        {"Bench / Sample rate", 96000},
-        {"Bench / Two-port HP order", 2},
-        {"Bench / Two-port LP order", 1},
-    };
-    if (const auto it = special.find(id(entry)); it != special.end()) {
-        return it->second;
-    }
-    if (entry.section == "f Range") {
-        return entry.name.rfind("fmin", 0) == 0 ? 30 : 15000;
-    }
-    switch (entry.kind) {
-    case SettingKind::Integer:
-        return asInt(entry.def) + 3;
-    case SettingKind::Boolean:
-        return !asBool(entry.def);
-    case SettingKind::Float:
-        return asDouble(entry.def) + 1.25;
-    case SettingKind::String:
-        return "Wert ä/" + entry.name;
-    case SettingKind::Decimal:
-        return *parseUserNumber(SetDecimalPoint(asString(entry.def), entry.decimals)) + 1.5;
-    case SettingKind::DecimalText:
-        return SetDecimalPoint("2.5", entry.decimals);
-    }
-    return {};
+    return test::settingId(entry);
 }
 
 // Entries whose value another entry or a rule after loading also decides; tested one by one.
@@ -120,39 +81,6 @@ protected:
     std::vector<std::string> shown;
     std::vector<int> languages;
 };
-
-TEST_F(SettingsStoreTest, FirstStartGivesEveryDefault) {
-    // Start from a session where every value differs from its default.
-    auto in = std::make_unique<Instrument>();
-    for (const SettingEntry& entry : settingsTable()) {
-        entry.load(*in, testValue(entry));
-    }
-    load(*in);
-
-    // Values that keep their state when the store has nothing for them, or that a rule after
-    // loading decides, are checked below.
-    const std::set<std::string> ruled = {"System / Cal Flag", "System / KORAX Port Active",
-                                         "System / dir measure", "SPL / RT60", "SPL / BURST"};
-    for (const SettingEntry& entry : settingsTable()) {
-        if (ruled.count(id(entry)) || entry.section == "f Range" ||
-            (entry.section.rfind("MODE", 0) == 0 && entry.kind == SettingKind::String)) {
-            continue;
-        }
-        SettingValue expected = entry.def;
-        if (entry.kind == SettingKind::Decimal) {
-            expected = *parseUserNumber(SetDecimalPoint(asString(entry.def), entry.decimals));
-        } else if (entry.kind == SettingKind::DecimalText) {
-            expected = SetDecimalPoint(asString(entry.def), entry.decimals);
-        }
-        expectSameValue(entry, expected, entry.save(*in));
-    }
-    EXPECT_EQ(in->inidata.calflag, 253) << "a first start asks for a new calibration";
-    EXPECT_EQ(shown, std::vector<std::string>{kVersionMessage}) << "once";
-    EXPECT_EQ(in->vardobox.Auto, 0);
-    EXPECT_EQ(in->Pfad[1], "/home/user/Documents/z5Analyzer");
-    EXPECT_EQ(in->Pfad[2], "/opt/z5/bin");
-    EXPECT_EQ(languages, std::vector<int>{0});
-}
 
 TEST_F(SettingsStoreTest, BuiltInRangesCaptionsAndColoursStayOnAFirstStart) {
     Instrument in;
