@@ -15,8 +15,8 @@ constexpr std::uint32_t kSilenceHz = 1;
 constexpr std::uint32_t kNoFade = 0;
 
 std::int16_t digits(int level) {
-    return static_cast<std::int16_t>(std::clamp<int>(level, std::numeric_limits<std::int16_t>::min(),
-                                                     std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(std::clamp<int>(
+        level, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 } // namespace
@@ -28,9 +28,9 @@ std::int16_t TestSignalOutput(PlayRecordEngine& engine, int wtype, int freq, int
         return static_cast<std::int16_t>(
             engine.WavePlayRec(kToneKind, kSine, 0, 0, kSilenceHz, kNoFade, latencyMs, path));
     }
-    return static_cast<std::int16_t>(engine.WavePlayRec(kToneKind, wtype, digits(ampA),
-                                                        digits(ampB), static_cast<std::uint32_t>(freq),
-                                                        kNoFade, latencyMs, path));
+    return static_cast<std::int16_t>(
+        engine.WavePlayRec(kToneKind, wtype, digits(ampA), digits(ampB),
+                           static_cast<std::uint32_t>(freq), kNoFade, latencyMs, path));
 }
 
 } // namespace z5::audio

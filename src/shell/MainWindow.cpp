@@ -273,7 +273,7 @@ void MainWindow::buildRunPanel(QWidget* parent) {
         row->addWidget(label);
     }
 
-    auto* bench = new QPushButton(QStringLiteral("Bench..."), parent);
+    auto* bench = new QPushButton(qs(m_instrument.texts.pick("Bench...", "Messplatz...")), parent);
     bench->setObjectName(QStringLiteral("sbBench"));
     bench->setToolTip(QStringLiteral("Virtual bench: sound card, adapter and device under test"));
     connect(bench, &QPushButton::clicked, this, [this] {
@@ -342,7 +342,8 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
     viewButton("mi", "Impedance", "View impedance graph", 2, 232);
 
     // No text number: a built-in pair.
-    auto* clearAll = new QPushButton(qs(m_instrument.texts.pick("Clear all", "Alle löschen")), parent);
+    auto* clearAll =
+        new QPushButton(qs(m_instrument.texts.pick("Clear all", "Alle löschen")), parent);
     clearAll->setObjectName(QStringLiteral("pnNeuMess"));
     connect(clearAll, &QPushButton::clicked, this, [this] {
         if (m_chartTransfer != nullptr && !m_instrument.messenbusy) {
@@ -352,10 +353,15 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
     });
     row->addWidget(clearAll);
     // The chart assistant and the data editor are separate windows still to come.
-    for (const auto& [name, caption] :
-         {std::pair{"pnAddxyText", "Open xy assistant"}, std::pair{"pnEDIT", "Data editor"}}) {
-        auto* companion = new QPushButton(QString::fromLatin1(caption), parent);
-        companion->setObjectName(QString::fromLatin1(name));
+    struct Companion {
+        const char* name;
+        const char* english;
+        const char* german;
+    };
+    for (const Companion& c : {Companion{"pnAddxyText", "Open xy assistant", "XY-Assistent öffnen"},
+                               Companion{"pnEDIT", "Data editor", "Dateneditor"}}) {
+        auto* companion = new QPushButton(qs(m_instrument.texts.pick(c.english, c.german)), parent);
+        companion->setObjectName(QString::fromLatin1(c.name));
         companion->setEnabled(false);
         row->addWidget(companion);
     }

@@ -27,8 +27,7 @@ public:
     static constexpr int kLevelDigits = 15000;
     static constexpr int kDurationMs = 500; // as long as a test signal of the setup
 
-    TestTone(core::Instrument& instrument, core::UiPort& ui, core::AudioPort& audio,
-             Player player);
+    TestTone(core::Instrument& instrument, core::UiPort& ui, core::AudioPort& audio, Player player);
 
     // Plays the tone. False when it could not: a measurement runs, or the run failed, which
     // the information line then reports.

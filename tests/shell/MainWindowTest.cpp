@@ -221,9 +221,9 @@ TEST(MainWindowStart, StartModeAndLimitsAgree) {
     // (THD alone would raise fmin to 50 Hz). Modes with a tab keep their own limits; the
     // impedance mode here starts at 30 Hz.
     const Case cases[] = {
-        {1, 0, 1, "20"},  {2, 0, 1, "20"},  {3, 1, 3, "20"},  {4, 0, 1, "20"},
-        {5, 2, 5, "30"},  {6, 4, 6, "20"},  {7, 0, 1, "20"},  {8, 0, 1, "20"},
-        {9, 3, 9, "20"},  {10, 0, 1, "20"}, {11, 5, 11, "20"}, {12, 6, 12, "20"},
+        {1, 0, 1, "20"}, {2, 0, 1, "20"},  {3, 1, 3, "20"},   {4, 0, 1, "20"},
+        {5, 2, 5, "30"}, {6, 4, 6, "20"},  {7, 0, 1, "20"},   {8, 0, 1, "20"},
+        {9, 3, 9, "20"}, {10, 0, 1, "20"}, {11, 5, 11, "20"}, {12, 6, 12, "20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -247,7 +247,8 @@ TEST(MainWindowStart, LimitsFollowTheInterfaceRate) {
         const char* nyquist; // half the rate: the highest frequency a curve can hold
         int thd;             // a quarter of the rate
     };
-    const Case cases[] = {{44100, "22050", 11025}, {48000, "24000", 12000}, {96000, "48000", 24000}};
+    const Case cases[] = {
+        {44100, "22050", 11025}, {48000, "24000", 12000}, {96000, "48000", 24000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         StartedWindow started([&](test::WindowServices& s) { s.audio.rate = c.rate; });

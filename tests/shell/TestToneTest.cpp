@@ -62,7 +62,8 @@ struct BenchRig {
 double amplitudeAt(const std::vector<double>& x, double hz) {
     std::complex<double> sum;
     for (std::size_t n = 0; n < x.size(); ++n) {
-        sum += x[n] * std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(n) / kRate);
+        sum +=
+            x[n] * std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(n) / kRate);
     }
     return 2.0 * std::abs(sum) / static_cast<double>(x.size());
 }
