@@ -185,6 +185,8 @@ TEST_F(MainWindowTest, KeysTypedIntoAnotherWindowStayThere) {
     EXPECT_EQ(passes, 0) << "Ctrl+0 in the bench started no run";
     EXPECT_FALSE(startButton()->isChecked());
     EXPECT_EQ(instrument.mode.lspindex, 1) << "Ctrl+3 chose no channel";
+    QTest::keyClick(rv, Qt::Key_Escape);
+    EXPECT_FALSE(instrument.MessAbruch) << "ESC closes the bench, it stops no run";
     bench.close();
 
     // The same keys in the main window do their work.

@@ -9,9 +9,11 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -187,4 +189,24 @@ TEST(ChartStation, HintsFollowTheLanguage) {
         EXPECT_EQ(chart.window().findChild<QToolButton*>("lbChTExt")->toolTip(),
                   german ? "Texteingabe zum aktuellen Kanal" : "Text input for current channel");
     }
+}
+
+TEST(ChartStation, EscapeInTheChartWindowAsksTheRunToStop) {
+    // The chart window, or the control in it that has the focus, sees ESC; other windows'
+    // ESC leaves the run alone.
+    core::Instrument instrument;
+    shell::ChartStation chart(instrument);
+    chart.window().show();
+    QWidget other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Escape);
+    EXPECT_FALSE(instrument.MessAbruch);
+
+    auto* field = chart.window().findChild<QLineEdit*>("edyfmax");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(instrument.MessAbruch);
+    instrument.MessAbruch = false;
+    QTest::keyClick(&chart.window(), Qt::Key_Escape);
+    EXPECT_TRUE(instrument.MessAbruch);
 }
