@@ -212,7 +212,7 @@ TEST(LanguageSetup, EveryNumberedControlIsGermanOnAGermanSystem) {
     }
     EXPECT_TRUE(left.empty()) << "captions still English:" << list;
 
-    // The captions the first review found English, by name.
+    // Captions that once stayed English on a German system, by name.
     const std::pair<const char*, const char*> seen[] = {
         {"ma", "Frequenzgang/FFT"},    {"mi", "Impedanz"},
         {"setfx", "Fx speichern"},     {"Label9", "Ausgang"},
