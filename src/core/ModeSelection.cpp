@@ -63,18 +63,8 @@ void ModeSelection::m1Click(int tag, const std::string& caption) {
     m_ui.setFrequencyPresetsEnabled(withRange);
     m_ui.setFrequencyInputs(withRange, withRange && mode != kModeFFT, mode != kModeRLC);
 
-    const ModeLimits& limits = in.modeLimits;
     if (mode == kModeAMPLA) {
-        const std::string fixedMax = std::to_string(limits.ModeFmax(kModeAMPLA));
-        const std::string fixedMin = std::to_string(limits.ModeFmin(kModeAMPLA));
-        if (m_ui.fmaxText() != fixedMax) {
-            m_fmaxMerker = m_ui.fmaxText();
-            m_ui.setFmaxText(fixedMax);
-        }
-        if (m_ui.fminText() != fixedMin) {
-            m_fminMerker = m_ui.fminText();
-            m_ui.setFminText(fixedMin);
-        }
+        showAcousticRange();
     } else {
         m_ui.setFrequencyDisplayLook(FrequencyInput::Lower, DisplayLook::On);
         m_ui.setFrequencyDisplayLook(FrequencyInput::Upper, DisplayLook::On);
@@ -115,6 +105,40 @@ void ModeSelection::m1Click(int tag, const std::string& caption) {
         in.inidata.modeindex = static_cast<std::uint8_t>(mode);
     }
     checkfrange(in.inidata.modeindex);
+}
+
+int ModeSelection::resolveStartMode() {
+    std::uint8_t& stored = m_instrument.inidata.modeindex;
+    stored = static_cast<std::uint8_t>(startModeWithTab(stored));
+    return stored;
+}
+
+void ModeSelection::followSampleRate(int sampleRate) {
+    if (sampleRate <= 0) {
+        return;
+    }
+    Instrument& in = m_instrument;
+    in.inidata.dwSystemfmax = static_cast<std::uint32_t>(sampleRate / 2);
+    in.modeLimits.applyAcceptedSampleRate(sampleRate);
+    in.modeLimits.capAt(in.inidata.dwSystemfmax);
+    if (in.currentMode() == kModeAMPLA) {
+        showAcousticRange();
+    }
+    checkfrange(in.currentMode());
+}
+
+void ModeSelection::showAcousticRange() {
+    const ModeLimits& limits = m_instrument.modeLimits;
+    const std::string fixedMax = std::to_string(limits.ModeFmax(kModeAMPLA));
+    const std::string fixedMin = std::to_string(limits.ModeFmin(kModeAMPLA));
+    if (m_ui.fmaxText() != fixedMax) {
+        m_fmaxMerker = m_ui.fmaxText();
+        m_ui.setFmaxText(fixedMax);
+    }
+    if (m_ui.fminText() != fixedMin) {
+        m_fminMerker = m_ui.fminText();
+        m_ui.setFminText(fixedMin);
+    }
 }
 
 void ModeSelection::SelectMessMode(int mode) {

@@ -22,6 +22,14 @@ public:
 
     // While starting, a mode selection is not remembered as the next start mode.
     void setStarting(bool starting) { m_starting = starting; }
+    // The start mode the window opens with (`modeindex`): a stored mode without a tab is
+    // replaced by the acoustic response, so the tab shown and the limits checked agree.
+    int resolveStartMode();
+
+    // The audio interface runs at `sampleRate` Hz (at start and after every change):
+    // `dwSystemfmax` becomes half the rate, the per-mode upper limits follow it and the
+    // frequency displays are brought into the current mode's limits.
+    void followSampleRate(int sampleRate);
 
     // A mode tab was shown: select its mode (tab tag - 200).
     void m1Click(int tag, const std::string& caption);
@@ -57,6 +65,9 @@ public:
     void ShowAudioInterfaceSettings();
 
 private:
+    // The acoustic response measures a fixed range: the displays show it, the user's own
+    // values wait in the Merker texts.
+    void showAcousticRange();
     void confirmEntry();
     void performStep(StepButton button);
     void rememberFrequencies();

@@ -32,6 +32,10 @@ int modeTabTag(int mode) {
     return (info != nullptr && !info->tabCaption.empty()) ? mode + kModeTabTagOffset : 0;
 }
 
+int startModeWithTab(int storedMode) {
+    return modeTabTag(storedMode) != 0 ? storedMode : kModeAMPLA;
+}
+
 int modeFromIndexText(std::string_view index) {
     const std::string_view head = index.substr(0, 2);
     int mode = 0;
@@ -76,15 +80,16 @@ void ModeLimits::applyAcceptedSampleRate(int sampleRate) {
     m_fmax[kModeTHD] /= 2;
 }
 
-void ModeLimits::applySetupClosed(int sampleRate) {
-    std::fill(m_fmax.begin() + 1, m_fmax.end(), sampleRate / 2);
-    m_fmax[kModeTHD] /= 2;
-}
-
 void ModeLimits::capAt(std::uint32_t dwSystemfmax) {
+    constexpr int kFallbackFmax = 20000; // Hz
     const int cap = static_cast<int>(std::min<std::uint32_t>(dwSystemfmax, 0x7fffffff));
     for (int mode = 1; mode <= kModesWithRange; ++mode) {
-        m_fmax[mode] = std::min(m_fmax[mode], cap);
+        if (m_fmax[mode] >= 0 && m_fmax[mode] > cap) {
+            m_fmax[mode] = cap;
+        }
+        if (m_fmax[mode] < m_fmin[mode]) {
+            m_fmax[mode] = kFallbackFmax;
+        }
     }
 }
 

@@ -46,6 +46,10 @@ const ModeInfo* modeInfo(int mode);
 // The tag of the tab that selects `mode` (mode + 200); 0 for a mode without a tab.
 int modeTabTag(int mode);
 
+// The mode a stored start mode opens with: the mode itself when it has a tab, else the
+// acoustic response, whose tab the window shows first.
+int startModeWithTab(int storedMode);
+
 // The modes of the mode tabs, in page order.
 inline constexpr std::array<int, 7> kModeTabOrder = {1, 3, 5, 9, 6, 11, 12};
 
@@ -67,12 +71,12 @@ public:
     void setModeFmin(int mode, int hz);
     void setModeFmax(int mode, int hz);
 
-    // Once the audio interface is accepted at start: every upper limit is half the rate,
-    // then the acoustic response keeps 21000 Hz and the THD mode half of its half.
+    // The upper limits of an interface running at `sampleRate` Hz: half the rate, except the
+    // acoustic response (21000 Hz, the top of its band bank) and the THD mode (a quarter of
+    // the rate, so the harmonics it looks for stay below half the rate).
     void applyAcceptedSampleRate(int sampleRate);
-    // After the setup dialog closes: half the rate everywhere, THD halved once more.
-    void applySetupClosed(int sampleRate);
-    // The setup's upper-frequency control: no upper limit above `dwSystemfmax`.
+    // No upper limit above `dwSystemfmax` (Hz, what the sound card path serves); an upper
+    // limit below its mode's lower limit becomes 20000 Hz.
     void capAt(std::uint32_t dwSystemfmax);
 
 private:

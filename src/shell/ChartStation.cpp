@@ -4,7 +4,9 @@
 #include "core/Instrument.h"
 #include "core/NumberFormat.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -30,6 +32,35 @@ QRect onDesktop(int left, int top, int width, int height) {
 
 } // namespace
 
+// The chart window sees its keys before its controls: ESC typed into it asks a running
+// measurement to stop, as it does in the main window.
+class ChartStation::KeyPreview : public QObject {
+public:
+    KeyPreview(core::Instrument& instrument, const QWidget& window)
+        : m_instrument(instrument), m_window(window) {
+        qApp->installEventFilter(this);
+    }
+    ~KeyPreview() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            const auto* widget = qobject_cast<const QWidget*>(watched);
+            if (widget != nullptr && widget->window() == &m_window) {
+                m_instrument.MessAbruch = true;
+            }
+        }
+        return false;
+    }
+
+private:
+    core::Instrument& m_instrument;
+    const QWidget& m_window;
+};
+
+ChartStation::~ChartStation() = default;
+
 ChartStation::ChartStation(core::Instrument& instrument)
     : m_instrument(instrument), m_chart(std::make_unique<charts::XyChart>()),
       m_window(*m_chart, core::userDecimalSeparator()), m_transfer(instrument, *m_chart, m_window) {
@@ -54,6 +85,7 @@ ChartStation::ChartStation(core::Instrument& instrument)
         static_cast<std::uint8_t>(std::clamp(ini.setupdata.xy_xAchseLogDekaden, 1, 4));
     m_window.refreshControls();
     m_window.setGermanHints(instrument.texts.isGerman());
+    m_keys = std::make_unique<KeyPreview>(instrument, m_window);
 }
 
 void ChartStation::storeGeometry() {

@@ -18,6 +18,7 @@ namespace z5::shell {
 class ChartStation {
 public:
     explicit ChartStation(core::Instrument& instrument);
+    ~ChartStation();
 
     charts::ChartTransfer& transfer() { return m_transfer; }
     charts::XyWindow& window() { return m_window; }
@@ -26,10 +27,13 @@ public:
     void storeGeometry();
 
 private:
+    class KeyPreview;
+
     core::Instrument& m_instrument;
     std::unique_ptr<charts::XyChart> m_chart; // 2.5 MiB of point arrays
     charts::XyWindow m_window;
     charts::ChartTransfer m_transfer;
+    std::unique_ptr<KeyPreview> m_keys;
 };
 
 } // namespace z5::shell

@@ -46,6 +46,14 @@ QToolButton* toggle(QWidget* parent, const char* name, const char* caption, bool
     return b;
 }
 
+// A form row's caption that carries a text number (its caption in the language file).
+QLabel* numberedCaption(QWidget* parent, const char* name, const char* english, int tag) {
+    auto* label = new QLabel(QString::fromLatin1(english), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setProperty("tag", tag);
+    return label;
+}
+
 void paintBase(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, colour);
@@ -64,7 +72,7 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
     // Stored as 40 by default: the slider's range keeps it at 0 dB.
     panel.ampla_wavpegel = std::clamp(panel.ampla_wavpegel, -60, 0);
     m_level = slider(this, "ampla_wavpegel", -60, 0, panel.ampla_wavpegel);
-    form->addRow(QStringLiteral("Output"), m_level);
+    form->addRow(numberedCaption(this, "Label9", "Output", 182), m_level);
     connect(m_level, &QSlider::valueChanged, this, [this](int value) {
         m_instrument.panel.ampla_wavpegel = value;
         paintBase(m_volts, Qt::red);
@@ -72,7 +80,7 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
 
     m_volts = new QLineEdit(qs(panel.Editvolt), this);
     m_volts->setObjectName(QStringLiteral("Editvolt"));
-    form->addRow(QStringLiteral("SPL(V)"), m_volts);
+    form->addRow(numberedCaption(this, "Label20", "SPL(V)", 108), m_volts);
     connect(m_volts, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_instrument.panel.Editvolt = text.toStdString();
         paintBase(m_volts, Qt::white);
@@ -84,7 +92,7 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
     m_distance->setEditable(true);
     m_distance->addItems({QStringLiteral("0.1"), QStringLiteral("0.5"), QStringLiteral("1.0")});
     m_distance->setCurrentText(qs(panel.micabstand));
-    form->addRow(QStringLiteral("Distance (m)"), m_distance);
+    form->addRow(numberedCaption(this, "Label21", "Distance (m)", 107), m_distance);
     connect(m_distance, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { m_instrument.panel.micabstand = text.toStdString(); });
 
@@ -99,9 +107,11 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
 
     auto* buttons = new QHBoxLayout();
     m_mic = toggle(this, "amplamik", "Mic.", panel.amplamik);
+    m_mic->setProperty("tag", 110);
     m_mic->setToolTip(QStringLiteral("Microphone correction"));
     connect(m_mic, &QToolButton::clicked, this, [this](bool down) { micClicked(down); });
     m_fast = toggle(this, "sbAmplAFast", "Fast", instrument.inidata.Ampla.boFastMeas);
+    m_fast->setProperty("tag", 111);
     connect(m_fast, &QToolButton::toggled, this,
             [this](bool down) { m_instrument.inidata.Ampla.boFastMeas = down; });
     m_mute1 = toggle(this, "pnAmplaMute1L", "Mute1", panel.amplaMute1);
@@ -130,6 +140,7 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
 
     auto* check = new QHBoxLayout();
     m_check = toggle(this, "sbamplacheck", "Check", false);
+    m_check->setProperty("tag", 115);
     m_check->setToolTip(QStringLiteral("Check the microphone level with noise"));
     connect(m_check, &QToolButton::clicked, this, [this](bool down) { checkClicked(down); });
     m_gauge = new QProgressBar(this);
@@ -238,12 +249,12 @@ ElectricPanel::ElectricPanel(core::Instrument& instrument,
     auto* form = new QFormLayout(this);
 
     auto* points = slider(this, "TrackBarnae", 10, 100, panel.TrackBarnae);
-    form->addRow(QStringLiteral("Points Decade"), points);
+    form->addRow(numberedCaption(this, "Label26", "Points Decade", 119), points);
     connect(points, &QSlider::valueChanged, this,
             [this](int value) { m_instrument.panel.TrackBarnae = value; });
 
     auto* level = slider(this, "TrackBarlae", -60, 0, panel.TrackBarlae);
-    form->addRow(QStringLiteral("Output level"), level);
+    form->addRow(numberedCaption(this, "Label30", "Output level", 118), level);
     connect(level, &QSlider::valueChanged, this,
             [this](int value) { m_instrument.panel.TrackBarlae = value; });
 
@@ -254,7 +265,7 @@ ElectricPanel::ElectricPanel(core::Instrument& instrument,
     }
     m_unit->setCurrentIndex(std::clamp(panel.cbAmpleEinheit, 0,
                                        static_cast<int>(procedures::kAmpleUnitItems.size()) - 1));
-    form->addRow(QStringLiteral("Unit"), m_unit);
+    form->addRow(numberedCaption(this, "Label98", "Unit", 117), m_unit);
     connect(m_unit, &QComboBox::activated, this, [this](int index) {
         m_instrument.panel.cbAmpleEinheit = index;
         applyUnitRule();
@@ -262,6 +273,7 @@ ElectricPanel::ElectricPanel(core::Instrument& instrument,
 
     auto* twoChannel = new QCheckBox(QStringLiteral("2 channel measurement"), this);
     twoChannel->setObjectName(QStringLiteral("cbAmplEStereoMEss"));
+    twoChannel->setProperty("tag", 131);
     twoChannel->setChecked(panel.cbAmplEStereoMEss);
     instrument.inidata.AMPLE_2chMode = panel.cbAmplEStereoMEss;
     form->addRow(twoChannel);
@@ -290,7 +302,7 @@ ExternalPanel::ExternalPanel(core::Instrument& instrument, QWidget* parent) : QW
     input->setObjectName(QStringLiteral("cbExternKanal"));
     input->addItems({QStringLiteral("Input 1/L"), QStringLiteral("Input 2/R")});
     input->setCurrentIndex(std::clamp(instrument.panel.cbExternKanal, 0, 1));
-    form->addRow(QStringLiteral("Input"), input);
+    form->addRow(numberedCaption(this, "Label35", "Input", 113), input);
     connect(input, &QComboBox::currentIndexChanged, this,
             [&instrument](int index) { instrument.panel.cbExternKanal = index; });
     m_signal = new QLabel(QStringLiteral("Signal"), this);

@@ -24,7 +24,7 @@ void applyLanguage(MainWindow& window, const settings::Language& language) {
         return;
     }
     settings::LNGTool_ControlChangeTextFromTag101(&window, language);
-    window.selectStartMode();
+    window.languageApplied();
 }
 
 } // namespace z5::shell

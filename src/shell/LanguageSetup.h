@@ -17,8 +17,9 @@ class MainWindow;
 // system is German.
 bool setUpLanguage(settings::Language& language, core::TextTable& texts);
 
-// Puts the language's captions on the main window's numbered controls and shows the start
-// mode with its translated caption. Without a language list nothing changes.
+// Puts the language's captions on the main window's numbered controls, then rebuilds the
+// captions made of translated parts (start mode, channel label with its auto suffix). Without
+// a language list nothing changes.
 void applyLanguage(MainWindow& window, const settings::Language& language);
 
 } // namespace z5::shell

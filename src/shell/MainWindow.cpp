@@ -1,10 +1,12 @@
 #include "shell/MainWindow.h"
 
 #include "charts/ChartTransfer.h"
+#include "core/AudioPort.h"
 #include "core/ClearData.h"
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
 #include "shell/FrequencyResponsePanel.h"
+#include "shell/MessageDialog.h"
 #include "shell/SegmentDisplayWidget.h"
 #include "shell/StatusBarWidget.h"
 
@@ -16,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -44,64 +45,16 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QMessageBox::Icon iconOf(core::MsgDlgType kind) {
-    switch (kind) {
-    case core::MsgDlgType::Warning:
-        return QMessageBox::Warning;
-    case core::MsgDlgType::Error:
-        return QMessageBox::Critical;
-    case core::MsgDlgType::Information:
-        return QMessageBox::Information;
-    case core::MsgDlgType::Confirmation:
-        return QMessageBox::Question;
-    case core::MsgDlgType::Custom:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-QString captionOf(core::MsgDlgType kind) {
-    switch (kind) {
-    case core::MsgDlgType::Warning:
-        return QStringLiteral("Warning");
-    case core::MsgDlgType::Error:
-        return QStringLiteral("Error");
-    case core::MsgDlgType::Information:
-        return QStringLiteral("Information");
-    case core::MsgDlgType::Confirmation:
-        return QStringLiteral("Confirmation");
-    case core::MsgDlgType::Custom:
-        break;
-    }
-    return QStringLiteral("z5Analyzer");
-}
-
-struct ButtonMapping {
-    core::DlgButton ours;
-    QMessageBox::StandardButton qt;
-};
-constexpr std::array kButtonMap = {
-    ButtonMapping{core::kButtonYes, QMessageBox::Yes},
-    ButtonMapping{core::kButtonNo, QMessageBox::No},
-    ButtonMapping{core::kButtonOk, QMessageBox::Ok},
-    ButtonMapping{core::kButtonCancel, QMessageBox::Cancel},
-    ButtonMapping{core::kButtonAbort, QMessageBox::Abort},
-};
-
-// The answer that changes least: No, Abort or Cancel when offered, else Ok.
-core::DlgButton cautiousAnswer(core::DlgButtons buttons) {
-    for (const auto answer : {core::kButtonNo, core::kButtonAbort, core::kButtonCancel}) {
-        if (buttons & answer) {
-            return answer;
-        }
-    }
-    return core::kButtonOk;
+// Marks a control with its text number: its caption comes from the language file.
+template <typename Control> Control* numbered(Control* control, int tag) {
+    control->setProperty("tag", tag);
+    return control;
 }
 
 } // namespace
 
 MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
-    : QMainWindow(parent), m_instrument(services.instrument),
+    : QMainWindow(parent), m_instrument(services.instrument), m_audio(services.audio),
       m_runDriver(services.instrument, services.procedures,
                   core::RunDriver::Ports{*this, services.chart, services.audio, services.mixer,
                                          services.log}),
@@ -129,10 +82,38 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     resize(ini.iMainScreenWidth, ini.iMainScreenHeigth);
 
     m_runDriver.ShowInfoString({}, core::InfoColour::Black);
+    m_modeSelection.followSampleRate(m_audio.sampleRate());
     selectStartMode();
     m_modeSelection.ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
     m_modeSelection.ShowAudioInterfaceSettings();
+    // The window sees its keys before its focused control does (Ctrl+digit, typed frequencies,
+    // ESC); the filter passes on the keys of other windows.
     qApp->installEventFilter(this);
+}
+
+void MainWindow::languageApplied() {
+    selectStartMode();
+    m_modeSelection.ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
+}
+
+void MainWindow::setInterfaceSampleRate(int sampleRate) {
+    if (sampleRate <= 0) {
+        return;
+    }
+    m_instrument.inidata.ActiveAudioInterface.iSamplerate = sampleRate;
+    m_modeSelection.followSampleRate(sampleRate);
+    m_modeSelection.ShowAudioInterfaceSettings();
+}
+
+void MainWindow::setTestTonePlayer(TestTone::Player player) {
+    m_tone = std::make_unique<TestTone>(m_instrument, *this, m_audio, std::move(player));
+    m_testTone->setEnabled(m_start->isEnabled());
+}
+
+void MainWindow::testToneClick() {
+    if (m_tone != nullptr) {
+        m_tone->play();
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -225,10 +206,10 @@ void MainWindow::modeTabShown(int index) {
 }
 
 void MainWindow::selectStartMode() {
-    // The stored start mode picks the first tab shown; modes without a tab keep the
+    // The stored start mode picks the first tab shown; a mode without a tab starts as the
     // acoustic one.
     m_modeSelection.setStarting(true);
-    const int startMode = m_instrument.inidata.modeindex;
+    const int startMode = m_modeSelection.resolveStartMode();
     const auto* it = std::find(core::kModeTabOrder.begin(), core::kModeTabOrder.end(), startMode);
     const int index =
         it == core::kModeTabOrder.end() ? 0 : static_cast<int>(it - core::kModeTabOrder.begin());
@@ -251,17 +232,15 @@ void MainWindow::buildRunPanel(QWidget* parent) {
     connect(m_start, &QPushButton::clicked, this, [this] { messenClick(); });
     row->addWidget(m_start);
 
-    m_auto = new QCheckBox(QStringLiteral("Auto Repeat"), parent);
+    m_auto = numbered(new QCheckBox(QStringLiteral("Auto Repeat"), parent), 102);
     m_auto->setObjectName(QStringLiteral("auto"));
-    m_auto->setProperty("tag", 102);
     m_auto->setChecked(m_instrument.panel.autoRepeat);
     row->addWidget(m_auto);
 
     buildFrequencyInputs(parent, row);
 
-    m_channelLabel = new QLabel(QStringLiteral("XY channel"), parent);
+    m_channelLabel = numbered(new QLabel(QStringLiteral("XY channel"), parent), 104);
     m_channelLabel->setObjectName(QStringLiteral("lbxyChannel"));
-    m_channelLabel->setProperty("tag", 104);
     m_channelLabel->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_channelLabel);
 
@@ -294,11 +273,24 @@ void MainWindow::buildRunPanel(QWidget* parent) {
         row->addWidget(label);
     }
 
-    auto* bench = new QPushButton(QStringLiteral("Bench..."), parent);
+    auto* bench = new QPushButton(qs(m_instrument.texts.pick("Bench...", "Messplatz...")), parent);
     bench->setObjectName(QStringLiteral("sbBench"));
     bench->setToolTip(QStringLiteral("Virtual bench: sound card, adapter and device under test"));
-    connect(bench, &QPushButton::clicked, this, &MainWindow::benchRequested);
+    connect(bench, &QPushButton::clicked, this, [this] {
+        // The bench's converter is the audio interface: not while it plays.
+        if (!m_instrument.messenbusy) {
+            emit benchRequested();
+        }
+    });
     row->addWidget(bench);
+
+    m_testTone = new QPushButton(qs(m_instrument.texts.pick("Test tone", "Testton")), parent);
+    m_testTone->setObjectName(QStringLiteral("sbTestTone"));
+    m_testTone->setToolTip(qs(m_instrument.texts.pick(
+        "Play a 1 kHz test tone on both outputs", "1-kHz-Testton auf beiden Ausgängen ausgeben")));
+    m_testTone->setEnabled(false); // until there is something to play through
+    connect(m_testTone, &QPushButton::clicked, this, [this] { testToneClick(); });
+    row->addWidget(m_testTone);
 
     m_xvalue = new SegmentDisplayWidget(parent);
     m_xvalue->setObjectName(QStringLiteral("lcdxvalue"));
@@ -327,8 +319,12 @@ void MainWindow::showViewPressed(int slot) {
 void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
     auto* row = new QHBoxLayout();
     static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
-    const auto viewButton = [&](const char* name, const char* caption, const char* hint, int slot) {
-        auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    auto* viewCaption = numbered(new QLabel(QStringLiteral("XY view"), parent), 106);
+    viewCaption->setObjectName(QStringLiteral("Label3"));
+    row->addWidget(viewCaption);
+    const auto viewButton = [&](const char* name, const char* caption, const char* hint, int slot,
+                                int tag) {
+        auto* button = numbered(new QPushButton(QString::fromLatin1(caption), parent), tag);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(QString::fromLatin1(hint));
         button->setCheckable(true);
@@ -342,10 +338,12 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
         });
         row->addWidget(button);
     };
-    viewButton("ma", "Resp./FFT", "View frequency response or FFT spectrum", 1);
-    viewButton("mi", "Impedance", "View impedance graph", 2);
+    viewButton("ma", "Resp./FFT", "View frequency response or FFT spectrum", 1, 231);
+    viewButton("mi", "Impedance", "View impedance graph", 2, 232);
 
-    auto* clearAll = new QPushButton(QStringLiteral("Clear all"), parent);
+    // No text number: a built-in pair.
+    auto* clearAll =
+        new QPushButton(qs(m_instrument.texts.pick("Clear all", "Alle löschen")), parent);
     clearAll->setObjectName(QStringLiteral("pnNeuMess"));
     connect(clearAll, &QPushButton::clicked, this, [this] {
         if (m_chartTransfer != nullptr && !m_instrument.messenbusy) {
@@ -355,10 +353,15 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
     });
     row->addWidget(clearAll);
     // The chart assistant and the data editor are separate windows still to come.
-    for (const auto& [name, caption] :
-         {std::pair{"pnAddxyText", "Open xy assistant"}, std::pair{"pnEDIT", "Data editor"}}) {
-        auto* companion = new QPushButton(QString::fromLatin1(caption), parent);
-        companion->setObjectName(QString::fromLatin1(name));
+    struct Companion {
+        const char* name;
+        const char* english;
+        const char* german;
+    };
+    for (const Companion& c : {Companion{"pnAddxyText", "Open xy assistant", "XY-Assistent öffnen"},
+                               Companion{"pnEDIT", "Data editor", "Dateneditor"}}) {
+        auto* companion = new QPushButton(qs(m_instrument.texts.pick(c.english, c.german)), parent);
+        companion->setObjectName(QString::fromLatin1(c.name));
         companion->setEnabled(false);
         row->addWidget(companion);
     }
@@ -377,7 +380,7 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
         m_presetKeys[static_cast<std::size_t>(k - 1)] = key;
         row->addWidget(key);
     }
-    m_storePreset = new QToolButton(parent);
+    m_storePreset = numbered(new QToolButton(parent), 105);
     m_storePreset->setObjectName(QStringLiteral("setfx"));
     m_storePreset->setText(QStringLiteral("Store Fx"));
     m_storePreset->setToolTip(
@@ -447,10 +450,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    // The window sees keys before the focused control, wherever the focus is. A key event
+    // The window sees its keys before the focused control, wherever its focus is. A key event
     // reaches the filter once per widget it propagates through; the handlers consume what
     // they use.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyPress && ownsKeysOf(watched)) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (handleKeyDown(key.key(), key.modifiers()) || handleKeyPress(key)) {
             return true;
@@ -467,11 +470,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool MainWindow::ownsKeysOf(const QObject* target) const {
+    const auto* widget = qobject_cast<const QWidget*>(target);
+    return widget != nullptr && widget->window() == this;
+}
+
 bool MainWindow::handleKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::ControlModifier)) {
         return false;
     }
     if (key == Qt::Key_0) {
+        if (!m_start->isEnabled()) {
+            return true; // a run or the test tone is going on: Start is not to be pressed
+        }
         m_start->setChecked(true);
         messenClick();
         return true;
@@ -528,22 +539,13 @@ core::DlgButton MainWindow::message(core::MsgDlgType kind, const std::string& te
                                     core::DlgButtons buttons) {
     if (m_headless) {
         const core::DlgButton answer = cautiousAnswer(buttons);
-        std::fprintf(stderr, "[z5Analyzer] %s: %s\n", qPrintable(captionOf(kind)), text.c_str());
+        std::fprintf(stderr, "[z5Analyzer] %s: %s\n",
+                     qPrintable(messageCaption(kind, m_instrument.texts)), text.c_str());
         return answer;
     }
-    QMessageBox box(iconOf(kind), captionOf(kind), qs(text), QMessageBox::NoButton, this);
-    for (const auto& mapping : kButtonMap) {
-        if (buttons & mapping.ours) {
-            box.addButton(mapping.qt);
-        }
-    }
-    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
-    for (const auto& mapping : kButtonMap) {
-        if (mapping.qt == pressed) {
-            return mapping.ours;
-        }
-    }
-    return cautiousAnswer(buttons); // closed without a button
+    const auto box = makeMessageDialog(kind, text, buttons, m_instrument.texts, this);
+    box->exec();
+    return answerOf(*box, buttons);
 }
 
 void MainWindow::showInfoLine(const std::string& text, core::InfoColour colour) {
@@ -602,6 +604,8 @@ void MainWindow::setStartDown(bool down) {
 }
 void MainWindow::setStartEnabled(bool enabled) {
     m_start->setEnabled(enabled);
+    // The test tone plays through the same interface: usable exactly when Start is.
+    m_testTone->setEnabled(enabled && m_tone != nullptr);
 }
 bool MainWindow::isAutoChecked() const {
     return m_auto->isChecked();

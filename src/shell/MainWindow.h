@@ -4,9 +4,11 @@
 #include "core/ModeSelection.h"
 #include "core/RunDriver.h"
 #include "core/UiPort.h"
+#include "shell/TestTone.h"
 
 #include <QMainWindow>
 #include <array>
+#include <memory>
 
 class QButtonGroup;
 class QHBoxLayout;
@@ -67,6 +69,14 @@ public:
     core::RunDriver& runDriver() { return m_runDriver; }
     // Selects the stored start mode's tab again, e.g. after its caption was translated.
     void selectStartMode();
+    // After a language pass replaced the numbered captions: rebuilds the captions put together
+    // from translated parts (the channel label with its auto suffix, the start mode's caption).
+    void languageApplied();
+    // The audio interface runs at `sampleRate` Hz from now on: the frequency limits follow it
+    // and the status bar shows it.
+    void setInterfaceSampleRate(int sampleRate);
+    // What the test-tone button plays through; without one the button stays disabled.
+    void setTestTonePlayer(TestTone::Player player);
     // Copies what the settings keep of the window (frequency displays, Auto Repeat, position
     // and size) into the session.
     void storeState();
@@ -134,8 +144,13 @@ private:
     void messenClick();
     bool handleKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool handleKeyPress(const QKeyEvent& event);
+    // Whether a key sent to `target` is this window's: typed into the window itself or one of
+    // its controls, not into another window (a dialog, the chart).
+    bool ownsKeysOf(const QObject* target) const;
+    void testToneClick();
 
     core::Instrument& m_instrument;
+    core::AudioPort& m_audio;
     core::RunDriver m_runDriver;
     core::ModeSelection m_modeSelection;
     bool m_headless;
@@ -143,6 +158,7 @@ private:
     // Owned by the Qt object tree.
     QTabWidget* m_modeTabs = nullptr;
     QPushButton* m_start = nullptr;
+    QPushButton* m_testTone = nullptr;
     QCheckBox* m_auto = nullptr;
     SegmentDisplayWidget* m_fmin = nullptr;
     SegmentDisplayWidget* m_fmax = nullptr;
@@ -166,6 +182,7 @@ private:
     std::array<QToolButton*, 6> m_presetKeys{};
     std::array<QPushButton*, 2> m_viewButtons{}; // `ma` (slot 1), `mi` (slot 2)
     QToolButton* m_storePreset = nullptr;
+    std::unique_ptr<TestTone> m_tone;
 };
 
 } // namespace z5::shell

@@ -14,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MeasurementStation.h"
 #include "shell/ProgramSettings.h"
+#include "shell/TestTone.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,16 +100,25 @@ int main(int argc, char** argv) {
         {*instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log},
         headless);
     window.attachChart(&chart.transfer());
+    window.setTestTonePlayer(z5::shell::testSignalOn(station.audio()));
     // The points-per-octave list: the user's copy in the program folder, else the shipped one.
     station.connect(window, chart.transfer(), log,
                     z5::procedures::loadAmplaSettings(
                         {instrument->Pfad[0], QApplication::applicationDirPath().toStdString()}));
     z5::shell::applyLanguage(window, language);
     QObject::connect(&window, &z5::shell::MainWindow::benchRequested, &window, [&] {
-        z5::shell::BenchWindow dialog(instrument->benchSetup, &window);
+        // The bench is the program's audio interface: its converter runs at the interface's
+        // rate, and a rate chosen here becomes the interface's.
+        z5::audio::bench::BenchSetup shown = instrument->benchSetup;
+        shown.converter.sampleRate = station.audio().sampleRate();
+        z5::shell::BenchWindow dialog(shown, &window);
         QObject::connect(&dialog, &z5::shell::BenchWindow::applied, &dialog,
                          [&](const z5::audio::bench::BenchSetup& setup) {
-                             station.applyBenchSetup(setup, log);
+                             const z5::audio::bench::BenchSetup applied =
+                                 station.applyBenchSetup(setup, log);
+                             if (applied.converter.sampleRate != station.audio().sampleRate()) {
+                                 window.setInterfaceSampleRate(applied.converter.sampleRate);
+                             }
                          });
         dialog.exec();
     });

@@ -87,6 +87,72 @@ TEST_F(ModeSelectionTest, StartingDoesNotChangeTheStartMode) {
     EXPECT_EQ(in.inidata.modeindex, 5);
 }
 
+TEST_F(ModeSelectionTest, StartModeAndItsLimitsAgree) {
+    // THD (mode 7) would raise the lower display to 50 Hz; it has no tab, so the program
+    // opens on the acoustic tab, and that mode's limits apply. A mode with a tab keeps its
+    // own limits (the impedance mode here starts at 30 Hz).
+    in.modeLimits.setModeFmin(kModeZ, 30);
+    struct Case {
+        int stored;
+        int opened;
+        const char* fmin;
+    };
+    const Case cases[] = {{7, kModeAMPLA, "20"},
+                          {2, kModeAMPLA, "20"},
+                          {10, kModeAMPLA, "20"},
+                          {5, kModeZ, "30"},
+                          {3, kModeAMPLE, "20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        in.inidata.modeindex = static_cast<std::uint8_t>(c.stored);
+        ui.fmin = "20";
+        ui.fmax = "20000";
+        selection.setStarting(true);
+        ASSERT_EQ(selection.resolveStartMode(), c.opened);
+        selection.m1Click(modeTabTag(c.opened), "tab");
+        selection.setStarting(false);
+        EXPECT_EQ(in.currentMode(), c.opened);
+        EXPECT_EQ(in.inidata.modeindex, c.opened);
+        EXPECT_EQ(ui.fmin, c.fmin);
+    }
+}
+
+TEST_F(ModeSelectionTest, LimitsFollowTheSampleRate) {
+    struct Case {
+        int rate;
+        const char* nyquist; // half the rate
+        const char* thd;     // a quarter of it
+    };
+    const Case cases[] = {
+        {44100, "22050", "11025"}, {48000, "24000", "12000"}, {96000, "48000", "24000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        selection.m1Click(203, "Electrical");
+        ui.fmax = "99000";
+        selection.followSampleRate(c.rate);
+        EXPECT_EQ(std::to_string(in.inidata.dwSystemfmax), c.nyquist);
+        EXPECT_EQ(ui.fmax, c.nyquist) << "brought into the electric mode's limit";
+
+        selection.m1Click(201, "Acoustical ");
+        EXPECT_EQ(ui.fmax, "21000") << "the acoustic band bank's top, below every Nyquist here";
+        selection.m1Click(203, "Electrical");
+        EXPECT_EQ(ui.fmax, c.nyquist) << "the user's value back";
+        ui.fmin = "20";
+        ui.fmax = "99000";
+        selection.checkfrange(kModeTHD);
+        EXPECT_EQ(ui.fmax, c.thd);
+    }
+    // In the acoustic mode a change shows the mode's range and keeps the user's values.
+    selection.m1Click(203, "Electrical");
+    ui.fmax = "9000";
+    selection.m1Click(201, "Acoustical ");
+    selection.followSampleRate(44100);
+    EXPECT_EQ(ui.fmax, "21000");
+    EXPECT_EQ(selection.fmaxMerker(), "9000");
+    selection.followSampleRate(0);
+    EXPECT_EQ(in.inidata.dwSystemfmax, 22050u) << "no rate: nothing changes";
+}
+
 TEST_F(ModeSelectionTest, SelectMessModeShowsTheModesTab) {
     const std::pair<int, int> tabs[] = {{1, 0}, {3, 1}, {5, 2}, {9, 3}, {6, 4}, {11, 5}};
     for (const auto& [mode, index] : tabs) {

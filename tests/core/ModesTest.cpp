@@ -42,20 +42,45 @@ TEST(ModeLimits, DefaultsAndModesWithoutRange) {
 }
 
 TEST(ModeLimits, UpperLimitsFollowTheSampleRate) {
-    ModeLimits limits;
-    limits.applyAcceptedSampleRate(48000);
-    EXPECT_EQ(limits.ModeFmax(1), 21000);
-    EXPECT_EQ(limits.ModeFmax(7), 12000);
-    for (int mode : {2, 3, 4, 5, 6, 8, 9, 10, 11}) {
-        EXPECT_EQ(limits.ModeFmax(mode), 24000) << "mode " << mode;
+    struct Case {
+        int rate;
+        int half;    // Nyquist frequency, what every mode may reach
+        int quarter; // THD: the second harmonic of its highest tone stays below Nyquist
+    };
+    const Case cases[] = {{44100, 22050, 11025}, {48000, 24000, 12000}, {96000, 48000, 24000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ModeLimits limits;
+        limits.applyAcceptedSampleRate(c.rate);
+        limits.capAt(static_cast<std::uint32_t>(c.half));
+        EXPECT_EQ(limits.ModeFmax(kModeAMPLA), 21000) << "the top of the acoustic band bank";
+        EXPECT_EQ(limits.ModeFmax(kModeTHD), c.quarter);
+        for (int mode : {2, 3, 4, 5, 6, 8, 9, 10, 11}) {
+            EXPECT_EQ(limits.ModeFmax(mode), c.half) << "mode " << mode;
+        }
+        EXPECT_EQ(limits.ModeFmin(kModeTHD), 50) << "lower limits stay";
+        EXPECT_EQ(limits.ModeFmax(kModeRLC), 0);
     }
+}
 
-    limits.applySetupClosed(48000);
-    EXPECT_EQ(limits.ModeFmax(1), 24000);
-    EXPECT_EQ(limits.ModeFmax(7), 12000);
-    EXPECT_EQ(limits.ModeFmax(3), 24000);
+TEST(ModeLimits, CapAtTheSoundCardLimit) {
+    ModeLimits limits;
+    limits.setModeFmax(kModeAMPLE, 30000);
+    limits.setModeFmax(kModeZ, -1);        // no limit stored
+    limits.setModeFmax(kModeFFT, 15);      // below its lower limit of 20 Hz
+    limits.setModeFmin(kModeEXTERN, 5000); // above the cap
+    limits.capAt(4000);
+    EXPECT_EQ(limits.ModeFmax(kModeAMPLE), 4000);
+    EXPECT_EQ(limits.ModeFmax(kModeZ), 20000) << "a negative limit lies below the lower one";
+    EXPECT_EQ(limits.ModeFmax(kModeFFT), 20000);
+    EXPECT_EQ(limits.ModeFmax(kModeEXTERN), 20000) << "capped below its lower limit";
+    EXPECT_EQ(limits.ModeFmax(kModeTHS), 4000);
+}
 
-    limits.capAt(20000);
-    EXPECT_EQ(limits.ModeFmax(1), 20000);
-    EXPECT_EQ(limits.ModeFmax(7), 12000);
+TEST(Modes, StartModeWithoutTabOpensTheAcousticResponse) {
+    for (int mode = 0; mode <= 13; ++mode) {
+        const bool hasTab = mode == 1 || mode == 3 || mode == 5 || mode == 6 || mode == 9 ||
+                            mode == 11 || mode == 12;
+        EXPECT_EQ(startModeWithTab(mode), hasTab ? mode : kModeAMPLA) << "mode " << mode;
+    }
 }

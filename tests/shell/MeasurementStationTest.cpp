@@ -16,9 +16,11 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@ struct StationRig {
         instrument.benchSetup.microphone.preampGainDb = 24.0;
         instrument.benchSetup.converter.dcBlockHz = 20.0;
         station.bench().setSetup(instrument.benchSetup);
+        instrument.inidata.KALDATA[1].wavvalue = 20000; // the electric level, calibrated
         instrument.inidata.MessagesConfirmXYOverwriting = false;
         station.connect(window, chart, log, procedures::defaultAmplaSettings());
     }
@@ -75,7 +78,6 @@ TEST(MeasurementStation, StartInTheFrequencyResponseTabsMeasuresIntoTheCurrentCh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
         StationRig rig;
-        rig.instrument.inidata.KALDATA[1].wavvalue = 20000; // the electric level, calibrated
         rig.window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(c.tab);
         rig.window.findChild<QPushButton*>(QStringLiteral("k%1").arg(c.channel))->click();
         rig.window.findChild<QPushButton*>("messen")->click();
@@ -309,4 +311,24 @@ TEST(ChartStation, HintsFollowTheLanguage) {
         EXPECT_EQ(chart.window().findChild<QToolButton*>("lbChTExt")->toolTip(),
                   german ? "Texteingabe zum aktuellen Kanal" : "Text input for current channel");
     }
+}
+
+TEST(ChartStation, EscapeInTheChartWindowAsksTheRunToStop) {
+    // The chart window, or the control in it that has the focus, sees ESC; other windows'
+    // ESC leaves the run alone.
+    core::Instrument instrument;
+    shell::ChartStation chart(instrument);
+    chart.window().show();
+    QWidget other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Escape);
+    EXPECT_FALSE(instrument.MessAbruch);
+
+    auto* field = chart.window().findChild<QLineEdit*>("edyfmax");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(instrument.MessAbruch);
+    instrument.MessAbruch = false;
+    QTest::keyClick(&chart.window(), Qt::Key_Escape);
+    EXPECT_TRUE(instrument.MessAbruch);
 }
