@@ -372,6 +372,13 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
     return 0;
 }
 
+void PlayRecordEngine::reportHostProblem() const {
+    const std::string problem = m_host->runProblem();
+    if (!problem.empty()) {
+        message(kError, problem);
+    }
+}
+
 void PlayRecordEngine::ASIOInitStart() {
     if (m_host == nullptr) {
         return;
@@ -569,7 +576,9 @@ int PlayRecordEngine::runCallbackHost(int kind, int variant, std::int16_t levelA
     AsioOutBlock = 0;
     AsioInBlock = 0;
     AsioDatenBereit = false;
+    m_host->clearRunProblem();
     if (!m_host->setActive(true)) {
+        reportHostProblem();
         return -1;
     }
     ASIOWaitForData();
@@ -579,6 +588,12 @@ int PlayRecordEngine::runCallbackHost(int kind, int variant, std::int16_t levelA
     }
     if (m_hooks.processEvents) {
         m_hooks.processEvents();
+    }
+    // A host that went away mid-run leaves a recording with a hole: no result.
+    if (!m_host->runProblem().empty()) {
+        m_host->setActive(false);
+        reportHostProblem();
+        return -1;
     }
     return 0;
 }

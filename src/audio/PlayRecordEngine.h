@@ -128,6 +128,7 @@ private:
                   std::uint32_t freq, std::uint32_t fade, std::uint32_t lengthBytes);
     void onBlock(const float* const* inputs, float* const* outputs, std::size_t frames);
     void stopTimerEvent();
+    void reportHostProblem() const;
     void armStopTimer(int intervalMs);
     std::size_t frameSize() const;
     void message(int kind, const std::string& text) const;

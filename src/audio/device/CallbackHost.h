@@ -47,6 +47,11 @@ public:
 
     // Called on the main thread when the driver reports an event.
     virtual void setEventHandler(std::function<void(HostEvent)> handler) = 0;
+
+    // Why the last run could not complete (the driver went away, ...); empty when it could.
+    // Main thread; cleared before each run.
+    virtual std::string runProblem() const { return {}; }
+    virtual void clearRunProblem() {}
 };
 
 } // namespace z5::audio::device

@@ -1,0 +1,130 @@
+// The callback host on a real JACK server: a private `jackd -d dummy` per test.
+
+#include "audio/PlayRecordEngine.h"
+#include "audio/device/jack/JackHost.h"
+#include "support/PrivateJackServer.h"
+
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <thread>
+
+using namespace z5::audio;
+using z5::audio::device::jack::JackHost;
+using z5::audio::device::jack::JackHostOptions;
+
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+
+// The engine on a JACK host, as the program runs it on the callback path.
+struct JackRig {
+    explicit JackRig(bool loopback) : host(JackHostOptions{"z5test", loopback}) {
+        EngineHooks hooks;
+        hooks.message = [this](int, const std::string& text) { messages.push_back(text); };
+        hooks.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        engine = std::make_unique<PlayRecordEngine>(generator, nullptr, &host, hooks);
+        generator.byReadASIOdata = 0;
+        generator.by24bitWASAPI = 16;
+        selected = host.selectDriver(0);
+        if (selected) {
+            engine->ASIOInitStart();
+        }
+    }
+    int tone(std::uint32_t f, std::uint32_t ms) {
+        generator.SetSampleRatePlay(kRate, ms);
+        engine->SetSampleRateRec(kRate, ms);
+        return engine->WavePlayRec(0, 0, 10000, 10000, f, 0, 50, 0);
+    }
+    double sample(std::size_t frame, bool left) const {
+        return engine->GetRecData(static_cast<std::uint32_t>(frame * 4), left);
+    }
+
+    JackHost host;
+    SignalGenerator generator{3};
+    std::unique_ptr<PlayRecordEngine> engine;
+    std::vector<std::string> messages;
+    bool selected = false;
+};
+
+TEST(JackHost, DriverBlockRateAndChannelsComeFromTheServer) {
+    z5::test::PrivateJackServer server(256, 48000);
+    ASSERT_TRUE(server.isUp());
+    JackHost host;
+    EXPECT_EQ(host.drivers(), std::vector<std::string>{"JACK: " + server.name()});
+    EXPECT_EQ(host.selectedDriver(), -1);
+    ASSERT_TRUE(host.selectDriver(0));
+    EXPECT_EQ(host.selectedDriver(), 0);
+    EXPECT_EQ(host.bufferFrames(), 256u);
+    EXPECT_EQ(host.sampleRate(), 48000.0);
+    EXPECT_TRUE(host.canSampleRate(48000.0));
+    EXPECT_FALSE(host.canSampleRate(44100.0));
+    EXPECT_FALSE(host.setSampleRate(44100.0)) << "the server's rate is refused to change";
+    // The dummy driver's physical ports, in its order.
+    ASSERT_EQ(host.inputChannels(), 2u);
+    ASSERT_EQ(host.outputChannels(), 2u);
+    EXPECT_EQ(host.inputChannelName(0), "system:capture_1");
+    EXPECT_EQ(host.inputChannelName(1), "system:capture_2");
+    EXPECT_EQ(host.outputChannelName(1), "system:playback_2");
+    EXPECT_TRUE(host.setActive(true));
+    EXPECT_TRUE(host.isActive());
+    EXPECT_TRUE(host.setActive(false));
+    EXPECT_TRUE(host.runProblem().empty());
+}
+
+TEST(JackHost, WithoutAServerNothingOpensAndTheRunSaysWhy) {
+    z5::test::ScopedEnv env;
+    env.set("JACK_DEFAULT_SERVER", "z5-no-such-server");
+    JackRig rig(false);
+    EXPECT_FALSE(rig.selected);
+    EXPECT_EQ(rig.host.inputChannels(), 0u);
+    EXPECT_EQ(rig.tone(1000, 100), -1);
+    EXPECT_EQ(rig.host.runProblem(), "JACK server not running");
+}
+
+// 1024-frame periods: the callback arrays hold 500 blocks, and shorter blocks draw the
+// engine's short-buffer warning.
+TEST(JackHostLoopback, ToneArrivesOnePeriodLate) {
+    z5::test::PrivateJackServer server(1024, 48000);
+    ASSERT_TRUE(server.isUp());
+    JackRig rig(true);
+    ASSERT_TRUE(rig.selected);
+    ASSERT_EQ(rig.tone(1000, 200), 0);
+    EXPECT_TRUE(rig.messages.empty());
+    EXPECT_EQ(rig.host.xruns(), 0u);
+    const std::uint32_t frames = rig.engine->GetRealFrameSizeRec(true);
+    ASSERT_GE(frames, 4096u);
+    // The recording starts four blocks after the first output block; a connection from the
+    // client's output to its own input delivers a block one period later. So input sample s is
+    // output sample s + 3 blocks.
+    const std::size_t shift = 3 * 1024;
+    for (std::size_t s = 0; s < 3000; s += 61) {
+        const double played = std::nearbyint(
+            10000.0 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(s + shift) /
+                               kRate));
+        EXPECT_NEAR(rig.sample(s, true), played, 1.0) << "input 1, sample " << s;
+        EXPECT_NEAR(rig.sample(s, false), played, 1.0) << "input 2, sample " << s;
+    }
+}
+
+TEST(JackHostLoopback, AServerThatDiesMidRunEndsTheRunWithAMessage) {
+    z5::test::PrivateJackServer server(1024, 48000);
+    ASSERT_TRUE(server.isUp());
+    JackRig rig(true);
+    ASSERT_TRUE(rig.selected);
+    std::thread killer([&server] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server.kill();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(rig.tone(100, 3000), -1);
+    killer.join();
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 6.0) << "no hang: the run ends by its stop time or the wait's limit";
+    EXPECT_EQ(rig.messages, std::vector<std::string>{"JACK server shut down"});
+    EXPECT_FALSE(rig.host.isActive());
+}
+
+} // namespace

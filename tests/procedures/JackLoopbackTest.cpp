@@ -1,0 +1,55 @@
+// The electric response measured through a JACK server: the client's outputs connected to its
+// own inputs on a private `jackd -d dummy`, so the device under test is a perfect cable.
+
+#include "audio/device/Mixer.h"
+#include "audio/device/bench/VirtualBench.h"
+#include "audio/device/jack/JackHost.h"
+#include "core/Instrument.h"
+#include "core/LogSink.h"
+#include "core/Modes.h"
+#include "procedures/AudioChain.h"
+#include "procedures/FrequencyResponse.h"
+#include "support/FakeDevices.h"
+#include "support/FakeUi.h"
+#include "support/PrivateJackServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace z5;
+
+namespace {
+
+TEST(JackLoopback, ElectricResponseOfACableIsFlatAcrossTheBand) {
+    test::PrivateJackServer server(1024, 48000);
+    ASSERT_TRUE(server.isUp());
+    audio::device::jack::JackHost host({"z5test", true});
+    ASSERT_TRUE(host.selectDriver(0));
+
+    core::Instrument in;
+    in.inidata.ActiveAudioInterface.byDriver_type = 0; // the callback host
+    in.inidata.KALDATA[1].wavvalue = 20000;
+    in.panel.TrackBarlae = 0;
+    in.panel.TrackBarnae = 10;
+    in.panel.cbAmpleEinheit = 2; // dB
+    audio::bench::VirtualBench unused; // the stream path is not measured here
+    test::RecordingMixer mixer;
+    test::FakeUi ui;
+    test::FakeChart chart;
+    core::DiscardLog log;
+    procedures::AudioChain audio(in, unused.exclusiveDevices(), host, mixer);
+    audio.attachUi(&ui);
+    audio.asioInitStart();
+    audio.applySampleRate(48000, 50);
+    procedures::FrequencyResponse responses({in, ui, chart, log, audio});
+    in.mode.Index = std::to_string(core::kModeAMPLE);
+
+    ASSERT_TRUE(responses.electric().MessenAmple(1));
+    const core::TDatentyp& curve = *in.messdata(1, 1);
+    ASSERT_EQ(curve.eintraege, 28u) << "20 Hz .. 20 kHz, 10 points per decade";
+    for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
+        EXPECT_NEAR(curve.yy[k], 0.0, 0.05) << curve.xx[k] << " Hz";
+    }
+    EXPECT_EQ(host.xruns(), 0u);
+}
+
+} // namespace
