@@ -108,7 +108,7 @@ TEST(JackHostLoopback, ToneArrivesOnePeriodLate) {
     }
 }
 
-TEST(JackHostLoopback, AServerThatDiesMidRunEndsTheRunWithAMessage) {
+TEST(JackHostLoopback, AServerShutDownMidRunEndsTheRunWithAMessage) {
     z5::test::PrivateJackServer server(1024, 48000);
     ASSERT_TRUE(server.isUp());
     JackRig rig(true);

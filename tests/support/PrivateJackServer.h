@@ -47,13 +47,24 @@ public:
     bool isUp() const { return m_up; }
     const std::string& name() const { return m_name; }
 
-    // Ends the server as a crash would (SIGKILL) and reaps it.
+    // Shuts the server down (SIGTERM, as when a user stops it) and reaps it; a server that does
+    // not end within 5 s is killed. A server that is killed outright leaves its entries in
+    // /dev/shm behind, and a few of those make jackd refuse to start ("Too many servers").
     void kill() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
+        if (m_pid <= 0) {
+            return;
         }
+        ::kill(m_pid, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
 
 private:
