@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <array>
 
+// An AVX2 clone beside the default code, chosen at load time through an ifunc resolver. The
+// thread sanitizer's runtime is not up yet when resolvers run, so its builds get the default.
+#if defined(__SANITIZE_THREAD__)
+#define Z5_AVX2_CLONES
+#else
+#define Z5_AVX2_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
 namespace z5::audio::dsp {
 
 namespace {
@@ -60,7 +68,7 @@ template <typename Input>
 
 // All passes of one group; compiled once per instruction set so that machines with AVX2 filter
 // twice as many bands per instruction (chosen when the program loads).
-[[gnu::target_clones("avx2", "default")]] void filterGroup(Group& g, const float* x, std::size_t n,
+Z5_AVX2_CLONES void filterGroup(Group& g, const float* x, std::size_t n,
                                                            std::uint8_t passes, float* work) {
     const auto fromSignal = [x](std::size_t i, std::size_t) { return x[i]; };
     const auto fromWork = [work](std::size_t i, std::size_t k) { return work[i * kGroup + k]; };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace z5::audio::device::jack {
@@ -12,6 +14,7 @@ namespace z5::audio::device::jack {
 namespace {
 
 constexpr std::size_t kLoopbackChannels = 2;
+constexpr int kBlockEndWaits = 1000; // 1 ms each
 
 // The server a JACK client reaches without naming one.
 std::string defaultServerName() {
@@ -50,6 +53,7 @@ struct JackHost::Client {
     std::vector<float*> outputBlocks;
     BlockCallback callback; // written only while inactive
     std::atomic<bool> active{false};
+    std::atomic<bool> inCallback{false}; // the process thread is inside a block
     std::atomic<bool> serverGone{false};
     std::atomic<std::size_t> xruns{0};
     std::string problem; // main thread
@@ -63,13 +67,17 @@ struct JackHost::Client {
         for (std::size_t c = 0; c < self->outputs.size(); ++c) {
             self->outputBlocks[c] = static_cast<float*>(jack_port_get_buffer(self->outputs[c], frames));
         }
-        if (self->active.load(std::memory_order_acquire) && self->callback) {
+        // Marked busy before `active` is read (both sequentially consistent), so a main thread
+        // that has cleared `active` and then sees the mark clear knows no block is running.
+        self->inCallback.store(true);
+        if (self->active.load() && self->callback) {
             self->callback(self->inputBlocks.data(), self->outputBlocks.data(), frames);
         } else {
             for (float* out : self->outputBlocks) {
                 std::fill(out, out + frames, 0.0f);
             }
         }
+        self->inCallback.store(false);
         return 0;
     }
     static int xrun(void* arg) {
@@ -210,15 +218,23 @@ bool JackHost::setActive(bool active) {
         return false;
     }
     Client& client = *m_client;
-    if (client.serverGone) {
-        client.active = false;
-        client.problem = "JACK server shut down";
-        return !active;
-    }
-    if (active == client.active) {
+    if (!active) {
+        client.active.store(false);
+        // The engine reads what the callback wrote as soon as this returns: let a block that
+        // is running end first (a server that stopped calling leaves none running for long).
+        for (int wait = 0; wait < kBlockEndWaits && client.inCallback.load(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return true;
     }
-    if (active) {
+    if (client.serverGone) {
+        client.problem = "JACK server shut down";
+        return false;
+    }
+    if (client.active) {
+        return true;
+    }
+    { // connect the ports (kept from an earlier run), then let the callback run
         client.xruns = 0;
         for (std::size_t c = 0; c < client.inputs.size(); ++c) {
             const char* input = jack_port_name(client.inputs[c]);
@@ -243,7 +259,7 @@ bool JackHost::setActive(bool active) {
             }
         }
     }
-    client.active.store(active, std::memory_order_release);
+    client.active.store(true);
     return true;
 }
 
