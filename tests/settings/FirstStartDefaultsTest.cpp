@@ -209,29 +209,8 @@ bool keepsItsState(const SettingEntry& entry) {
            settingId(entry) == "SPL / RT60" || settingId(entry) == "SPL / BURST";
 }
 
-class FirstStartDefaultsTest : public ::testing::Test {
+class FirstStartDefaultsTest : public test::SessionStoreFixture {
 protected:
-    RegisContext context() {
-        RegisContext c;
-        c.programVersion = QStringLiteral("2.0.0");
-        c.executableFolder = QStringLiteral("/opt/z5/bin");
-        c.documentsFolder = QStringLiteral("/home/user/Documents");
-        c.loadLanguage = [this](int language) {
-            languages.push_back(language);
-            return std::uintptr_t{0};
-        };
-        c.showMessage = [this](const std::string& text) { shown.push_back(text); };
-        return c;
-    }
-    void load(Instrument& in) {
-        Registry32 registry(path);
-        openreg(registry, in, context());
-    }
-
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("z5.ini"));
-    std::vector<std::string> shown;
-    std::vector<int> languages;
     const std::map<std::string, Expected> fixture = readFixture();
 };
 

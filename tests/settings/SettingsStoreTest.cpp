@@ -41,24 +41,8 @@ void expectSameValue(const SettingEntry& entry, const SettingValue& expected,
     }
 }
 
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public test::SessionStoreFixture {
 protected:
-    RegisContext context() {
-        RegisContext c;
-        c.programVersion = QStringLiteral("2.0.0");
-        c.executableFolder = QStringLiteral("/opt/z5/bin");
-        c.documentsFolder = QStringLiteral("/home/user/Documents");
-        c.loadLanguage = [this](int language) {
-            languages.push_back(language);
-            return std::uintptr_t{0};
-        };
-        c.showMessage = [this](const std::string& text) { shown.push_back(text); };
-        return c;
-    }
-    void load(Instrument& in) {
-        Registry32 registry(path);
-        openreg(registry, in, context());
-    }
     void save(const Instrument& in) {
         Registry32 registry(path);
         ASSERT_TRUE(savereg(registry, in, context()));
@@ -75,11 +59,6 @@ protected:
         load(*in);
         return in;
     }
-
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("z5.ini"));
-    std::vector<std::string> shown;
-    std::vector<int> languages;
 };
 
 TEST_F(SettingsStoreTest, BuiltInRangesCaptionsAndColoursStayOnAFirstStart) {
