@@ -201,8 +201,11 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
         (hasDropout(m_input1, window, period) ? 1 : 0) |
         (hasDropout(m_input2, window, period) ? 2 : 0));
 
-    const double level1 = std::nearbyint(windowRms(m_input1, window));
-    const double level2 = std::nearbyint(windowRms(m_input2, window));
+    // Levels of the recording as it came in; a filter below changes one input's RMS.
+    double r1 = windowRms(m_input1, window);
+    double r2 = windowRms(m_input2, window);
+    const double level1 = std::nearbyint(r1);
+    const double level2 = std::nearbyint(r2);
     const auto p1 = static_cast<long>(peak1);
     const auto p2 = static_cast<long>(peak2);
     if (level1 > kClipRms || level2 > kClipRms) {
@@ -215,16 +218,16 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
 
     if (m.filteron == 1) {
         m_dsp.Filter_Data(m_input1, filter, frames, static_cast<float>(rate));
+        r1 = windowRms(m_input1, window);
     } else if (m.filteron != 0) {
         m_dsp.Filter_Data(m_input2, filter, frames, static_cast<float>(rate));
+        r2 = windowRms(m_input2, window);
     }
 
     m.PeakL =
         static_cast<float>(m.dbPeak ? 20.0 * std::log10(std::max(peak1, 1e-9) / 32767.0) : peak1);
     m.PeakR =
         static_cast<float>(m.dbPeak ? 20.0 * std::log10(std::max(peak2, 1e-9) / 32767.0) : peak2);
-    const double r1 = windowRms(m_input1, window);
-    const double r2 = windowRms(m_input2, window);
     const double current = windowRms(m_difference, window); // across Rv: input 1 - input 2
     m.UeffL = static_cast<float>(r1);
     m.UeffR = static_cast<float>(r2);

@@ -29,6 +29,14 @@ using namespace z5;
 
 namespace {
 
+// The electric response at a level the inputs resolve (0 dB on the slider), 10 points per
+// decade.
+void electricAtCalibratedLevel(core::Instrument& instrument) {
+    instrument.inidata.KALDATA[1].wavvalue = 20000;
+    instrument.panel.TrackBarlae = 0;
+    instrument.panel.TrackBarnae = 10;
+}
+
 // The program's wiring: the window over a station on the virtual bench.
 struct StationRig {
     StationRig() {
@@ -92,9 +100,7 @@ TEST(MeasurementStation, StartInTheFrequencyResponseTabsMeasuresIntoTheCurrentCh
 TEST(MeasurementStation, MeasuredCurveAppearsOnTheChart) {
     ChartedStationRig rig;
     auto& [instrument, mixer, log, chart, station, window] = rig;
-    instrument.inidata.KALDATA[1].wavvalue = 20000;
-    instrument.panel.TrackBarlae = 0;
-    instrument.panel.TrackBarnae = 10;
+    electricAtCalibratedLevel(instrument);
 
     window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
     window.findChild<QPushButton*>("k3")->click();
@@ -184,9 +190,7 @@ TEST(MeasurementStation, BenchWindowValuesTheBenchCannotSimulateTakeTheirDefault
 TEST(MeasurementStation, ElectricResponseInMicrowattsIsLabelledMicrowatts) {
     ChartedStationRig rig;
     auto& [instrument, mixer, log, chart, station, window] = rig;
-    instrument.inidata.KALDATA[1].wavvalue = 20000;
-    instrument.panel.TrackBarlae = 0;
-    instrument.panel.TrackBarnae = 10;
+    electricAtCalibratedLevel(instrument);
     window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
     auto* unit = window.findChild<QComboBox*>("cbAmpleEinheit");
     const auto measureInto = [&](int channel, int unitItem) {
