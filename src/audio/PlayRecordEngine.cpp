@@ -222,6 +222,9 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
     // Capture side first.
     auto capture = m_exclusive->openCapture(RecDeviceIndex);
     if (!capture) {
+        if (const std::string why = m_exclusive->openError(); !why.empty()) {
+            message(kError, why);
+        }
         return -1;
     }
     const Negotiated recFormat = negotiate(capture->mixFormat(), RecRate, resolution, true);
@@ -253,7 +256,8 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
     // Render side.
     auto render = m_exclusive->openRender(PlayDeviceIndex);
     if (!render) {
-        message(kError, "Error: Render client nil!");
+        const std::string why = m_exclusive->openError();
+        message(kError, why.empty() ? "Error: Render client nil!" : why);
         return -1;
     }
     Negotiated playFormat = negotiate(render->mixFormat(), m_generator.PlayRate, resolution, false);
@@ -334,6 +338,7 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
             if (capture->readPacket(packet) != StreamResult::Ok) {
                 capture->stop();
                 render->stop();
+                reportStreamProblem(*capture);
                 return -1;
             }
             done = done || packet.devicePosition + packet.frames >= RecFrameCount;
@@ -356,6 +361,12 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         }
     }
     capture->stop();
+    if (!done && !capture->runProblem().empty()) {
+        // A card that stopped or overran: the recording is not the signal's.
+        render->stop();
+        reportStreamProblem(*capture);
+        return -1;
+    }
     if (m_hooks.processEvents) {
         m_hooks.processEvents();
     }
@@ -370,6 +381,12 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         m_hooks.processEvents();
     }
     return 0;
+}
+
+void PlayRecordEngine::reportStreamProblem(const device::CaptureStream& capture) const {
+    if (const std::string problem = capture.runProblem(); !problem.empty()) {
+        message(kError, problem);
+    }
 }
 
 void PlayRecordEngine::reportHostProblem() const {

@@ -129,6 +129,7 @@ private:
     void onBlock(const float* const* inputs, float* const* outputs, std::size_t frames);
     void stopTimerEvent();
     void reportHostProblem() const;
+    void reportStreamProblem(const device::CaptureStream& capture) const;
     void armStopTimer(int intervalMs);
     std::size_t frameSize() const;
     void message(int kind, const std::string& text) const;

@@ -67,6 +67,10 @@ public:
     virtual std::int64_t streamLatency100ns() = 0;
     virtual StreamResult start() = 0;
     virtual StreamResult stop() = 0;
+
+    // Why the stream could not deliver (the device went away, an overrun, ...); empty while
+    // it can. Read after a failed or incomplete run.
+    virtual std::string runProblem() const { return {}; }
 };
 
 class RenderStream : public ExclusiveStream {
@@ -100,6 +104,9 @@ public:
     // nullptr when the index names no active endpoint or the device cannot be opened.
     virtual std::unique_ptr<RenderStream> openRender(std::size_t index) = 0;
     virtual std::unique_ptr<CaptureStream> openCapture(std::size_t index) = 0;
+    // Why the last open returned nullptr (the device is busy, missing, ...), in the system's
+    // words; empty when it did not fail or the back end cannot tell.
+    virtual std::string openError() const { return {}; }
 };
 
 } // namespace z5::audio::device
