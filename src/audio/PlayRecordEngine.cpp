@@ -25,6 +25,7 @@ constexpr int kWaitStepMs = 10;
 constexpr int kInitDurationMs = 500;
 constexpr std::size_t kMinHostBuffer = 1024;
 constexpr int kShortBufferText = 167; // number of the short-buffer message
+constexpr std::int64_t kLateStreamMs = 3000;
 
 std::string hex8(int value) {
     char text[9];
@@ -328,8 +329,17 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
     }
     const int pollMs =
         static_cast<int>(std::nearbyint(static_cast<double>(duration) / 10000 * 0.2));
+    // Ten polls of a fifth of the duration each, as long as the card keeps up; a card whose
+    // data comes later than that (a ring of periods, a sound server's start) is given until
+    // twice the duration plus kLateStreamMs, unless it reports that it failed.
+    const std::int64_t lateLimit =
+        nowNanoseconds() + duration * 2 * 100 + kLateStreamMs * 1000000; // ns
     bool done = false;
-    for (int pass = 0; pass < 10 && !done; ++pass) {
+    for (int pass = 0; !done; ++pass) {
+        if (pass >= 10 &&
+            (!capture->runProblem().empty() || nowNanoseconds() > lateLimit || pollMs <= 0)) {
+            break;
+        }
         if (m_hooks.sleepMs) {
             m_hooks.sleepMs(pollMs);
         }
@@ -361,10 +371,13 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         }
     }
     capture->stop();
-    if (!done && !capture->runProblem().empty()) {
-        // A card that stopped or overran: the recording is not the signal's.
+    if (!done && RecFrameCount > 0) {
+        // A card that stopped, overran or never delivered: the recording is not the signal's.
         render->stop();
-        reportStreamProblem(*capture);
+        const std::string problem = capture->runProblem();
+        message(kError, problem.empty() ? "The recording is incomplete: the audio device did "
+                                          "not deliver the signal in time."
+                                        : problem);
         return -1;
     }
     if (m_hooks.processEvents) {

@@ -285,17 +285,10 @@ struct AlsaDevices::Run {
         }
     }
 
-    // Why the recording is not complete, once the worker has ended or fallen behind.
+    // Why the worker ended before the recording was complete; empty while it runs or when it
+    // completed.
     std::string recordingProblem() const {
-        if (finished.load(std::memory_order_acquire) && !problem.empty()) {
-            return problem;
-        }
-        const std::uint64_t have = captured.load(std::memory_order_acquire);
-        if (capture.initialized && have < capture.frames) {
-            return "Audio device \"" + capture.name + "\" delivered " + std::to_string(have) +
-                   " of " + std::to_string(capture.frames) + " frames in time.";
-        }
-        return {};
+        return finished.load(std::memory_order_acquire) ? problem : std::string();
     }
 
     // Hands up to `room` frames to the playback ring: the signal, then silence. Frames
