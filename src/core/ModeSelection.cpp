@@ -305,7 +305,9 @@ void ModeSelection::ShowAudioInterfaceSettings() {
     const tAudioInterfaceSetting& audio = ini.ActiveAudioInterface;
     static constexpr const char* kRemoteLevels[] = {"Off", "PC only", "Network"};
     m_ui.setStatusPanel(StatusBar::Upper, 0,
-                        firstCharacters(audio.stDriver_Name_In_ASIO, kDriverNameChars));
+                        m_deviceCaption.empty()
+                            ? firstCharacters(audio.stDriver_Name_In_ASIO, kDriverNameChars)
+                            : m_deviceCaption);
     m_ui.setStatusPanel(StatusBar::Upper, 1, audio.byDriver_type == 0 ? "ASIO" : "WDM");
     m_ui.setStatusPanel(StatusBar::Upper, 2,
                         std::to_string(audio.iSamplerate) + "@" +

@@ -63,6 +63,8 @@ public:
     void ViewAutoChannelLabel(bool boOn);
     void lbxyChannelClick();
     void ShowAudioInterfaceSettings();
+    // The device in use as the status bar names it (else the stored driver name).
+    void setAudioDeviceCaption(std::string caption) { m_deviceCaption = std::move(caption); }
 
 private:
     // The acoustic response measures a fixed range: the displays show it, the user's own
@@ -90,6 +92,7 @@ private:
     QTimer m_timerupdown;
     StepButton m_stepButton = StepButton::Amin_up;
     bool m_stopStepping = false;
+    std::string m_deviceCaption;
 };
 
 } // namespace z5::core

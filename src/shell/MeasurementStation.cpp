@@ -9,12 +9,37 @@
 
 namespace z5::shell {
 
-MeasurementStation::MeasurementStation(core::Instrument& instrument, audio::device::Mixer& mixer)
+namespace {
+
+std::vector<std::string> namedAlsaDevice(const procedures::AudioOverride& override) {
+    if (override.backend == procedures::AudioBackend::Alsa && !override.device.empty()) {
+        return {override.device};
+    }
+    return {};
+}
+
+} // namespace
+
+MeasurementStation::MeasurementStation(core::Instrument& instrument, audio::device::Mixer& mixer,
+                                       const procedures::AudioOverride& override)
     : m_instrument(instrument), m_bench(instrument.benchSetup),
-      m_audio(instrument, m_bench.exclusiveDevices(), m_bench.callbackHost(), mixer) {
+      m_devices(m_bench, namedAlsaDevice(override)),
+      m_audio(instrument, m_devices.exclusive(), m_devices.host(), mixer),
+      m_stored(procedures::storedAudioFields(instrument.inidata)) {
     // The bench's adapter follows the mode of each measurement, as a user would switch it.
     m_audio.setModeListener(
         [this](int mode, bool lineIn) { m_bench.setMeasurementMode(mode, lineIn); });
+    m_choice = procedures::chooseAudioInterface(instrument.inidata, override, m_devices);
+    m_overrideApplied = override.backend != procedures::AudioBackend::Settings;
+    m_overridden = procedures::storedAudioFields(instrument.inidata);
+}
+
+void MeasurementStation::restoreStoredAudioChoice() {
+    // A choice made since (in a setup) is the user's and stays.
+    if (m_overrideApplied &&
+        procedures::storedAudioFields(m_instrument.inidata) == m_overridden) {
+        procedures::restoreAudioFields(m_instrument.inidata, m_stored);
+    }
 }
 
 MeasurementStation::~MeasurementStation() {

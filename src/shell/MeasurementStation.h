@@ -1,9 +1,11 @@
 #pragma once
 
+#include "audio/device/AudioDevices.h"
 #include "audio/device/bench/VirtualBench.h"
 #include "core/ProcedureRegistry.h"
 #include "procedures/AmplaSettings.h"
 #include "procedures/AudioChain.h"
+#include "procedures/AudioInterfaceChoice.h"
 
 #include <memory>
 
@@ -23,15 +25,22 @@ namespace z5::shell {
 
 class MainWindow;
 
-// What measures: the virtual bench (until a real card is configured), the signal chain on it
-// and the measurement procedures registered for their modes. The program owns one; the main
-// window is its user interface. Main thread only.
+// What measures: the audio devices (the virtual bench, ALSA cards, a JACK server) and the
+// one the settings or the command line choose, the signal chain on them and the measurement
+// procedures registered for their modes. The program owns one; the main window is its user
+// interface. Main thread only.
 class MeasurementStation {
 public:
-    MeasurementStation(core::Instrument& instrument, audio::device::Mixer& mixer);
+    MeasurementStation(core::Instrument& instrument, audio::device::Mixer& mixer,
+                       const procedures::AudioOverride& override = {});
     ~MeasurementStation();
 
     audio::bench::VirtualBench& bench() { return m_bench; }
+    audio::device::AudioDevices& devices() { return m_devices; }
+    // The device chosen at start, and why it is the bench if it is.
+    const procedures::AudioInterfaceChoice& audioChoice() const { return m_choice; }
+    // Puts back what a command-line override replaced, so that it lasts for this run only.
+    void restoreStoredAudioChoice();
     procedures::AudioChain& audio() { return m_audio; }
     core::ProcedureRegistry& procedures() { return m_procedures; }
 
@@ -48,7 +57,12 @@ public:
 private:
     core::Instrument& m_instrument;
     audio::bench::VirtualBench m_bench;
+    audio::device::AudioDevices m_devices;
     procedures::AudioChain m_audio;
+    procedures::StoredAudioFields m_stored;     // before an override
+    procedures::StoredAudioFields m_overridden; // as the override left them
+    bool m_overrideApplied = false;
+    procedures::AudioInterfaceChoice m_choice;
     core::ProcedureRegistry m_procedures;
     std::unique_ptr<procedures::FrequencyResponse> m_frequencyResponse;
 };

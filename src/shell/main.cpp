@@ -2,9 +2,13 @@
 //   --headless             run without a window (Qt offscreen platform), e.g. for remote control
 //   --settings <file>      settings file (else $Z5_SETTINGS, else the user's configuration)
 //   --program-dir <folder> folder for files the program writes (else $Z5_PROGRAM_DIR)
+//   --audio bench|alsa|jack measure on this back end for this run (else as the settings say)
+//   --device <name>        with --audio alsa: the ALSA PCM ("hw:CARD=USB,DEV=0", "plughw:1,0");
+//                          with --audio jack: the JACK server's name
 
 #include "audio/device/Mixer.h"
 #include "core/Instrument.h"
+#include "procedures/AudioInterfaceChoice.h"
 #include "procedures/FrequencyResponse.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,22 @@ int main(int argc, char** argv) {
         }
     };
 
+    std::vector<std::string> arguments;
+    for (const QString& argument : QApplication::arguments()) {
+        arguments.push_back(argument.toStdString());
+    }
+    const z5::procedures::ParsedAudioArguments audioArguments =
+        z5::procedures::parseAudioArguments(arguments);
+    if (!audioArguments.error.empty()) {
+        std::fprintf(stderr, "tessaroz5A: %s\n", audioArguments.error.c_str());
+        return 2;
+    }
+    if (audioArguments.value.backend == z5::procedures::AudioBackend::Jack &&
+        !audioArguments.value.device.empty()) {
+        // libjack's own way to name the server a client connects to.
+        qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(audioArguments.value.device));
+    }
+
     auto instrument = std::make_unique<z5::core::Instrument>();
     z5::settings::Language language(showPlainMessage);
     z5::shell::setUpLanguage(language, instrument->texts);
@@ -94,8 +115,16 @@ int main(int argc, char** argv) {
     z5::shell::ChartStation chart(*instrument);
     z5::audio::device::NullMixer mixer;
 
-    // The simulated bench stands in for a sound card until one is configured.
-    z5::shell::MeasurementStation station(*instrument, mixer);
+    // The simulated bench stands in for a sound card until one is configured (or when the
+    // configured one is not there).
+    z5::shell::MeasurementStation station(*instrument, mixer, audioArguments.value);
+    const z5::procedures::AudioInterfaceChoice& audioChoice = station.audioChoice();
+    if (!audioChoice.notice.empty()) {
+        log.InsertLogEntry(z5::core::MsgDlgType::Warning,
+                           "Audio; " + audioChoice.notice + ", measuring on the virtual bench");
+        std::fprintf(stderr, "[z5Analyzer] %s: measuring on the virtual bench\n",
+                     audioChoice.notice.c_str());
+    }
     z5::shell::MainWindow window(
         {*instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log},
         headless);
@@ -106,6 +135,12 @@ int main(int argc, char** argv) {
                     z5::procedures::loadAmplaSettings(
                         {instrument->Pfad[0], QApplication::applicationDirPath().toStdString()}));
     z5::shell::applyLanguage(window, language);
+    window.modeSelection().setAudioDeviceCaption(audioChoice.caption);
+    if (audioChoice.sampleRate > 0) {
+        window.setInterfaceSampleRate(audioChoice.sampleRate);
+    } else {
+        window.modeSelection().ShowAudioInterfaceSettings();
+    }
     QObject::connect(&window, &z5::shell::MainWindow::benchRequested, &window, [&] {
         // The bench is the program's audio interface: its converter runs at the interface's
         // rate, and a rate chosen here becomes the interface's.
@@ -127,6 +162,7 @@ int main(int argc, char** argv) {
     }
     const int result = QApplication::exec();
     chart.storeGeometry();
+    station.restoreStoredAudioChoice();
     if (!settings.save(&window)) {
         showPlainMessage("Settings could not be written: " +
                          QDir::toNativeSeparators(settings.fileName()).toStdString());

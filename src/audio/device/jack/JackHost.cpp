@@ -108,6 +108,10 @@ std::vector<std::string> JackHost::drivers() {
     return {"JACK: " + defaultServerName()};
 }
 
+void JackHost::closeDriver() {
+    m_client.reset();
+}
+
 bool JackHost::selectDriver(std::size_t index) {
     m_client.reset();
     if (index != 0) {

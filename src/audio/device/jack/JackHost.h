@@ -29,6 +29,8 @@ public:
     std::vector<std::string> drivers() override;
     bool selectDriver(std::size_t index) override;
     int selectedDriver() const override;
+    // Leaves the server: no driver selected.
+    void closeDriver();
 
     std::size_t bufferFrames() const override;
     double sampleRate() const override;

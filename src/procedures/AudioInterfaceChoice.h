@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace z5::audio::device {
+class AudioDevices;
+}
+namespace z5::core {
+struct tinidata;
+}
+
+namespace z5::procedures {
+
+// The back end a user names for one run of the program (`--audio`), and the device
+// (`--device`: an ALSA PCM name such as "hw:CARD=USB,DEV=0", or a JACK server name).
+enum class AudioBackend { Settings, Bench, Alsa, Jack };
+
+struct AudioOverride {
+    AudioBackend backend = AudioBackend::Settings;
+    std::string device;
+};
+
+// `--audio bench|alsa|jack` and `--device NAME` (also as `--audio=...`, `--device=...`) from
+// the program's arguments; `error` names a value that is not understood.
+struct ParsedAudioArguments {
+    AudioOverride value;
+    std::string error;
+};
+ParsedAudioArguments parseAudioArguments(const std::vector<std::string>& arguments);
+
+// What the program measures with after the choice.
+struct AudioInterfaceChoice {
+    std::string caption; // the device in use, for the status bar
+    std::string notice;  // why it is not the configured device (empty when it is)
+    bool onBench = false;
+    int sampleRate = 0; // non-zero: the device cannot run at the stored rate, but at this one
+};
+
+// The stored audio fields the choice reads and an override replaces for one run.
+struct StoredAudioFields {
+    int driverType = 1;
+    std::string recordName;
+    std::string playName;
+    bool operator==(const StoredAudioFields&) const = default;
+};
+StoredAudioFields storedAudioFields(const core::tinidata& ini);
+void restoreAudioFields(core::tinidata& ini, const StoredAudioFields& fields);
+
+// Applies `override` to the session's audio fields, then makes them name a device that is
+// there: on the callback path the host driver named by `stDriver_Name_In_ASIO` (JACK) is
+// opened; on the stream path the devices named by `stDriver_Name_In_ASIO` (recording) and
+// `stDriver_Name_Out` (playback) become `SoundkartenidRec` / `SoundkartenidPlay`; no names
+// mean the virtual bench. A device that is missing, busy or whose server is not running
+// leaves the stored names as they are and measures on the bench, and says so. A real device
+// that cannot run at the stored rate (a JACK server runs at one) proposes one it can.
+AudioInterfaceChoice chooseAudioInterface(core::tinidata& ini, const AudioOverride& override,
+                                          audio::device::AudioDevices& devices);
+
+} // namespace z5::procedures
