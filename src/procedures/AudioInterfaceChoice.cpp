@@ -5,6 +5,7 @@
 #include "core/IniData.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace z5::procedures {
 
@@ -93,15 +94,17 @@ void applyOverride(core::tinidata& ini, const AudioOverride& override, AudioDevi
     }
 }
 
+// Measures on the bench; `reason` (short, for the status bar) and `notice` (a sentence)
+// say why when the configured device is not there.
 AudioInterfaceChoice onBench(core::tinidata& ini, AudioDevices& devices,
-                             const std::string& notice) {
+                             const std::string& reason = {}, const std::string& notice = {}) {
     if (ini.ActiveAudioInterface.byDriver_type == kCallbackPath) {
         const std::vector<std::string> drivers = devices.host().drivers();
         devices.host().selectDriver(drivers.size() - 1); // the bench's driver comes last
     }
     ini.SoundkartenidRec = 0;
     ini.SoundkartenidPlay = 0;
-    return {notice.empty() ? kBenchCaption : std::string(kBenchCaption) + " (" + notice + ")",
+    return {reason.empty() ? kBenchCaption : std::string(kBenchCaption) + " (" + reason + ")",
             notice, true};
 }
 
@@ -110,13 +113,16 @@ AudioInterfaceChoice chooseCallbackHost(core::tinidata& ini, AudioDevices& devic
     const std::vector<std::string> drivers = devices.host().drivers();
     const auto it = std::find(drivers.begin(), drivers.end(), name);
     if (name.empty() || name == devices.benchDriverName()) {
-        return onBench(ini, devices, {});
+        return onBench(ini, devices);
     }
     if (it == drivers.end()) {
-        return onBench(ini, devices, name + " not found");
+        return onBench(ini, devices, name + " not found",
+                       "The audio driver \"" + name + "\" was not found.");
     }
     if (!devices.host().selectDriver(static_cast<std::size_t>(it - drivers.begin()))) {
-        return onBench(ini, devices, name + ": server not running");
+        const std::string why = devices.host().runProblem();
+        return onBench(ini, devices, name + " not running",
+                       name + ": " + (why.empty() ? "the driver cannot be opened" : why) + ".");
     }
     AudioInterfaceChoice choice{name, {}, false};
     const int serverRate = static_cast<int>(devices.host().sampleRate());
@@ -129,17 +135,19 @@ AudioInterfaceChoice chooseCallbackHost(core::tinidata& ini, AudioDevices& devic
 AudioInterfaceChoice chooseStreams(core::tinidata& ini, AudioDevices& devices) {
     const auto& audio = ini.ActiveAudioInterface;
     if (audio.stDriver_Name_In_ASIO.empty() && audio.stDriver_Name_Out.empty()) {
-        return onBench(ini, devices, {});
+        return onBench(ini, devices);
     }
     const std::vector<Endpoint> recs = devices.exclusive().activeEndpoints(DataFlow::Capture);
     const std::vector<Endpoint> plays = devices.exclusive().activeEndpoints(DataFlow::Render);
     const std::size_t rec = indexOfName(recs, audio.stDriver_Name_In_ASIO);
     const std::size_t play = indexOfName(plays, audio.stDriver_Name_Out);
-    if (rec >= recs.size()) {
-        return onBench(ini, devices, audio.stDriver_Name_In_ASIO + " not found");
-    }
-    if (play >= plays.size()) {
-        return onBench(ini, devices, audio.stDriver_Name_Out + " not found");
+    for (const auto& [index, list, name] :
+         {std::tuple{rec, &recs, audio.stDriver_Name_In_ASIO},
+          std::tuple{play, &plays, audio.stDriver_Name_Out}}) {
+        if (index >= list->size()) {
+            return onBench(ini, devices, name + " not found",
+                           "The audio device \"" + name + "\" was not found.");
+        }
     }
     ini.SoundkartenidRec = static_cast<int>(rec);
     ini.SoundkartenidPlay = static_cast<int>(play);
@@ -160,8 +168,11 @@ AudioInterfaceChoice chooseStreams(core::tinidata& ini, AudioDevices& devices) {
         const auto rate = std::find_if(audio::tsSamplerate.begin(), audio::tsSamplerate.end(), runs);
         if (rate == audio::tsSamplerate.end()) {
             const std::string why = devices.exclusive().openError();
-            return onBench(ini, devices,
-                           recs[rec].friendlyName + (why.empty() ? ": no usable format" : ": " + why));
+            const std::string& name = recs[rec].friendlyName;
+            return onBench(ini, devices, name + " not usable",
+                           why.empty() ? "The audio device \"" + name +
+                                             "\" offers no format this program measures with."
+                                       : why);
         }
         choice.sampleRate = *rate;
     }

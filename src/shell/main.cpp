@@ -6,7 +6,7 @@
 //   --device <name>        with --audio alsa: the ALSA PCM ("hw:CARD=USB,DEV=0", "plughw:1,0");
 //                          with --audio jack: the JACK server's name
 
-#include "audio/device/Mixer.h"
+#include "audio/device/alsa/AlsaMixer.h"
 #include "core/Instrument.h"
 #include "procedures/AudioInterfaceChoice.h"
 #include "procedures/FrequencyResponse.h"
@@ -113,16 +113,29 @@ int main(int argc, char** argv) {
         !instrument->inidata.disablelog);
 
     z5::shell::ChartStation chart(*instrument);
-    z5::audio::device::NullMixer mixer;
+    // The mixer of the ALSA card in use; nothing to switch on the bench or a JACK server.
+    z5::shell::MeasurementStation* stationForMixer = nullptr;
+    z5::audio::device::alsa::AlsaMixer mixer(
+        [&](z5::audio::device::DataFlow flow, int index) {
+            const bool streams = instrument->inidata.ActiveAudioInterface.byDriver_type != 0;
+            return stationForMixer != nullptr && streams && index >= 0
+                       ? stationForMixer->devices().cardOf(flow, static_cast<std::size_t>(index))
+                       : std::string();
+        },
+        instrument->inidata.ActiveAudioInterface.boMixerEnable);
 
     // The simulated bench stands in for a sound card until one is configured (or when the
     // configured one is not there).
     z5::shell::MeasurementStation station(*instrument, mixer, audioArguments.value);
+    stationForMixer = &station;
+    mixer.ReloadWin10AllMixerData();
+    mixer.SetWin10ActiveMixer(instrument->inidata.SoundkartenidPlay,
+                              instrument->inidata.SoundkartenidRec);
     const z5::procedures::AudioInterfaceChoice& audioChoice = station.audioChoice();
     if (!audioChoice.notice.empty()) {
         log.InsertLogEntry(z5::core::MsgDlgType::Warning,
-                           "Audio; " + audioChoice.notice + ", measuring on the virtual bench");
-        std::fprintf(stderr, "[z5Analyzer] %s: measuring on the virtual bench\n",
+                           "Audio; " + audioChoice.notice + " Measuring on the virtual bench.");
+        std::fprintf(stderr, "[z5Analyzer] %s Measuring on the virtual bench.\n",
                      audioChoice.notice.c_str());
     }
     z5::shell::MainWindow window(

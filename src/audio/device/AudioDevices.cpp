@@ -57,18 +57,13 @@ public:
         }
         const std::size_t jackCount = m_jack.drivers().size();
         m_selected = -1;
-        m_current = nullptr;
-        if (index < jackCount) {
-            if (!m_jack.selectDriver(index)) {
-                return false;
-            }
-            m_current = &m_jack;
-        } else {
+        // The host tried answers for the failure too ("JACK server not running").
+        m_current = index < jackCount ? static_cast<CallbackHost*>(&m_jack) : &m_bench;
+        if (index >= jackCount) {
             m_jack.closeDriver();
-            if (!m_bench.selectDriver(index - jackCount)) {
-                return false;
-            }
-            m_current = &m_bench;
+        }
+        if (!m_current->selectDriver(index < jackCount ? index : index - jackCount)) {
+            return false;
         }
         m_selected = static_cast<int>(index);
         return true;

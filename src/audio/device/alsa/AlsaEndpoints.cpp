@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace z5::audio::device::alsa {
 
@@ -59,25 +60,85 @@ bool isGeneric(const std::string& name) {
     return name == "default" || name == "sysdefault" || name == "null";
 }
 
-// The configuration's own PCMs: names without a card argument, with a description.
-void appendConfiguredDevices(DataFlow flow, std::vector<AlsaEndpoint>& out) {
-    void** hints = nullptr;
-    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || hints == nullptr) {
-        return;
+
+// The PCMs the user's own configuration files define (not those every installation has,
+// such as the rate converters of the plugin packages).
+std::vector<std::string> userDefinedPcms() {
+    std::vector<std::string> names;
+    const char* home = std::getenv("HOME");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::vector<std::string> files = {"/etc/asound.conf"};
+    if (home != nullptr && *home != '\0') {
+        files.push_back(std::string(home) + "/.asoundrc");
+        if (xdg == nullptr || *xdg == '\0') {
+            files.push_back(std::string(home) + "/.config/alsa/asoundrc");
+        }
     }
-    const std::string wanted = flow == DataFlow::Render ? "Output" : "Input";
-    for (void** hint = hints; *hint != nullptr; ++hint) {
-        const std::string name = hintValue(*hint, "NAME");
-        const std::string direction = hintValue(*hint, "IOID"); // empty: both
-        if (name.empty() || name.find(':') != std::string::npos || isGeneric(name) ||
-            (!direction.empty() && direction != wanted)) {
+    if (xdg != nullptr && *xdg != '\0') {
+        files.push_back(std::string(xdg) + "/alsa/asoundrc");
+    }
+    for (const std::string& file : files) {
+        snd_input_t* input = nullptr;
+        if (snd_input_stdio_open(&input, file.c_str(), "r") < 0) {
             continue;
         }
-        std::string description = hintValue(*hint, "DESC");
-        std::replace(description.begin(), description.end(), '\n', ' ');
-        out.push_back({name, description.empty() ? name : description + " (" + name + ")", {}});
+        snd_config_t* top = nullptr;
+        if (snd_config_top(&top) >= 0 && snd_config_load(top, input) >= 0) {
+            snd_config_t* pcms = nullptr;
+            if (snd_config_search(top, "pcm", &pcms) >= 0) {
+                snd_config_iterator_t i = nullptr;
+                snd_config_iterator_t next = nullptr;
+                snd_config_for_each(i, next, pcms) {
+                    const char* id = nullptr;
+                    if (snd_config_get_id(snd_config_iterator_entry(i), &id) >= 0 && id != nullptr) {
+                        names.emplace_back(id);
+                    }
+                }
+            }
+        }
+        if (top != nullptr) {
+            snd_config_delete(top);
+        }
+        snd_input_close(input);
     }
-    snd_device_name_free_hint(hints);
+    return names;
+}
+
+// The user's own PCMs of the direction, described as their hints describe them (a PCM
+// without a hint is listed by its name, for both directions).
+void appendConfiguredDevices(DataFlow flow, std::vector<AlsaEndpoint>& out) {
+    std::vector<std::string> own = userDefinedPcms();
+    own.erase(std::remove_if(own.begin(), own.end(), isGeneric), own.end());
+    if (own.empty()) {
+        return;
+    }
+    struct Described {
+        std::string direction; // empty: both
+        std::string description;
+    };
+    std::vector<std::pair<std::string, Described>> hinted;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) >= 0 && hints != nullptr) {
+        for (void** hint = hints; *hint != nullptr; ++hint) {
+            std::string description = hintValue(*hint, "DESC");
+            std::replace(description.begin(), description.end(), '\n', ' ');
+            hinted.push_back({hintValue(*hint, "NAME"), {hintValue(*hint, "IOID"), description}});
+        }
+        snd_device_name_free_hint(hints);
+    }
+    const std::string wanted = flow == DataFlow::Render ? "Output" : "Input";
+    for (const std::string& name : own) {
+        const auto it = std::find_if(hinted.begin(), hinted.end(),
+                                     [&](const auto& h) { return h.first == name; });
+        const Described described = it != hinted.end() ? it->second : Described{};
+        if (!described.direction.empty() && described.direction != wanted) {
+            continue;
+        }
+        out.push_back({name,
+                       described.description.empty() ? name
+                                                      : described.description + " (" + name + ")",
+                       {}});
+    }
 }
 
 } // namespace

@@ -16,10 +16,11 @@ struct AlsaEndpoint {
 };
 
 // The PCMs of one direction, in this order: every card's devices as `hw:` (exclusive, no
-// conversion by ALSA), then the PCMs the user's ALSA configuration defines and describes
-// (for example a `type jack` or `type plug` device of ~/.asoundrc; the generic "default",
-// "sysdefault" and "null" are left out), then the `extra` names not listed yet (a device a
-// user named on the command line). Cards that cannot be read are skipped.
+// conversion by ALSA), then the described PCMs of the user's own configuration
+// (/etc/asound.conf, ~/.asoundrc, $XDG_CONFIG_HOME/alsa/asoundrc: for example a `type jack`
+// or `type plug` device with a `hint.description`; "default" and "sysdefault" are left out),
+// then the `extra` names not listed yet (a device a user named on the command line). Cards
+// that cannot be read are skipped.
 std::vector<AlsaEndpoint> listAlsaEndpoints(DataFlow flow,
                                             const std::vector<std::string>& extra = {});
 

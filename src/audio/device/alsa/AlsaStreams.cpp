@@ -558,7 +558,17 @@ std::vector<Endpoint> asEndpoints(const std::vector<AlsaEndpoint>& list) {
 
 } // namespace
 
-AlsaDevices::AlsaDevices(AlsaOptions options) : m_options(std::move(options)) {}
+namespace {
+
+// alsa-lib prints its own diagnostics on stderr; every failure reaches the user through this
+// back end's messages instead.
+void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+} // namespace
+
+AlsaDevices::AlsaDevices(AlsaOptions options) : m_options(std::move(options)) {
+    snd_lib_error_set_handler(quietAlsaErrors);
+}
 
 AlsaDevices::~AlsaDevices() = default;
 
