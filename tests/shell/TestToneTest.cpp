@@ -32,7 +32,8 @@ struct BenchRig {
         station.bench().setSetup(instrument.benchSetup);
         if (callbackPath) {
             instrument.inidata.ActiveAudioInterface.byDriver_type = 0;
-            station.bench().callbackHost().selectDriver(0);
+            audio::device::CallbackHost& host = station.devices().host();
+            host.selectDriver(host.drivers().size() - 1); // the bench's driver comes last
         }
         window.setTestTonePlayer(shell::testSignalOn(station.audio()));
     }
