@@ -1,6 +1,8 @@
 // The callback host on a real JACK server: a private `jackd -d dummy` per test.
 
+#include "audio/InterfaceSelection.h"
 #include "audio/PlayRecordEngine.h"
+#include "audio/device/bench/VirtualBench.h"
 #include "audio/device/jack/JackHost.h"
 #include "support/PrivateJackServer.h"
 
@@ -71,6 +73,31 @@ TEST(JackHost, DriverBlockRateAndChannelsComeFromTheServer) {
     EXPECT_TRUE(host.isActive());
     EXPECT_TRUE(host.setActive(false));
     EXPECT_TRUE(host.runProblem().empty());
+}
+
+// The setup's view of the server: the driver with its channel pairs, and a capability table
+// that holds the server's rate only, in both resolutions.
+TEST(JackHost, DriverChoiceAndCapabilityTable) {
+    z5::test::PrivateJackServer server(1024, 48000);
+    ASSERT_TRUE(server.isUp());
+    JackHost host;
+    bench::VirtualBench unused; // the callback path is probed
+    InterfaceSelection selection(unused.exclusiveDevices(), host);
+    const AsioDriverChoice choice = selection.ASIODriverWahl("JACK: " + server.name(), false);
+    ASSERT_TRUE(choice.ok);
+    EXPECT_EQ(choice.inputPairs, std::vector<std::string>{"system:capture_1 / system:capture_2"});
+    EXPECT_EQ(choice.outputPairs,
+              std::vector<std::string>{"system:playback_1 / system:playback_2"});
+    selection.byReadASIOdata = 0;
+    Taudiointerface info;
+    selection.AudioInterfaceMaxSamplerate(info);
+    EXPECT_EQ(info.DriverName, "JACK: " + server.name());
+    for (std::size_t res = 0; res < tsResolution.size(); ++res) {
+        for (std::size_t r = 0; r < tsSamplerate.size(); ++r) {
+            EXPECT_EQ(info.Driver_Resolution_Samplerate[0][res][r], tsSamplerate[r] == 48000)
+                << tsResolution[res] << " bit, " << tsSamplerate[r] << " Hz";
+        }
+    }
 }
 
 TEST(JackHost, WithoutAServerNothingOpensAndTheRunSaysWhy) {
