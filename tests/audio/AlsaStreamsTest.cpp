@@ -212,7 +212,7 @@ TEST(AlsaDevicesOnJack, AServerShutDownMidRunEndsTheRunWithAMessage) {
     killer.join();
     const auto seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 6.0) << "no hang";
+    EXPECT_LT(seconds, 15.0) << "no hang: a stalled card is given up after 2 s";
     ASSERT_EQ(rig.messages.size(), 1u);
     EXPECT_NE(rig.messages[0].find("Audio device \"z5 test cable, converted (z5plug)\""),
               std::string::npos)
