@@ -154,4 +154,32 @@ TEST(JackHostLoopback, AServerShutDownMidRunEndsTheRunWithAMessage) {
     EXPECT_FALSE(rig.host.isActive());
 }
 
+// Another program (a patchbay, the desktop's settings) changes the server's block size while a
+// tone runs: the blocks no longer match the recording's positions, so the run ends with a
+// message, and the next run measures at the new size.
+TEST(JackHostLoopback, ABlockSizeChangeMidRunEndsTheRunWithAMessage) {
+    z5::test::PrivateJackServer server(1024, 48000);
+    ASSERT_TRUE(server.isUp());
+    JackRig rig(true);
+    ASSERT_TRUE(rig.selected);
+    std::thread changer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        jack_status_t status{};
+        jack_client_t* other = jack_client_open("z5other", JackNoStartServer, &status);
+        if (other != nullptr) {
+            jack_set_buffer_size(other, 2048);
+            jack_client_close(other);
+        }
+    });
+    EXPECT_EQ(rig.tone(100, 1500), -1);
+    changer.join();
+    EXPECT_EQ(rig.messages,
+              std::vector<std::string>{"JACK buffer size changed during the measurement"});
+    rig.messages.clear();
+    rig.engine->ASIOInitStart();
+    EXPECT_EQ(rig.host.bufferFrames(), 2048u);
+    EXPECT_EQ(rig.tone(1000, 200), 0);
+    EXPECT_TRUE(rig.messages.empty());
+}
+
 } // namespace

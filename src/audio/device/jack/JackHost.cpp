@@ -56,6 +56,7 @@ struct JackHost::Client {
     std::atomic<bool> inCallback{false}; // the process thread is inside a block
     std::atomic<bool> serverGone{false};
     std::atomic<std::size_t> xruns{0};
+    jack_nframes_t runBlockFrames = 0; // main thread: the block size the run started with
     std::string problem; // main thread
 
     static int process(jack_nframes_t frames, void* arg) {
@@ -162,6 +163,7 @@ bool JackHost::selectDriver(std::size_t index) {
     if (jack_activate(client->handle) != 0) {
         return false;
     }
+    client->runBlockFrames = jack_get_buffer_size(client->handle);
     m_client = std::move(client);
     return true;
 }
@@ -282,12 +284,17 @@ std::string JackHost::runProblem() const {
     if (m_client->serverGone) {
         return "JACK server shut down";
     }
+    if (m_client->runBlockFrames != jack_get_buffer_size(m_client->handle)) {
+        // The blocks of the run no longer add up to the recording's positions.
+        return "JACK buffer size changed during the measurement";
+    }
     return m_client->problem;
 }
 
 void JackHost::clearRunProblem() {
     if (m_client) {
         m_client->problem.clear();
+        m_client->runBlockFrames = jack_get_buffer_size(m_client->handle);
     }
 }
 
