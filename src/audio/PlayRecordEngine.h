@@ -130,6 +130,10 @@ private:
     void stopTimerEvent();
     void reportHostProblem() const;
     void armStopTimer(int intervalMs);
+    // Steady-clock time (ns) at which the armed stop timer fires.
+    std::int64_t stopDueAt() const;
+    // How long the next step of the end-of-run wait sleeps, ns.
+    std::int64_t nextWaitStepNs() const;
     std::size_t frameSize() const;
     void message(int kind, const std::string& text) const;
     void debug(const std::string& text) const;
