@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <jack/jack.h>
@@ -183,11 +184,15 @@ private:
 // interval the run is given, i.e. the step's signal duration by the duration rule (for f/2 at
 // a grid point f, for 50 Hz at the 1 kHz reference) plus the four host blocks by which the
 // recording lags the output. Not counted: the wait for the host's first block (the stop
-// interval starts there), the 10 ms steps in which the engine looks for the end of a run,
-// generating the signal, the analysis and the display.
+// interval starts there), the engine noticing the end of a run, generating the signal, the
+// analysis and the display.
 struct Prescribed {
     double signalMs = 0.0;
     double lagMs = 0.0;
+    // The same runs on a host whose blocks keep their own clock: a run starts at a block and
+    // the next one at the first block after its stop, so each stop interval takes the whole
+    // periods up to the block after it. What no engine on such a host can beat.
+    double wholePeriodsMs = 0.0;
     double total() const { return signalMs + lagMs; }
 };
 
@@ -197,8 +202,11 @@ Prescribed prescribedTime(const core::TDatentyp& curve, const std::string& drive
     auto addRun = [&](std::uint32_t durationHz) {
         const std::uint32_t ms =
             audio::SetDauer_msToFrequencyRecPlay(durationHz, kRate, 0, driverName);
+        const std::uint32_t interval = audio::ASIOSetStopTimer_ms(ms, bufferFrames, hostRate);
         p.signalMs += ms;
-        p.lagMs += audio::ASIOSetStopTimer_ms(ms, bufferFrames, hostRate) - ms;
+        p.lagMs += interval - ms;
+        const double period = static_cast<double>(bufferFrames) * 1000.0 / hostRate;
+        p.wholePeriodsMs += period * (std::floor(interval / period) + 1.0);
     };
     addRun(kReferenceDurationHz);
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
@@ -331,7 +339,7 @@ void printBreakdown(const SweepResult& r) {
     };
     line("stop intervals (prescribed)", b.intervalMs);
     line("activation to the host's first block", b.startMs);
-    line("end of the stop interval to the stop (10 ms wait steps)", b.lateEndMs);
+    line("end of the stop interval to the stop", b.lateEndMs);
     line("switching the host inactive", b.stopMs);
     line("analysis of the recording", b.analysisMs);
     line("rest: point's branch, display, next signal", b.restMs);
@@ -393,13 +401,9 @@ bool sweepTime() {
     const bool pass = r.measured && overhead <= kGoalPercent;
     std::printf("  overhead                        %9.2f %%  goal <= %.0f %%: %s\n", overhead,
                 kGoalPercent, pass ? "PASS" : "FAIL");
-    // A run's stop interval starts with the host's first block, which comes at the host's
-    // next period boundary: half a period later on average. Shown beside the goal, not in it.
-    const double withPhase =
-        prescribed + static_cast<double>(r.runs.size()) * kSweepPeriod * 500.0 / kRate;
-    std::printf("  for comparison: prescribed + half a period per run (the expected wait for "
-                "a run's first block) %.1f ms, overhead %.2f %%\n",
-                withPhase, 100.0 * (r.wallMs / withPhase - 1.0));
+    std::printf("  for comparison: prescribed in whole host periods %.1f ms, overhead %.2f %%\n",
+                r.prescribed.wholePeriodsMs,
+                100.0 * (r.wallMs / r.prescribed.wholePeriodsMs - 1.0));
     printXruns(r);
     printBreakdown(r);
     return pass;
@@ -420,8 +424,11 @@ bool shortPeriodXruns() {
     std::printf("  sweep %s, %u points + the 1 kHz reference, %zu dialog(s)%s%s\n",
                 r.measured ? "completed" : "FAILED", r.points, r.dialogs,
                 r.dialogs > 0 ? ", first: " : "", r.firstDialog.c_str());
-    std::printf("  wall time %.1f ms, prescribed %.1f ms, overhead %.2f %%\n", r.wallMs, prescribed,
-                prescribed > 0.0 ? 100.0 * (r.wallMs / prescribed - 1.0) : 0.0);
+    std::printf("  wall time %.1f ms, prescribed %.1f ms, overhead %.2f %% (%.2f %% over whole "
+                "host periods)\n",
+                r.wallMs, prescribed,
+                prescribed > 0.0 ? 100.0 * (r.wallMs / prescribed - 1.0) : 0.0,
+                100.0 * (r.wallMs / r.prescribed.wholePeriodsMs - 1.0));
     printXruns(r);
     const bool pass = r.measured && r.watched && r.xrunsSweep == 0 && r.xrunsInRuns == 0;
     std::printf("  goal: no xrun: %s\n", pass ? "PASS" : "FAIL");
@@ -441,6 +448,9 @@ int main(int argc, char** argv) {
         }
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // libjack reports the probes made while a server starts up; the figures say what failed.
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
     if (selected(filters, "BM_JackLoopbackSweep")) {
         sweepTime();
     }
