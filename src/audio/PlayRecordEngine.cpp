@@ -496,15 +496,28 @@ void PlayRecordEngine::stopTimerEvent() {
     AsioDatenBereit = true; // the end message
 }
 
+std::int64_t PlayRecordEngine::stopDueAt() const {
+    return m_stopArmedAt.load() + static_cast<std::int64_t>(m_stopIntervalMs.load()) * 1'000'000;
+}
+
+std::int64_t PlayRecordEngine::nextWaitStepNs() const {
+    constexpr std::int64_t step = std::int64_t{kWaitStepMs} * 1'000'000;
+    if (!m_stopArmed) {
+        return step;
+    }
+    // The step that holds the stop time ends there: a run ends when its stop time is up, not
+    // up to a whole step later (half a step per run on average, 3 % of a stepped-sine sweep).
+    return std::clamp<std::int64_t>(stopDueAt() - nowNanoseconds(), 0, step);
+}
+
 bool PlayRecordEngine::ASIOWaitForData() {
     bool arrived = false;
     for (int tries = 0; tries < kWaitTries; ++tries) {
         if (m_hooks.processEvents) {
             m_hooks.processEvents();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
-        if (m_stopArmed && nowNanoseconds() - m_stopArmedAt.load() >=
-                               static_cast<std::int64_t>(m_stopIntervalMs.load()) * 1'000'000) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(nextWaitStepNs()));
+        if (m_stopArmed && nowNanoseconds() >= stopDueAt()) {
             stopTimerEvent();
         }
         if (AsioDatenBereit) {

@@ -131,6 +131,10 @@ private:
     void reportHostProblem() const;
     void reportStreamProblem(const device::CaptureStream& capture) const;
     void armStopTimer(int intervalMs);
+    // Steady-clock time (ns) at which the armed stop timer fires.
+    std::int64_t stopDueAt() const;
+    // How long the next step of the end-of-run wait sleeps, ns.
+    std::int64_t nextWaitStepNs() const;
     std::size_t frameSize() const;
     void message(int kind, const std::string& text) const;
     void debug(const std::string& text) const;
