@@ -39,6 +39,7 @@ using namespace z5;
 
 constexpr std::uint32_t kRate = 48000;             // Hz
 constexpr int kSweepPeriod = 1024;                 // frames: no short-buffer warning
+constexpr int kMediumPeriod = 256;                 // frames: a common low-latency setting
 constexpr int kShortPeriod = 64;                   // frames
 constexpr std::uint32_t kPointsPerDecade = 30;     // P
 constexpr std::uint32_t kReferenceDurationHz = 50; // the 1 kHz reference's duration rule
@@ -381,12 +382,13 @@ bool selected(const std::vector<std::regex>& filters, const std::string& name) {
     return false;
 }
 
-// Part 1: wall time of the 20 Hz .. 20 kHz sweep against its prescribed time.
-bool sweepTime() {
+// Part 1: wall time of the 20 Hz .. 20 kHz sweep against its prescribed time. A run starts
+// and ends on the server's period boundaries, so a long period adds up to one period per run.
+bool sweepTime(int period) {
     std::printf("BM_JackLoopbackSweep: electric stepped sine 20 Hz .. 20 kHz, P = %u, JACK "
                 "loopback, %u Hz, period %d frames\n",
-                kPointsPerDecade, kRate, kSweepPeriod);
-    const SweepResult r = electricSweepOnJack(kSweepPeriod, kPointsPerDecade, 0);
+                kPointsPerDecade, kRate, period);
+    const SweepResult r = electricSweepOnJack(period, kPointsPerDecade, 0);
     if (!r.ran) {
         std::printf("  no figures: the JACK server or the host did not start\n");
         return false;
@@ -452,7 +454,8 @@ int main(int argc, char** argv) {
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     if (selected(filters, "BM_JackLoopbackSweep")) {
-        sweepTime();
+        sweepTime(kSweepPeriod);
+        sweepTime(kMediumPeriod);
     }
     if (selected(filters, "BM_JackShortPeriodXruns")) {
         shortPeriodXruns();
