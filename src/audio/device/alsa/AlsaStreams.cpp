@@ -573,17 +573,28 @@ AlsaDevices::AlsaDevices(AlsaOptions options) : m_options(std::move(options)) {
 AlsaDevices::~AlsaDevices() = default;
 
 std::vector<Endpoint> AlsaDevices::activeEndpoints(DataFlow flow) {
-    return asEndpoints(listAlsaEndpoints(flow, m_options.extraDevices));
+    const auto at = static_cast<std::size_t>(flow == DataFlow::Render ? 0 : 1);
+    m_listed[at] = false;
+    return asEndpoints(endpoints(flow));
+}
+
+const std::vector<AlsaEndpoint>& AlsaDevices::endpoints(DataFlow flow) const {
+    const auto at = static_cast<std::size_t>(flow == DataFlow::Render ? 0 : 1);
+    if (!m_listed[at]) {
+        m_lists[at] = listAlsaEndpoints(flow, m_options.extraDevices);
+        m_listed[at] = true;
+    }
+    return m_lists[at];
 }
 
 std::string AlsaDevices::cardOf(DataFlow flow, std::size_t index) const {
-    const std::vector<AlsaEndpoint> list = listAlsaEndpoints(flow, m_options.extraDevices);
+    const std::vector<AlsaEndpoint>& list = endpoints(flow);
     return index < list.size() ? list[index].card : std::string();
 }
 
 std::shared_ptr<AlsaDevices::Run> AlsaDevices::openSide(DataFlow flow, std::size_t index) {
     m_openError.clear();
-    const std::vector<AlsaEndpoint> list = listAlsaEndpoints(flow, m_options.extraDevices);
+    const std::vector<AlsaEndpoint>& list = endpoints(flow);
     const char* what = flow == DataFlow::Render ? "playback" : "recording";
     if (index >= list.size()) {
         m_openError = std::string("No ") + what + " device number " + std::to_string(index + 1) +

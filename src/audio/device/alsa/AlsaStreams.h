@@ -27,6 +27,8 @@ public:
     explicit AlsaDevices(AlsaOptions options = {});
     ~AlsaDevices() override;
 
+    // Reads the lists afresh; opening a stream and cardOf use the lists last read (the card
+    // enumeration costs milliseconds, too much for every point of a sweep).
     std::vector<Endpoint> activeEndpoints(DataFlow flow) override;
     std::unique_ptr<RenderStream> openRender(std::size_t index) override;
     std::unique_ptr<CaptureStream> openCapture(std::size_t index) override;
@@ -39,10 +41,14 @@ public:
 
 private:
     std::shared_ptr<Run> openSide(DataFlow flow, std::size_t index);
+    const std::vector<AlsaEndpoint>& endpoints(DataFlow flow) const;
 
     AlsaOptions m_options;
     std::string m_openError;
     std::weak_ptr<Run> m_pendingRun; // a capture side waiting for its render side
+    // The lists last read, per direction; read on first use.
+    mutable std::vector<AlsaEndpoint> m_lists[2];
+    mutable bool m_listed[2] = {false, false};
 };
 
 } // namespace z5::audio::device::alsa
