@@ -97,15 +97,23 @@ void applyOverride(core::tinidata& ini, const AudioOverride& override, AudioDevi
 // Measures on the bench; `reason` (short, for the status bar) and `notice` (a sentence)
 // say why when the configured device is not there.
 AudioInterfaceChoice onBench(core::tinidata& ini, AudioDevices& devices,
-                             const std::string& reason = {}, const std::string& notice = {}) {
+                             AudioProblem problem = AudioProblem::None,
+                             const std::string& name = {}, const std::string& reason = {},
+                             const std::string& notice = {}) {
     if (ini.ActiveAudioInterface.byDriver_type == kCallbackPath) {
         const std::vector<std::string> drivers = devices.host().drivers();
         devices.host().selectDriver(drivers.size() - 1); // the bench's driver comes last
     }
     ini.SoundkartenidRec = 0;
     ini.SoundkartenidPlay = 0;
-    return {reason.empty() ? kBenchCaption : std::string(kBenchCaption) + " (" + reason + ")",
-            notice, true};
+    AudioInterfaceChoice choice;
+    choice.caption =
+        reason.empty() ? kBenchCaption : std::string(kBenchCaption) + " (" + reason + ")";
+    choice.notice = notice;
+    choice.onBench = true;
+    choice.problem = problem;
+    choice.missingName = name;
+    return choice;
 }
 
 AudioInterfaceChoice chooseCallbackHost(core::tinidata& ini, AudioDevices& devices) {
@@ -116,12 +124,12 @@ AudioInterfaceChoice chooseCallbackHost(core::tinidata& ini, AudioDevices& devic
         return onBench(ini, devices);
     }
     if (it == drivers.end()) {
-        return onBench(ini, devices, name + " not found",
+        return onBench(ini, devices, AudioProblem::DriverMissing, name, name + " not found",
                        "The audio driver \"" + name + "\" was not found.");
     }
     if (!devices.host().selectDriver(static_cast<std::size_t>(it - drivers.begin()))) {
         const std::string why = devices.host().runProblem();
-        return onBench(ini, devices, name + " not running",
+        return onBench(ini, devices, AudioProblem::DriverNotOpened, name, name + " not running",
                        name + ": " + (why.empty() ? "the driver cannot be opened" : why) + ".");
     }
     AudioInterfaceChoice choice{name, {}, false};
@@ -141,11 +149,12 @@ AudioInterfaceChoice chooseStreams(core::tinidata& ini, AudioDevices& devices) {
     const std::vector<Endpoint> plays = devices.exclusive().activeEndpoints(DataFlow::Render);
     const std::size_t rec = indexOfName(recs, audio.stDriver_Name_In_ASIO);
     const std::size_t play = indexOfName(plays, audio.stDriver_Name_Out);
-    for (const auto& [index, list, name] :
-         {std::tuple{rec, &recs, audio.stDriver_Name_In_ASIO},
-          std::tuple{play, &plays, audio.stDriver_Name_Out}}) {
+    // The playback device is looked up first, as the system start reports it.
+    for (const auto& [index, list, name, problem] :
+         {std::tuple{play, &plays, audio.stDriver_Name_Out, AudioProblem::PlaybackMissing},
+          std::tuple{rec, &recs, audio.stDriver_Name_In_ASIO, AudioProblem::RecordingMissing}}) {
         if (index >= list->size()) {
-            return onBench(ini, devices, name + " not found",
+            return onBench(ini, devices, problem, name, name + " not found",
                            "The audio device \"" + name + "\" was not found.");
         }
     }
@@ -169,7 +178,7 @@ AudioInterfaceChoice chooseStreams(core::tinidata& ini, AudioDevices& devices) {
         if (rate == audio::tsSamplerate.end()) {
             const std::string why = devices.exclusive().openError();
             const std::string& name = recs[rec].friendlyName;
-            return onBench(ini, devices, name + " not usable",
+            return onBench(ini, devices, AudioProblem::Unusable, name, name + " not usable",
                            why.empty() ? "The audio device \"" + name +
                                              "\" offers no format this program measures with."
                                        : why);

@@ -30,12 +30,24 @@ struct ParsedAudioArguments {
 };
 ParsedAudioArguments parseAudioArguments(const std::vector<std::string>& arguments);
 
+// Why the configured device is not the one in use.
+enum class AudioProblem {
+    None,
+    PlaybackMissing,  // the stream path's playback device is not listed
+    RecordingMissing, // the stream path's recording device is not listed
+    DriverMissing,    // the callback host's driver is not listed
+    DriverNotOpened,  // listed, but it cannot be opened (a JACK server that is not running)
+    Unusable,         // it opens, but offers no format the program measures with (or is busy)
+};
+
 // What the program measures with after the choice.
 struct AudioInterfaceChoice {
     std::string caption; // the device in use, for the status bar
     std::string notice;  // why it is not the configured device (empty when it is)
     bool onBench = false;
     int sampleRate = 0; // non-zero: the device cannot run at the stored rate, but at this one
+    AudioProblem problem = AudioProblem::None;
+    std::string missingName; // the device the problem is about
 };
 
 // The stored audio fields the choice reads and an override replaces for one run.

@@ -60,8 +60,16 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
                                          services.log}),
       m_modeSelection(services.instrument, *this, m_runDriver), m_headless(headless),
       m_fx(services.instrument, *this,
-           [this] { m_modeSelection.checkAndKeepRange(m_instrument.currentMode()); }) {
+           [this] { m_modeSelection.checkAndKeepRange(m_instrument.currentMode()); }),
+      m_shutdown(services.instrument, *this) {
     setObjectName(QStringLiteral("Main"));
+    m_closeWatch.setInterval(50);
+    connect(&m_closeWatch, &QTimer::timeout, this, [this] {
+        if (m_shutdown.runEnded()) {
+            m_closeWatch.stop();
+            close();
+        }
+    });
     setWindowTitle(QStringLiteral("z5Analyzer"));
 
     auto* central = new QWidget(this);
@@ -525,14 +533,29 @@ bool MainWindow::handleKeyPress(const QKeyEvent& event) {
     return true;
 }
 
+// A measurement in progress pumps events from inside the run; the window closes only once the
+// run has returned, so nothing it uses goes away under it.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // A measurement in progress pumps events from inside the run; closing under it would end
-    // the program in the middle of a recording.
-    if (m_instrument.messenbusy) {
+    const auto decision = m_headless ? m_shutdown.quietClose() : m_shutdown.userClose();
+    if (decision != core::Shutdown::Decision::Close) {
+        if (decision == core::Shutdown::Decision::WaitForRun) {
+            m_closeWatch.start();
+        }
         event->ignore();
         return;
     }
+    m_closeWatch.stop();
     QMainWindow::closeEvent(event);
+    emit closed();
+}
+
+void MainWindow::requestQuietClose() {
+    const auto decision = m_shutdown.quietClose();
+    if (decision == core::Shutdown::Decision::Close) {
+        close();
+    } else if (decision == core::Shutdown::Decision::WaitForRun) {
+        m_closeWatch.start();
+    }
 }
 
 core::DlgButton MainWindow::message(core::MsgDlgType kind, const std::string& text,

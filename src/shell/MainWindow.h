@@ -3,10 +3,12 @@
 #include "charts/FrequencyMemories.h"
 #include "core/ModeSelection.h"
 #include "core/RunDriver.h"
+#include "core/Shutdown.h"
 #include "core/UiPort.h"
 #include "shell/TestTone.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -87,6 +89,10 @@ public:
     // The chart the view buttons `ma` / `mi` switch.
     void attachChart(charts::ChartTransfer* transfer);
     charts::FrequencyMemories& frequencyMemories() { return m_fx; }
+    // Closes without questions once a running measurement has stopped (SIGTERM, a remote
+    // close). The window's close button asks "Quit program?" first.
+    void requestQuietClose();
+    bool isClosing() const { return m_shutdown.isClosing(); }
 
     // UiPort
     core::DlgButton message(core::MsgDlgType kind, const std::string& text,
@@ -127,6 +133,8 @@ public:
 signals:
     // The user asked for the virtual bench's parameters.
     void benchRequested();
+    // The window has closed for good: the program ends (settings are written after the loop).
+    void closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -183,6 +191,8 @@ private:
     std::array<QPushButton*, 2> m_viewButtons{}; // `ma` (slot 1), `mi` (slot 2)
     QToolButton* m_storePreset = nullptr;
     std::unique_ptr<TestTone> m_tone;
+    core::Shutdown m_shutdown;
+    QTimer m_closeWatch; // a close waiting for the run to end
 };
 
 } // namespace z5::shell

@@ -10,6 +10,7 @@
 #include "core/Instrument.h"
 #include "procedures/AudioInterfaceChoice.h"
 #include "procedures/FrequencyResponse.h"
+#include "procedures/SystemStart.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
 #include "shell/BenchWindow.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -29,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,14 +43,15 @@ extern "C" void requestTermination(int) {
     g_terminateRequested = true;
 }
 
-// SIGTERM and SIGINT end the event loop normally, so the settings are written.
-void quitOnTerminationSignals(QApplication& app) {
+// SIGTERM and SIGINT close the program the way its window does (a running measurement is
+// stopped first, the settings are written), without questions.
+void closeOnTerminationSignals(QApplication& app, std::function<void()> close) {
     std::signal(SIGTERM, requestTermination);
     std::signal(SIGINT, requestTermination);
     auto* poll = new QTimer(&app);
-    QObject::connect(poll, &QTimer::timeout, &app, [] {
-        if (g_terminateRequested) {
-            QApplication::quit();
+    QObject::connect(poll, &QTimer::timeout, &app, [close = std::move(close)] {
+        if (g_terminateRequested.exchange(false)) {
+            close();
         }
     });
     poll->start(200);
@@ -67,7 +71,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("z5Analyzer"));
     QApplication::setOrganizationName(QStringLiteral("tessaro-engineering"));
-    quitOnTerminationSignals(app);
 
     // A plain message box; headless, standard error.
     const auto showPlainMessage = [headless](const std::string& text) {
@@ -128,16 +131,7 @@ int main(int argc, char** argv) {
     // configured one is not there).
     z5::shell::MeasurementStation station(*instrument, mixer, audioArguments.value);
     stationForMixer = &station;
-    mixer.ReloadWin10AllMixerData();
-    mixer.SetWin10ActiveMixer(instrument->inidata.SoundkartenidPlay,
-                              instrument->inidata.SoundkartenidRec);
     const z5::procedures::AudioInterfaceChoice& audioChoice = station.audioChoice();
-    if (!audioChoice.notice.empty()) {
-        log.InsertLogEntry(z5::core::MsgDlgType::Warning,
-                           "Audio; " + audioChoice.notice + " Measuring on the virtual bench.");
-        std::fprintf(stderr, "[z5Analyzer] %s Measuring on the virtual bench.\n",
-                     audioChoice.notice.c_str());
-    }
     z5::shell::MainWindow window(
         {*instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log},
         headless);
@@ -149,11 +143,6 @@ int main(int argc, char** argv) {
                         {instrument->Pfad[0], QApplication::applicationDirPath().toStdString()}));
     z5::shell::applyLanguage(window, language);
     window.modeSelection().setAudioDeviceCaption(audioChoice.caption);
-    if (audioChoice.sampleRate > 0) {
-        window.setInterfaceSampleRate(audioChoice.sampleRate);
-    } else {
-        window.modeSelection().ShowAudioInterfaceSettings();
-    }
     QObject::connect(&window, &z5::shell::MainWindow::benchRequested, &window, [&] {
         // The bench is the program's audio interface: its converter runs at the interface's
         // rate, and a rate chosen here becomes the interface's.
@@ -170,11 +159,39 @@ int main(int argc, char** argv) {
                          });
         dialog.exec();
     });
+    // The program ends when its main window closes (never because the chart window did).
+    QApplication::setQuitOnLastWindowClosed(false);
+    closeOnTerminationSignals(app, [&window] { window.requestQuietClose(); });
+    QObject::connect(&window, &z5::shell::MainWindow::closed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+
+    // The system start, once the window is up and the event loop runs.
+    z5::procedures::SystemStartHooks startHooks;
+    startHooks.fileVersion = z5::shell::ProgramSettings::programVersion().toStdString();
+    // No "Clear all" here: the store is still empty (the command line's files load after this
+    // point), and closing the chart only to show it again helps nobody.
+    startHooks.showWindows = [&] {
+        if (!headless) {
+            chart.window().showChart();
+        }
+    };
+    z5::procedures::SystemStart systemStart(*instrument, window, log, window.modeSelection(),
+                                           station.audio(), mixer, std::move(startHooks));
+    const std::vector<std::string> startArguments(arguments.begin() + 1, arguments.end());
+    const z5::procedures::StartArguments programArguments = z5::procedures::parseStartArguments(
+        startArguments, [](const std::string& path) {
+            return QFileInfo(QString::fromStdString(path)).isFile();
+        });
+    QTimer::singleShot(0, &window, [&] { systemStart.run(audioChoice, programArguments); });
     if (!headless) {
         window.show();
     }
     const int result = QApplication::exec();
+    // The program's end: the window has closed (or the loop was left); the stores and the
+    // devices go with their owners below.
     chart.storeGeometry();
+    mixer.WaveOutAusDLL();
+    mixer.ReloadAllMixerData();
     station.restoreStoredAudioChoice();
     if (!settings.save(&window)) {
         showPlainMessage("Settings could not be written: " +

@@ -86,15 +86,30 @@ TEST_F(MainWindowTest, EscDuringARunEndsTheSeries) {
     EXPECT_FALSE(startButton()->isChecked());
 }
 
-TEST_F(MainWindowTest, RefusesToCloseDuringARun) {
+// Closing during a run stops the run first (the series ends after this pass) and closes once
+// it has returned: nothing the run uses goes away under it.
+TEST_F(MainWindowTest, ClosingDuringARunStopsTheRunAndThenCloses) {
     bool closedDuringRun = true;
+    int passes = 0;
+    int closedSignals = 0;
+    QObject::connect(&window, &shell::MainWindow::closed, [&] { ++closedSignals; });
     procedures.add(core::kModeAMPLA, [&](const core::ProcedureCall&) {
-        closedDuringRun = window.close();
+        if (++passes == 1) {
+            closedDuringRun = window.close();
+        }
         return true;
     });
+    window.findChild<QCheckBox*>("auto")->setChecked(true);
     QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
     EXPECT_FALSE(closedDuringRun);
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(passes, 1) << "the series ended after the pass the close came in";
+    EXPECT_FALSE(instrument.messenbusy);
+    for (int i = 0; i < 40 && closedSignals == 0; ++i) {
+        QTest::qWait(25);
+    }
+    EXPECT_EQ(closedSignals, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.isClosing());
 }
 
 TEST_F(MainWindowTest, AcousticTabForcesItsRangeAndGivesBackTypedValues) {
