@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     startHooks.showWindows = [&] {
         if (!headless) {
             chart.window().showChart();
+            window.raise();
         }
     };
     z5::procedures::SystemStart systemStart(*instrument, window, log, window.modeSelection(),
