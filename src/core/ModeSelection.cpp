@@ -312,7 +312,7 @@ void ModeSelection::ShowAudioInterfaceSettings() {
     m_ui.setStatusPanel(StatusBar::Upper, 2,
                         std::to_string(audio.iSamplerate) + "@" +
                             std::to_string(audio.iResolution));
-    const int level = ini.iRemoteAccessActiv;
+    const int level = m_remoteRunning ? ini.iRemoteAccessActiv : 0;
     m_ui.setStatusPanel(StatusBar::Upper, 4, level >= 0 && level <= 2 ? kRemoteLevels[level] : "");
 }
 

@@ -65,6 +65,8 @@ public:
     void ShowAudioInterfaceSettings();
     // The device in use as the status bar names it (else the stored driver name).
     void setAudioDeviceCaption(std::string caption) { m_deviceCaption = std::move(caption); }
+    // The remote-access panel shows the stored level only while the remote server runs.
+    void setRemoteServerRunning(bool running) { m_remoteRunning = running; }
 
 private:
     // The acoustic response measures a fixed range: the displays show it, the user's own
@@ -93,6 +95,7 @@ private:
     StepButton m_stepButton = StepButton::Amin_up;
     bool m_stopStepping = false;
     std::string m_deviceCaption;
+    bool m_remoteRunning = false;
 };
 
 } // namespace z5::core

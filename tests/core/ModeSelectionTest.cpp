@@ -289,6 +289,9 @@ TEST_F(ModeSelectionTest, DisplayHelpers) {
     EXPECT_EQ(ui.upperPanels[0], "Focusrite USB ASIO d");
     EXPECT_EQ(ui.upperPanels[1], "ASIO");
     EXPECT_EQ(ui.upperPanels[2], "96000@24");
+    EXPECT_EQ(ui.upperPanels[4], "Off") << "no remote server runs yet";
+    selection.setRemoteServerRunning(true);
+    selection.ShowAudioInterfaceSettings();
     EXPECT_EQ(ui.upperPanels[4], "PC only");
 }
 
