@@ -39,6 +39,10 @@ void LevelReports::post(int message, long wParam, long lParam) {
             m_ui->showLevelAlarm(true);
         }
         break;
+    case kMsgNoPhaseReference:
+        // The phase could not be read: the reading is not valid, as for a level error.
+        fehler.signal = true;
+        break;
     case kMsgLevelOk:
         fehler.signal = false;
         fehler.signalover = false;
