@@ -39,6 +39,9 @@ public:
     // layer, an analysis or a procedure ends the series with its text in the information line
     // (the curves of the failed pass are put back); it does not leave this function.
     void MessenStart();
+    // Inside MessenStart: also during its checks and questions before `messenbusy` is set,
+    // which pump events like the run itself.
+    bool isStarting() const { return m_starting; }
     // Shows the mode's connection hint (dialogs only when `MeldungOn1`) and returns its slot.
     int Modehinweis(int mindex, bool MeldungOn1);
     // The frequency inputs as integers, Hz (empty: 20 / 20000; not a number: reset to that).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PathText.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,9 +20,8 @@ std::string nextword(const std::string& text, std::size_t& position, const std::
 // an empty text has no fields at all.
 std::vector<std::string> Split(char delimiter, const std::string& text);
 
-// A path shortened to `length` characters for a title bar: "<beginning>...<\last part>", so
-// the file name stays readable. Counts characters, never splits a multibyte sequence.
-std::string CutString(const std::string& path, std::size_t length);
+// A path shortened for a title bar; it lives in the core, whose status display uses it.
+using core::CutString;
 
 // Two digits with a leading zero, clamped to 00..99, for fixed-width time and index fields.
 std::string IntStr2(int value);
