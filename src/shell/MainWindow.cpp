@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QAbstractButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,8 +62,22 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
       m_modeSelection(services.instrument, *this, m_runDriver), m_headless(headless),
       m_fx(services.instrument, *this,
            [this] { m_modeSelection.checkAndKeepRange(m_instrument.currentMode()); }),
-      m_shutdown(services.instrument, *this) {
+      m_shutdown(services.instrument, *this),
+      m_statusTimer(services.instrument, m_runDriver, m_remoteRequests, *this) {
     setObjectName(QStringLiteral("Main"));
+    m_statusTicks.setSingleShot(true);
+    m_statusTicks.setInterval(core::StatusTimer::kIntervalMs);
+    connect(&m_statusTicks, &QTimer::timeout, this, [this] {
+        if (m_shutdown.isClosing()) {
+            return; // the program is ending: nothing to refresh, nothing to start
+        }
+        try {
+            m_statusTimer.tick();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "[z5Analyzer] status refresh: %s\n", error.what());
+        }
+        m_statusTicks.start();
+    });
     m_closeWatch.setInterval(50);
     connect(&m_closeWatch, &QTimer::timeout, this, [this] {
         if (m_shutdown.runEnded()) {
@@ -752,6 +767,80 @@ void MainWindow::setChannelLabel(const std::string& text) {
 }
 
 // The status timer arrives with the application shell's start-up.
+// The refresh keeps running while a frequency is typed: it touches nothing the entry uses,
+// and an entry the user walks away from would otherwise stop it for good.
 void MainWindow::setStatusTimerRunning(bool) {}
+
+void MainWindow::startStatusTimer() {
+    m_statusTicks.start();
+}
+
+bool MainWindow::isModalDialogOpen() const {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void MainWindow::setSignalCheckEnabled(bool enabled) {
+    if (auto* check = findChild<QAbstractButton*>(QStringLiteral("sbamplacheck"))) {
+        check->setEnabled(enabled);
+    }
+}
+
+void MainWindow::showTitle(const std::string& title) {
+    setWindowTitle(qs(title));
+}
+
+namespace {
+
+// The keys' text colours of the program's light style.
+void paintKeyText(QAbstractButton* key, bool active) {
+    if (key == nullptr) {
+        return;
+    }
+    const core::KeyTextColours colours = core::keyTextColours(1);
+    const std::uint32_t bgr = active ? colours.active : colours.normal;
+    QPalette p = key->palette();
+    p.setColor(QPalette::ButtonText,
+               QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                      static_cast<int>((bgr >> 16) & 0xFF)));
+    key->setPalette(p);
+}
+
+} // namespace
+
+void MainWindow::setPresetKey(int key, const std::string& caption, const std::string& hint,
+                              bool active) {
+    if (key < 1 || key > static_cast<int>(m_presetKeys.size())) {
+        return;
+    }
+    QToolButton* button = m_presetKeys[static_cast<std::size_t>(key - 1)];
+    button->setText(qs(caption));
+    button->setToolTip(qs(hint));
+    paintKeyText(button, active);
+}
+
+void MainWindow::setChannelKeyActive(int channel, bool active) {
+    if (channel >= 1 && channel <= static_cast<int>(m_channelKeys.size())) {
+        paintKeyText(m_channelKeys[static_cast<std::size_t>(channel - 1)], active);
+    }
+}
+
+void MainWindow::setViewKeyActive(int slot, bool active) {
+    if (slot >= 1 && slot <= static_cast<int>(m_viewButtons.size())) {
+        paintKeyText(m_viewButtons[static_cast<std::size_t>(slot - 1)], active);
+    }
+}
+
+void MainWindow::selectMode(int mode) {
+    const int before = m_modeTabs->currentIndex();
+    m_modeSelection.SelectMessMode(mode);
+    if (m_modeTabs->currentIndex() == before) {
+        modeTabShown(before); // the tab was current already: select its mode all the same
+    }
+}
+
+void MainWindow::pressStart() {
+    setStartDown(true);
+    m_runDriver.MessTaste();
+}
 
 } // namespace z5::shell

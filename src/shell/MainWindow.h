@@ -3,7 +3,10 @@
 #include "charts/FrequencyMemories.h"
 #include "core/ModeSelection.h"
 #include "core/RunDriver.h"
+#include "core/RemoteRequests.h"
 #include "core/Shutdown.h"
+#include "core/StatusTimer.h"
+#include "core/StatusView.h"
 #include "core/UiPort.h"
 #include "shell/TestTone.h"
 
@@ -51,7 +54,7 @@ class StatusBarWidget;
 // displays with step buttons, channel keys, level indicators, numeric display) and the two
 // status bars. It shows state and forwards user actions to the run driver and the mode
 // selection, and is their UI port.
-class MainWindow : public QMainWindow, public core::UiPort {
+class MainWindow : public QMainWindow, public core::UiPort, public core::StatusView {
     Q_OBJECT
 public:
     struct Services {
@@ -93,6 +96,11 @@ public:
     // close). The window's close button asks "Quit program?" first.
     void requestQuietClose();
     bool isClosing() const { return m_shutdown.isClosing(); }
+    // Starts the 750 ms status refresh (after the system start). A tick never overlaps
+    // another, is skipped while the program closes, and an error in one does not stop the next.
+    void startStatusTimer();
+    // Where remote connections leave mode words and "MEASURE" for the status timer.
+    core::RemoteRequests& remoteRequests() { return m_remoteRequests; }
 
     // UiPort
     core::DlgButton message(core::MsgDlgType kind, const std::string& text,
@@ -129,6 +137,17 @@ public:
     void setStatusPanel(core::StatusBar bar, int panel, const std::string& text) override;
     void setChannelLabel(const std::string& text) override;
     void setStatusTimerRunning(bool running) override;
+
+    // StatusView (showInfoLine: as above)
+    bool isModalDialogOpen() const override;
+    void setSignalCheckEnabled(bool enabled) override;
+    void showTitle(const std::string& title) override;
+    void setPresetKey(int key, const std::string& caption, const std::string& hint,
+                      bool active) override;
+    void setChannelKeyActive(int channel, bool active) override;
+    void setViewKeyActive(int slot, bool active) override;
+    void selectMode(int mode) override;
+    void pressStart() override;
 
 signals:
     // The user asked for the virtual bench's parameters.
@@ -193,6 +212,9 @@ private:
     std::unique_ptr<TestTone> m_tone;
     core::Shutdown m_shutdown;
     QTimer m_closeWatch; // a close waiting for the run to end
+    core::RemoteRequests m_remoteRequests;
+    core::StatusTimer m_statusTimer;
+    QTimer m_statusTicks; // single shot, re-armed after each tick
 };
 
 } // namespace z5::shell

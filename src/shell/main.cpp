@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
             window.raise();
         }
     };
+    startHooks.startStatusTimer = [&window] { window.startStatusTimer(); };
     z5::procedures::SystemStart systemStart(*instrument, window, log, window.modeSelection(),
                                            station.audio(), mixer, std::move(startHooks));
     const std::vector<std::string> startArguments(arguments.begin() + 1, arguments.end());
