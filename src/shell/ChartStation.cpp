@@ -3,6 +3,7 @@
 #include "charts/RangeControls.h"
 #include "core/Instrument.h"
 #include "core/NumberFormat.h"
+#include "shell/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,22 +14,6 @@
 namespace z5::shell {
 
 namespace {
-
-// A position stored on a screen that is gone comes back onto the desktop: a top beyond its
-// height goes to 1, a left beyond its width to the middle.
-QRect onDesktop(int left, int top, int width, int height) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        const QRect desktop = screen->virtualGeometry();
-        if (top >= desktop.bottom() + 1) {
-            top = 1;
-        }
-        if (left >= desktop.right() + 1) {
-            left = desktop.width() / 2;
-        }
-    }
-    return {left, top, width, height};
-}
 
 } // namespace
 
@@ -77,8 +62,12 @@ ChartStation::ChartStation(core::Instrument& instrument)
         chart.Intervall[limit].DATAPENwidth = std::max<std::uint8_t>(ini.xy_intervall_width, 1);
     }
     m_window.data_to_mess = [this] { m_transfer.dato_from_xy(); };
-    m_window.setGeometry(onDesktop(ini.xy_left, ini.xy_top, std::max(ini.xy_width, 300),
-                                   std::max(ini.xy_height, 200)));
+    // Where it was; the program start may place it anew (placeWindows, first start).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_window.setGeometry(placeWindows({screen->availableGeometry(), screen->virtualGeometry(),
+                                           storedWindowRects(ini), true, {}})
+                                 .chart);
+    }
     chart.BasisMode = 1;
     m_transfer.showSlot(1);
     chart.xAchse.Lines =

@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include "shell/MainMenus.h"
+
 #include "charts/ChartTransfer.h"
 #include "core/AudioPort.h"
 #include "core/ClearData.h"
@@ -65,6 +67,17 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
       m_shutdown(services.instrument, *this),
       m_statusTimer(services.instrument, m_runDriver, m_remoteRequests, *this) {
     setObjectName(QStringLiteral("Main"));
+    MainMenuHooks menuHooks;
+    menuHooks.close = [this] {
+        // "Close" leaves a running measurement alone (the window's close button stops it).
+        releaseSignalCheck();
+        if (!m_instrument.messenbusy) {
+            setAutoChecked(false);
+            close();
+        }
+    };
+    menuHooks.showError = [this](const std::string& text) { core::FehlerMeldung(*this, text); };
+    buildMainMenus(*menuBar(), std::move(menuHooks));
     m_statusTicks.setSingleShot(true);
     m_statusTicks.setInterval(core::StatusTimer::kIntervalMs);
     connect(&m_statusTicks, &QTimer::timeout, this, [this] {
@@ -261,7 +274,12 @@ void MainWindow::buildRunPanel(QWidget* parent) {
     row->addWidget(m_auto);
 
     buildFrequencyInputs(parent, row);
+    row->addStretch(1);
 
+    // The channel keys and the rest on a second line, so the window leaves room for the chart
+    // beside it.
+    row = new QHBoxLayout();
+    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
     m_channelLabel = numbered(new QLabel(QStringLiteral("XY channel"), parent), 104);
     m_channelLabel->setObjectName(QStringLiteral("lbxyChannel"));
     m_channelLabel->setCursor(Qt::PointingHandCursor);

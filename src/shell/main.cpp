@@ -19,12 +19,16 @@
 #include "shell/MainWindow.h"
 #include "shell/MeasurementStation.h"
 #include "shell/ProgramSettings.h"
+#include "shell/Splash.h"
+#include "shell/WindowPlacement.h"
 #include "shell/TestTone.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <atomic>
@@ -97,6 +101,9 @@ int main(int argc, char** argv) {
         // libjack's own way to name the server a client connects to.
         qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(audioArguments.value.device));
     }
+
+    // The splash while the program and its windows are made (not without a display).
+    std::unique_ptr<QSplashScreen> splash = headless ? nullptr : z5::shell::showSplash();
 
     auto instrument = std::make_unique<z5::core::Instrument>();
     z5::settings::Language language(showPlainMessage);
@@ -186,7 +193,18 @@ int main(int argc, char** argv) {
         });
     QTimer::singleShot(0, &window, [&] { systemStart.run(audioChoice, programArguments); });
     if (!headless) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const z5::core::tinidata& ini = instrument->inidata;
+            const z5::shell::WindowRects placed = z5::shell::placeWindows(
+                {screen->availableGeometry(), screen->virtualGeometry(),
+                 z5::shell::storedWindowRects(ini), z5::shell::windowPositionsStored(ini),
+                 window.minimumSizeHint()});
+            window.move(placed.main.topLeft());
+            window.resize(placed.main.size());
+            chart.window().setGeometry(placed.chart);
+        }
         window.show();
+        z5::shell::closeSplash(splash, window);
     }
     const int result = QApplication::exec();
     // The program's end: the window has closed (or the loop was left); the stores and the
