@@ -128,11 +128,6 @@ private:
     double m_reference = 1.0; // digits of input 1 at 1 kHz
 };
 
-std::uint32_t frequencyInput(const std::string& text, std::uint32_t fallback) {
-    std::uint32_t value = 0;
-    return core::parseNumber(text, value) ? value : fallback;
-}
-
 } // namespace
 
 LevelLine electricLevelLine(std::string line, int UL, int UR, int minDigits) {

@@ -3,6 +3,7 @@
 #include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
+#include "core/ParseNumber.h"
 #include "core/UiPort.h"
 #include "procedures/AudioChain.h"
 #include "procedures/FrequencyGrid.h"
@@ -35,6 +36,11 @@ SteppedSineSweep::ToneResult SteppedSineSweep::measureTone(std::uint32_t f, std:
     }
     values = core::TMesswerte{};
     return {true, audio.analysis().AnalogMesswerte(values, core::TFilterMMIO{})};
+}
+
+std::uint32_t frequencyInput(const std::string& text, std::uint32_t fallback) {
+    std::uint32_t value = 0;
+    return core::parseNumber(text, value) ? value : fallback;
 }
 
 bool SteppedSineSweep::stopRequested(bool branchAbort) const {

@@ -5,11 +5,15 @@
 #include "procedures/ProcedureContext.h"
 
 #include <cstdint>
+#include <string>
 
 namespace z5::procedures {
 
 // What the stepped-sine engine measures: 1 electric response, 2 impedance, 3 electric phase.
 enum class SweepMode : int { AMPLE = 1, Z = 2, PHIE = 3 };
+
+// A frequency display's text as Hz; `fallback` when it is no number.
+std::uint32_t frequencyInput(const std::string& text, std::uint32_t fallback);
 
 // One measured point of a sweep, handed to the mode's branch.
 struct SweepPoint {

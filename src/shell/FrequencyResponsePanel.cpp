@@ -241,6 +241,14 @@ void AcousticPanel::setSignalCheckGauge(int digits, std::uint32_t colour) {
     m_gauge->setPalette(palette);
 }
 
+ImpedancePanel::ImpedancePanel(core::Instrument& instrument, QWidget* parent) : QWidget(parent) {
+    auto* form = new QFormLayout(this);
+    auto* points = slider(this, "TrackBarnz", 30, 90, std::clamp(instrument.panel.TrackBarnz, 30, 90));
+    form->addRow(numberedCaption(this, "Labelnz", "Points Decade", 119), points);
+    connect(points, &QSlider::valueChanged, this,
+            [&instrument](int value) { instrument.panel.TrackBarnz = value; });
+}
+
 ElectricPanel::ElectricPanel(core::Instrument& instrument,
                              std::function<void(const std::string&)> showConnection,
                              QWidget* parent)

@@ -83,6 +83,13 @@ private:
     QComboBox* m_unit = nullptr;
 };
 
+// The parameters of the impedance curve (page "tsZ"): points per decade.
+class ImpedancePanel : public QWidget {
+    Q_OBJECT
+public:
+    ImpedancePanel(core::Instrument& instrument, QWidget* parent);
+};
+
 // The parameters of the external response (page "tsExtern"): the input the tone arrives on.
 class ExternalPanel : public QWidget {
     Q_OBJECT

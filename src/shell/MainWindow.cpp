@@ -204,6 +204,8 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
             m_instrument,
             [this](const std::string& text) { setStatusPanel(core::StatusBar::Upper, 3, text); },
             page);
+    case core::kModeZ:
+        return new ImpedancePanel(m_instrument, page);
     case core::kModeEXTERN:
         m_externalPanel = new ExternalPanel(m_instrument, page);
         return m_externalPanel;

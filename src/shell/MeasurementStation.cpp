@@ -5,6 +5,7 @@
 #include "core/LogSink.h"
 #include "core/Modes.h"
 #include "procedures/FrequencyResponse.h"
+#include "procedures/ImpedanceResponse.h"
 #include "shell/MainWindow.h"
 
 namespace z5::shell {
@@ -66,6 +67,9 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
         window.runDriver().Modehinweis(core::kModeAMPLA, false);
     };
     m_frequencyResponse->registerWith(m_procedures);
+    m_impedance = std::make_unique<procedures::ImpedanceResponse>(
+        procedures::ProcedureContext{m_instrument, window, chart, log, m_audio});
+    m_impedance->registerWith(m_procedures);
     window.attachFrequencyResponse(m_frequencyResponse.get());
 }
 

@@ -19,7 +19,8 @@ class LogSink;
 } // namespace z5::core
 namespace z5::procedures {
 class FrequencyResponse;
-}
+class ImpedanceResponse;
+} // namespace z5::procedures
 
 namespace z5::shell {
 
@@ -65,6 +66,7 @@ private:
     procedures::AudioInterfaceChoice m_choice;
     core::ProcedureRegistry m_procedures;
     std::unique_ptr<procedures::FrequencyResponse> m_frequencyResponse;
+    std::unique_ptr<procedures::ImpedanceResponse> m_impedance;
 };
 
 } // namespace z5::shell

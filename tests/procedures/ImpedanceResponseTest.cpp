@@ -1,0 +1,207 @@
+// The impedance curve and the test-resistance reading end to end on the virtual bench,
+// against textbook impedances written here.
+
+#include "audio/device/Mixer.h"
+#include "audio/device/bench/VirtualBench.h"
+#include "core/Instrument.h"
+#include "core/LogSink.h"
+#include "core/Modes.h"
+#include "core/ProcedureRegistry.h"
+#include "procedures/AudioChain.h"
+#include "procedures/ImpedanceResponse.h"
+#include "support/FakeDevices.h"
+#include "support/FakeUi.h"
+
+#include <cmath>
+#include <complex>
+#include <gtest/gtest.h>
+#include <numbers>
+
+using namespace z5;
+using namespace z5::audio::bench;
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+constexpr double kRho = 1.204; // kg/m^3, air at 20 degC
+constexpr double kC = 343.0;   // m/s
+
+Complex rlc(const RlcNetwork& n, double f) {
+    const double w = 2 * kPi * f;
+    if (!n.parallel) {
+        Complex z = n.R + Complex(0, w * n.L);
+        if (n.C > 0) {
+            z += 1.0 / Complex(0, w * n.C);
+        }
+        return z;
+    }
+    Complex y = 1.0 / n.R + Complex(0, w * n.C);
+    if (n.L > 0) {
+        y += 1.0 / Complex(0, w * n.L);
+    }
+    return 1.0 / y;
+}
+
+// A moving-coil driver as its electrical analogue: Re + jwLe in series with the motional
+// parallel circuit Bl^2/Rms || Mmt/Bl^2 (capacitor) || Bl^2*Cmt (inductor), where the moving
+// mass includes an added mass and the compliance is the suspension's in series with a closed
+// box's air (V / (rho c^2 Sd^2)).
+Complex driver(const DriverParameters& d, double f) {
+    const double ws = 2 * kPi * d.fs;
+    const double bl2 = ws * d.Mms * d.Re / d.Qes;
+    const double rms = ws * d.Mms / d.Qms;
+    const double cms = 1.0 / (ws * ws * d.Mms);
+    const double mmt = d.Mms + d.addedMass;
+    double cmt = cms;
+    if (d.boxVolume > 0) {
+        const double cmb = d.boxVolume / (kRho * kC * kC * d.Sd * d.Sd);
+        cmt = cms * cmb / (cms + cmb);
+    }
+    const double w = 2 * kPi * f;
+    const Complex motional =
+        1.0 / (rms / bl2 + Complex(0, w * mmt / bl2) + 1.0 / Complex(0, w * bl2 * cmt));
+    return d.Re + Complex(0, w * d.Le) + motional;
+}
+
+struct ImpedanceRig {
+    explicit ImpedanceRig(const Load& load) : bench(setupFor(load)) {
+        audio.attachUi(&ui);
+        impedance.registerWith(registry);
+        audio.applySampleRate(48000, 50);
+        in.inidata.KALDATA[2].wavvalue = 20000;
+    }
+    static BenchSetup setupFor(const Load& load) {
+        BenchSetup setup;
+        setup.position = AdapterPosition::Z;
+        setup.positionFollowsMode = false;
+        setup.load = load;
+        return setup;
+    }
+    bool measure(int pointsPerDecade) {
+        in.panel.TrackBarnz = pointsPerDecade;
+        in.mode.Index = std::to_string(core::kModeZ);
+        return impedance.MessenZ(1);
+    }
+    const core::TDatentyp& curve() { return *in.messdata(1, 2); }
+
+    core::Instrument in;
+    VirtualBench bench;
+    test::RecordingMixer mixer;
+    test::FakeUi ui;
+    test::FakeChart chart;
+    core::DiscardLog log;
+    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
+    procedures::ImpedanceResponse impedance{{in, ui, chart, log, audio}};
+    core::ProcedureRegistry registry;
+};
+
+Load network(bool parallel, double R, double L, double C) {
+    Load load;
+    load.rlc = {parallel, R, L, C};
+    return load;
+}
+
+Load speaker(double addedMass, double boxVolume) {
+    Load load;
+    load.kind = LoadKind::Driver;
+    load.driver.Re = 6.0;
+    load.driver.Le = 0.5e-3;
+    load.driver.fs = 50.0;
+    load.driver.Qms = 4.0;
+    load.driver.Qes = 0.5;
+    load.driver.Mms = 0.010;
+    load.driver.addedMass = addedMass;
+    load.driver.boxVolume = boxVolume;
+    return load;
+}
+
+Complex truth(const Load& load, double f) {
+    return load.kind == LoadKind::Driver ? driver(load.driver, f) : rlc(load.rlc, f);
+}
+
+TEST(ImpedanceResponse, ImpedanceOfNetworksAcrossTheBand) {
+    struct Case {
+        const char* name;
+        Load load;
+    };
+    const Case cases[] = {
+        {"8 Ohm", network(false, 8.0, 0.0, 0.0)},
+        {"8 Ohm + 1 mH in series", network(false, 8.0, 1e-3, 0.0)},
+        {"8 Ohm || 22 uF", network(true, 8.0, 0.0, 22e-6)},
+    };
+    for (const Case& c : cases) {
+        ImpedanceRig rig(c.load);
+        ASSERT_TRUE(rig.measure(10)) << c.name;
+        const core::TDatentyp& z = rig.curve();
+        ASSERT_GE(z.eintraege, 27u) << c.name;
+        EXPECT_EQ(z.bEinheitIndex, 2) << "Z/Ohm";
+        for (std::uint32_t k = 0; k < z.eintraege; ++k) {
+            const double expected = std::abs(truth(c.load, z.xx[k]));
+            EXPECT_NEAR(z.yy[k], expected, 0.005 * expected) << c.name << " at " << z.xx[k] << " Hz";
+        }
+    }
+}
+
+// A driver in free air, with 10 g on its cone (fs / sqrt(2)) and in a closed box of its own
+// Vas (fs * sqrt(2)): the whole curve within 0.5 %, and the peak where the analogue has it.
+TEST(ImpedanceResponse, DriverCurvesAndTheirResonancePeaks) {
+    const double vas = kRho * kC * kC * 0.0133 * 0.0133 / (std::pow(2 * kPi * 50.0, 2) * 0.010);
+    struct Case {
+        const char* name;
+        Load load;
+        double resonance; // Hz
+    };
+    const Case cases[] = {
+        {"free air", speaker(0.0, 0.0), 50.0},
+        {"added mass", speaker(0.010, 0.0), 50.0 / std::sqrt(2.0)},
+        {"closed box", speaker(0.0, vas), 50.0 * std::sqrt(2.0)},
+    };
+    for (const Case& c : cases) {
+        ImpedanceRig rig(c.load);
+        ASSERT_TRUE(rig.measure(30)) << c.name;
+        const core::TDatentyp& z = rig.curve();
+        std::uint32_t peak = 0;
+        for (std::uint32_t k = 0; k < z.eintraege; ++k) {
+            const double expected = std::abs(truth(c.load, z.xx[k]));
+            EXPECT_NEAR(z.yy[k], expected, 0.005 * expected) << c.name << " at " << z.xx[k] << " Hz";
+            if (z.xx[k] < 500.0f && z.yy[k] > z.yy[peak]) { // above, the coil's Le rises
+                peak = k;
+            }
+        }
+        const double step = std::pow(10.0, 1.0 / 30.0); // one grid step, as a ratio
+        EXPECT_LT(std::abs(std::log(z.xx[peak] / c.resonance)), std::log(step))
+            << c.name << ": peak at " << z.xx[peak] << " Hz";
+    }
+}
+
+TEST(ImpedanceResponse, TestResistanceReadsWithinATenthOfAPercent) {
+    for (const double ohms : {4.0, 8.0, 10.0}) {
+        ImpedanceRig rig(network(false, ohms, 0.0, 0.0));
+        EXPECT_NEAR(rig.impedance.GetRtest(true, 0), ohms, 0.002 * ohms) << ohms << " Ohm, 1 kHz";
+        EXPECT_NEAR(rig.impedance.GetRtest(false, 50), ohms, 0.002 * ohms)
+            << ohms << " Ohm, 50 Hz measures at 100 Hz";
+    }
+}
+
+// The calibration stores how much the set-up reads above the test resistor; the curve of that
+// resistor then reads the test resistor, and every value shrinks by the same gain.
+TEST(ImpedanceResponse, CorrectionTakesOffTheStoredOffset) {
+    ImpedanceRig rig(network(false, 10.3, 0.0, 0.0));
+    core::TDatentyp& correction = *rig.in.korrekturdata(4);
+    correction.xx[0] = 10.0f;
+    correction.yy[0] = 0.3f;
+    correction.xx[1] = 30000.0f;
+    correction.yy[1] = 0.3f;
+    correction.eintraege = 2;
+    rig.in.inidata.Rtest = 10.0f;
+    ASSERT_TRUE(rig.measure(10));
+    const core::TDatentyp& z = rig.curve();
+    for (std::uint32_t k = 0; k < z.eintraege; ++k) {
+        EXPECT_NEAR(z.yy[k], 10.0, 0.005) << z.xx[k] << " Hz";
+    }
+    EXPECT_NEAR(rig.impedance.GetRtest(true, 0), 10.0, 0.01);
+    EXPECT_DOUBLE_EQ(procedures::correctedImpedance(20.0, 0.0, 10.0), 20.0) << "no correction";
+}
+
+} // namespace
