@@ -4,6 +4,7 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/Modes.h"
+#include "procedures/ElectricPhase.h"
 #include "procedures/FrequencyResponse.h"
 #include "procedures/ImpedanceResponse.h"
 #include "shell/MainWindow.h"
@@ -70,6 +71,9 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_impedance = std::make_unique<procedures::ImpedanceResponse>(
         procedures::ProcedureContext{m_instrument, window, chart, log, m_audio});
     m_impedance->registerWith(m_procedures);
+    m_phase = std::make_unique<procedures::ElectricPhase>(
+        procedures::ProcedureContext{m_instrument, window, chart, log, m_audio});
+    m_phase->registerWith(m_procedures);
     window.attachFrequencyResponse(m_frequencyResponse.get());
 }
 

@@ -18,6 +18,7 @@ class Instrument;
 class LogSink;
 } // namespace z5::core
 namespace z5::procedures {
+class ElectricPhase;
 class FrequencyResponse;
 class ImpedanceResponse;
 } // namespace z5::procedures
@@ -67,6 +68,7 @@ private:
     core::ProcedureRegistry m_procedures;
     std::unique_ptr<procedures::FrequencyResponse> m_frequencyResponse;
     std::unique_ptr<procedures::ImpedanceResponse> m_impedance;
+    std::unique_ptr<procedures::ElectricPhase> m_phase;
 };
 
 } // namespace z5::shell
