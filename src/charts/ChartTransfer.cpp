@@ -327,6 +327,16 @@ void ChartTransfer::clearTitle() {
     m_chart.Longtxt.clear();
 }
 
+std::string ChartTransfer::channelText(int channel) const {
+    return validChannel(channel) ? m_chart.Data[channel].DATASHORTTXT : std::string();
+}
+
+void ChartTransfer::setChannelText(int channel, const std::string& text) {
+    if (validChannel(channel)) {
+        m_chart.Data[channel].DATASHORTTXT = text.substr(0, 100);
+    }
+}
+
 void ChartTransfer::closeWindow() {
     m_display.closeChart();
 }

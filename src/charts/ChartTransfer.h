@@ -72,6 +72,8 @@ public:
     void clearChannel(int channel) override;
     void clearReferenceLimits() override;
     void clearTitle() override;
+    std::string channelText(int channel) const override;
+    void setChannelText(int channel, const std::string& text) override;
     void closeWindow() override;
 
 private:

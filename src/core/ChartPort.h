@@ -46,6 +46,9 @@ public:
     virtual void clearReferenceLimits() = 0;
     virtual void clearTitle() = 0;
     virtual void closeWindow() = 0;
+    // A channel's text (its legend), at most 100 characters.
+    virtual std::string channelText(int channel) const = 0;
+    virtual void setChannelText(int channel, const std::string& text) = 0;
 };
 
 // Stands in while no chart is attached: every operation does nothing, no channel is visible.
@@ -73,6 +76,8 @@ public:
     void clearReferenceLimits() override {}
     void clearTitle() override {}
     void closeWindow() override {}
+    std::string channelText(int) const override { return {}; }
+    void setChannelText(int, const std::string&) override {}
 };
 
 } // namespace z5::core

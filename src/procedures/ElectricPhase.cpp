@@ -1,5 +1,6 @@
 #include "procedures/ElectricPhase.h"
 
+#include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/Modes.h"
@@ -7,6 +8,7 @@
 #include "core/ProcedureRegistry.h"
 #include "core/UiPort.h"
 #include "procedures/AudioChain.h"
+#include "procedures/GroupDelay.h"
 #include "procedures/ResponseMath.h"
 
 #include <algorithm>
@@ -136,6 +138,39 @@ bool ElectricPhase::MessenPhi_e(int channel) {
     request.slot = slot;
     PhaseBranch branch(m_context, m_sweep, request.data);
     return m_sweep.run(request, branch);
+}
+
+bool ElectricPhase::MessenGruppenLaufzeit(int sourceChannel) {
+    core::Instrument& in = m_context.instrument;
+    constexpr int kPhaseSlot = 3;
+    core::PDatentyp source = in.messdata(sourceChannel, kPhaseSlot);
+    if (source == nullptr) {
+        return false;
+    }
+    int destination = source->bSprungKanal;
+    if (destination < 1 || destination > core::kChannelCount || destination == sourceChannel) {
+        destination = 0;
+        for (int channel = 1; channel <= core::kChannelCount && destination == 0; ++channel) {
+            if (channel != sourceChannel && in.messdata(channel, kPhaseSlot)->isEmpty()) {
+                destination = channel;
+            }
+        }
+        if (destination == 0) {
+            core::FehlerMeldung(m_context.ui,
+                                "All channel with measurements. Delete first the data of one "
+                                "channel");
+            return false;
+        }
+        source->bSprungKanal = static_cast<std::uint8_t>(destination);
+    }
+    groupDelay(*source, *in.messdata(destination, kPhaseSlot));
+    core::ChartPort& chart = m_context.chart;
+    chart.setChannelText(destination, ("tg(" + std::to_string(sourceChannel) + ") " +
+                                       chart.channelText(sourceChannel))
+                                          .substr(0, 100));
+    chart.setChannelVisible(destination, true);
+    chart.showSlot(kPhaseSlot);
+    return true;
 }
 
 void ElectricPhase::registerWith(core::ProcedureRegistry& registry) {

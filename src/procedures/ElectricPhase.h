@@ -29,6 +29,12 @@ public:
     // The measurement of `channel` (1..6) into its slot 3; false when it failed or was stopped.
     bool MessenPhi_e(int channel);
 
+    // The group delay of the phase curve of `sourceChannel` (slot 3) into the slot 3 of the
+    // channel the source remembers (`bSprungKanal`), else of the first channel with an empty
+    // slot 3, which the source then remembers; shown on the chart as "tg(n) <source text>".
+    // False when every channel holds a phase curve (the user is told so).
+    bool MessenGruppenLaufzeit(int sourceChannel);
+
     void registerWith(core::ProcedureRegistry& registry);
     SteppedSineSweep& sweep() { return m_sweep; }
 

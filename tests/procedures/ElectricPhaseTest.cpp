@@ -93,6 +93,60 @@ TEST(ElectricPhase, FiltersFollowTheirTextbookPhaseOnBothPaths) {
     }
 }
 
+// Its group delay: -dphi/dw of 1/(1 + sqrt2 s/wc + s^2/wc^2), ms.
+double lowPassDelayMs(double f, double fc) {
+    const double x = f / fc;
+    const double q = std::numbers::sqrt2 / 2;
+    return 1000.0 * (1 + x * x) / (q * 2 * std::numbers::pi * fc) /
+           (std::pow(1 - x * x, 2) + std::pow(x / q, 2));
+}
+
+// The group delay of a measured phase curve, wherever neighbouring readings differ by 2 degrees
+// or more (the readings scatter by a few hundredths of a degree), follows the analytic delay;
+// the curve goes to the first free channel, and again to it when repeated.
+TEST(ElectricPhase, GroupDelayOfAMeasuredLowPass) {
+    TwoPort lowPass;
+    lowPass.lowPassOrder = 2;
+    lowPass.lowPassHz = 500.0;
+    PhaseRig rig(lowPass, false);
+    rig.in.panel.TrackBarnpe = 30;
+    ASSERT_TRUE(rig.phase.MessenPhi_e(1));
+    rig.chart.texts[1] = "network A";
+    ASSERT_TRUE(rig.phase.MessenGruppenLaufzeit(1));
+    const core::TDatentyp& phi = *rig.in.messdata(1, 3);
+    const core::TDatentyp& tg = *rig.in.messdata(2, 3);
+    ASSERT_EQ(tg.eintraege, phi.eintraege - 1);
+    EXPECT_EQ(tg.bEinheitIndex, 16);
+    EXPECT_EQ(rig.chart.texts[2], "tg(1) network A");
+    int checked = 0;
+    for (std::uint32_t k = 0; k < tg.eintraege; ++k) {
+        if (std::abs(phi.yy[k + 1] - phi.yy[k]) >= 2.0) {
+            const double expected = lowPassDelayMs(tg.xx[k], 500.0);
+            EXPECT_NEAR(tg.yy[k], expected, 0.02 * expected) << tg.xx[k] << " Hz";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
+
+    ASSERT_TRUE(rig.phase.MessenGruppenLaufzeit(1));
+    EXPECT_EQ(rig.in.messdata(1, 3)->bSprungKanal, 2) << "the same destination again";
+    EXPECT_TRUE(rig.in.messdata(3, 3)->isEmpty());
+}
+
+TEST(ElectricPhase, GroupDelayNeedsAFreeChannel) {
+    PhaseRig rig(TwoPort{}, false);
+    for (int channel = 1; channel <= 6; ++channel) {
+        core::TDatentyp& curve = *rig.in.messdata(channel, 3);
+        curve.xx[0] = 100.0f;
+        curve.xx[1] = 200.0f;
+        curve.eintraege = 2;
+    }
+    EXPECT_FALSE(rig.phase.MessenGruppenLaufzeit(1));
+    ASSERT_EQ(rig.ui.messages.size(), 1u);
+    EXPECT_EQ(rig.ui.messages[0].text,
+              "All channel with measurements. Delete first the data of one channel");
+}
+
 TEST(ElectricPhase, ReadingsAverageAsAngles) {
     struct Case {
         std::vector<double> readings;

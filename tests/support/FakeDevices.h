@@ -55,6 +55,11 @@ public:
 // A chart that keeps channel visibility and records what was asked of it.
 class FakeChart : public core::NoChart {
 public:
+    std::array<std::string, 7> texts;
+    std::string channelText(int channel) const override { return texts.at(channel); }
+    void setChannelText(int channel, const std::string& text) override {
+        texts.at(channel) = text;
+    }
     std::array<bool, 7> visible{};
     int current = 1;
     std::vector<int> clearedChannels;
