@@ -594,8 +594,9 @@ void addBench(std::vector<SettingEntry>& t) {
         boolean(S, "Position follows mode", true, Z5_FIELD(benchSetup.positionFollowsMode)));
     t.push_back(floating(S, "Rv", 470.0, Z5_FIELD(benchSetup.Rv)));
     t.push_back(boolean(S, "Paced", false, Z5_FIELD(benchSetup.paced)));
+    // The impedance tab measures a loudspeaker driver out of the box (1); 0 is the RLC network.
     t.push_back(integer(
-        S, "Load", 0,
+        S, "Load", 1,
         [](Instrument& in, const SettingValue& v) {
             if (asInt(v) >= 0 && asInt(v) <= 1) {
                 in.benchSetup.load.kind = static_cast<audio::bench::LoadKind>(asInt(v));
