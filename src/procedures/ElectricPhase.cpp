@@ -10,6 +10,7 @@
 #include "procedures/AudioChain.h"
 #include "procedures/GroupDelay.h"
 #include "procedures/ResponseMath.h"
+#include "procedures/StatusText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,15 +25,6 @@ constexpr std::uint8_t kUnitDegrees = 3; // "Phi/°"
 constexpr int kPhaseCorrection = 3;      // correction slot of "phi_e.dat"
 constexpr std::uint32_t kProbeHz = 2000;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
-
-int rounded(double value) {
-    return static_cast<int>(std::nearbyint(value));
-}
-
-std::string fixed(double value, int decimals, std::size_t width) {
-    std::string text = core::formatFixedForUser(value, decimals);
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
 
 // The PHIE branch of the stepped-sine engine.
 class PhaseBranch final : public SweepBranch {
@@ -52,7 +44,8 @@ public:
         const int count = std::max<int>(in.inidata.bPhaseNCount, 1);
         core::TMesswerte values = point.values;
         for (int k = 1; k < count; ++k) {
-            if (!m_sweep.measureTone(point.frequency, kPhaseLevel, point.frequency, values).played) {
+            if (!m_sweep.measureTone(point.frequency, kPhaseLevel, point.frequency, values)
+                     .played) {
                 return false;
             }
             readings.push_back(values.Phase);
@@ -61,11 +54,11 @@ public:
             GetYKorrektur(point.frequency, *in.korrekturdata(kPhaseCorrection));
         const double phase = std::remainder(circularMeanDegrees(readings) - correction, 360.0);
         m_data->yy[point.index] = static_cast<float>(phase);
-        m_context.ui.showInfoLine("f=" + std::to_string(point.frequency) + "  Phi=" +
-                                      fixed(phase, 1, 3) + "  R=" +
-                                      std::to_string(rounded(values.UeffR)) + "  L=" +
-                                      std::to_string(rounded(values.UeffL)) + "  " +
-                                      fixed(correction, 1, 8),
+        m_context.ui.showInfoLine("f=" + std::to_string(point.frequency) +
+                                      "  Phi=" + fixedInWidth(phase, 1, 3) +
+                                      "  R=" + std::to_string(roundedDigits(values.UeffR)) +
+                                      "  L=" + std::to_string(roundedDigits(values.UeffL)) + "  " +
+                                      fixedInWidth(correction, 1, 8),
                                   core::InfoColour::Black);
         return true;
     }
@@ -97,9 +90,8 @@ bool ElectricPhase::probeLevel() {
     core::TMesswerte values;
     m_sweep.measureTone(kProbeHz, kPhaseLevel, kProbeHz / 2, values);
     const auto& window = in.inidata.KALDATA[3];
-    const std::string levels =
-        "Level R =" + std::to_string(rounded(values.UeffR)) +
-        "  Level L =" + std::to_string(rounded(values.UeffL));
+    const std::string levels = "Level R =" + std::to_string(roundedDigits(values.UeffR)) +
+                               "  Level L =" + std::to_string(roundedDigits(values.UeffL));
     m_context.ui.showInfoLine("Cal. phi, " + levels + "  Max =" + std::to_string(window.MAX) +
                                   "  Min =" + std::to_string(window.MIN),
                               core::InfoColour::Black);

@@ -10,6 +10,7 @@
 #include "core/Units.h"
 #include "procedures/AudioChain.h"
 #include "procedures/ResponseMath.h"
+#include "procedures/StatusText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +25,9 @@ constexpr std::uint32_t kReferenceDurationHz = 50;
 constexpr std::uint32_t kTwoChannelDurationHz = 10;
 constexpr int kHighPauseMs = 3000;
 
-int roundedDigits(double value) {
-    return static_cast<int>(std::nearbyint(value));
-}
-
+// Right-aligned in six characters, as the status line has always shown it.
 std::string fixedOneDecimal(double value) {
-    std::string text = core::formatFixedForUser(value, 1);
-    // Right-aligned in six characters, as the status line has always shown it.
-    return text.size() < 6 ? std::string(6 - text.size(), ' ') + text : text;
+    return fixedInWidth(value, 1, 6);
 }
 
 // The AMPLE branch of the stepped-sine engine.
@@ -104,8 +100,8 @@ private:
         if (m_data2 != nullptr || referenceRms >= audio::LevelAnalysis::kQuietRmsDigits) {
             return;
         }
-        const double dB = 20.0 * std::log10(std::max(referenceRms, 1.0) /
-                                            audio::LevelAnalysis::kQuietRmsDigits);
+        const double dB =
+            20.0 * std::log10(std::max(referenceRms, 1.0) / audio::LevelAnalysis::kQuietRmsDigits);
         m_context.audio.levels().post(audio::kMsgLevelLow, roundedDigits(referenceRms),
                                       std::lround(dB));
         m_context.instrument.fehler.signal = true;

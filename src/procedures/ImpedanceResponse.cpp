@@ -10,6 +10,7 @@
 #include "procedures/AudioChain.h"
 #include "procedures/ElectricResponse.h"
 #include "procedures/ResponseMath.h"
+#include "procedures/StatusText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ namespace z5::procedures {
 
 namespace {
 
-constexpr std::uint8_t kUnitOhm = 2; // "Z/Ohm"
+constexpr std::uint8_t kUnitOhm = 2;    // "Z/Ohm"
 constexpr int kImpedanceCorrection = 4; // correction slot of "z.dat"
 constexpr int kReversedPauseMs = 3000;
 constexpr double kOpenCircuitOhms = 1000.0;
@@ -27,15 +28,6 @@ constexpr double kOpenCircuitDigits = 10.0;
 constexpr std::uint32_t kStrictHz = 1000;
 constexpr std::uint32_t kLowestHz = 100;
 constexpr std::uint32_t kHighestHz = 1000;
-
-std::string fixed(double value, int decimals, std::size_t width) {
-    std::string text = core::formatFixedForUser(value, decimals);
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-int rounded(double value) {
-    return static_cast<int>(std::nearbyint(value));
-}
 
 // The Z branch of the stepped-sine engine.
 class ImpedanceBranch final : public SweepBranch {
@@ -69,10 +61,11 @@ public:
         const double Z = std::min(correctedImpedance(v.X, W, in.inidata.Rtest), kMaxImpedance);
         m_data->yy[point.index] = static_cast<float>(Z);
 
-        const int UL = rounded(v.UeffL);
-        const int UR = rounded(v.UeffR);
-        const std::string line = "f=" + std::to_string(point.frequency) + "  Z=" + fixed(Z, 1, 3) +
-                                 "  R=" + std::to_string(UR) + "  L=" + std::to_string(UL);
+        const int UL = roundedDigits(v.UeffL);
+        const int UR = roundedDigits(v.UeffR);
+        const std::string line = "f=" + std::to_string(point.frequency) +
+                                 "  Z=" + fixedInWidth(Z, 1, 3) + "  R=" + std::to_string(UR) +
+                                 "  L=" + std::to_string(UL);
         const LevelLine shown = electricLevelLine(line, UL, UR, in.inidata.AMPLE_MinValue);
         m_context.ui.showInfoLine(shown.text, shown.colour);
         if (UR > UL) {
@@ -141,8 +134,8 @@ double ImpedanceResponse::GetRtest(bool strict, std::uint32_t f) {
     if (strict && (R < 5.0 || R > 15.0)) {
         m_context.log.InsertLogEntry(core::MsgDlgType::Error,
                                      "R=" + core::formatFixedForUser(R, 2) +
-                                         "UL=" + std::to_string(rounded(values.UeffL)) +
-                                         "UR=" + std::to_string(rounded(values.UeffR)) +
+                                         "UL=" + std::to_string(roundedDigits(values.UeffL)) +
+                                         "UR=" + std::to_string(roundedDigits(values.UeffR)) +
                                          "WAV LEVEL=" + std::to_string(level));
     } else {
         m_context.log.InsertLogEntry(core::MsgDlgType::Information,

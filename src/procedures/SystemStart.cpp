@@ -6,12 +6,12 @@
 #include "core/ModeSelection.h"
 #include "core/UiPort.h"
 #include "procedures/AudioChain.h"
+#include "procedures/StatusText.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 
 namespace z5::procedures {
 
@@ -40,13 +40,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string result(text);
-    return result;
-}
-
 std::string general(double value) {
     char text[64];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value);
@@ -70,8 +63,8 @@ constexpr std::array<CorrectionLines, 7> kCorrections = {{
     {"SYSSTART; LadeKorrektur, AMPLE ok", "SYSSTART; LadeKorrektur, AMPLE fehlerhaft", false},
     {"SYSSTART; LadeKorrektur, Akust Phase MIK ok",
      "SYSSTART; LadeKorrektur, Akust Ampl Phase MIK fehlerhaft", false},
-    {"SYSSTART; LadeKorrektur, NOISE -> MicIn ok", "SYSSTART; LadeKorrektur, NOISE -> MicIn fehlerhaft",
-     true},
+    {"SYSSTART; LadeKorrektur, NOISE -> MicIn ok",
+     "SYSSTART; LadeKorrektur, NOISE -> MicIn fehlerhaft", true},
 }};
 
 } // namespace
@@ -102,8 +95,8 @@ StartArguments parseStartArguments(const std::vector<std::string>& arguments,
 }
 
 SystemStart::SystemStart(core::Instrument& instrument, core::UiPort& ui, core::LogSink& log,
-                         core::ModeSelection& modes, AudioChain& audio,
-                         audio::device::Mixer& mixer, SystemStartHooks hooks)
+                         core::ModeSelection& modes, AudioChain& audio, audio::device::Mixer& mixer,
+                         SystemStartHooks hooks)
     : m_instrument(instrument), m_ui(ui), m_log(log), m_modes(modes), m_audio(audio),
       m_mixer(mixer), m_hooks(std::move(hooks)) {}
 
@@ -204,8 +197,8 @@ void SystemStart::logConfiguration() {
          ",  Index=" + std::to_string(box));
     info("SYSSTART; Basis Offset=" + general(ini.Ampla.offset_basis));
     info("SYSSTART; Rv=" + std::to_string(ini.Rv));
-    info("SYSSTART; Emv=" + fixed(ini.siMicEmV, 2));
-    info("SYSSTART; mV_Digit=" + fixed(ini.mv_digit, 4));
+    info("SYSSTART; Emv=" + fixedInWidth(ini.siMicEmV, 2, 0));
+    info("SYSSTART; mV_Digit=" + fixedInWidth(ini.mv_digit, 4, 0));
     info("wavcore32 DLL Build:" + std::to_string(kMeasurementLibraryBuild));
 }
 
@@ -269,7 +262,8 @@ void SystemStart::followSampleRate() {
 void SystemStart::loadCorrections() {
     for (std::size_t k = 0; k < kCorrections.size(); ++k) {
         const CorrectionLines& lines = kCorrections[k];
-        const bool loaded = m_hooks.loadCorrection && m_hooks.loadCorrection(static_cast<int>(k) + 1);
+        const bool loaded =
+            m_hooks.loadCorrection && m_hooks.loadCorrection(static_cast<int>(k) + 1);
         if (loaded) {
             info(lines.ok);
         } else {
