@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -241,12 +243,89 @@ void AcousticPanel::setSignalCheckGauge(int digits, std::uint32_t colour) {
     m_gauge->setPalette(palette);
 }
 
-ImpedancePanel::ImpedancePanel(core::Instrument& instrument, QWidget* parent) : QWidget(parent) {
-    auto* form = new QFormLayout(this);
-    auto* points = slider(this, "TrackBarnz", 30, 90, std::clamp(instrument.panel.TrackBarnz, 30, 90));
-    form->addRow(numberedCaption(this, "Labelnz", "Points Decade", 119), points);
+ImpedancePanel::ImpedancePanel(core::Instrument& instrument, Actions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)) {
+    core::PanelState& panel = instrument.panel;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* curve = new QHBoxLayout();
+    column->addLayout(curve);
+    m_impedance = new QRadioButton(QStringLiteral("Impedance Z"), this);
+    m_impedance->setObjectName(QStringLiteral("rbMeasureZ"));
+    m_impedance->setChecked(true);
+    m_phase = new QRadioButton(QStringLiteral("Electric phase"), this);
+    m_phase->setObjectName(QStringLiteral("rbMeasurePhiE"));
+    m_phase->setToolTip(QStringLiteral("Phase of input R/2 against input L/1"));
+    curve->addWidget(m_impedance);
+    curve->addWidget(m_phase);
+    curve->addStretch(1);
+    connect(m_phase, &QRadioButton::toggled, this, [this](bool phase) {
+        if (m_actions.chooseCurve) {
+            m_actions.chooseCurve(phase);
+        }
+    });
+
+    auto* impedance = new QFormLayout();
+    column->addLayout(impedance);
+    auto* points = slider(this, "TrackBarnz", 30, 90, panel.TrackBarnz);
+    impedance->addRow(numberedCaption(this, "Labelnz", "Points Decade", 119), points);
     connect(points, &QSlider::valueChanged, this,
-            [&instrument](int value) { instrument.panel.TrackBarnz = value; });
+            [&panel](int value) { panel.TrackBarnz = value; });
+
+    auto* phaseBox = new QGroupBox(QStringLiteral("Electric phase"), this);
+    phaseBox->setObjectName(QStringLiteral("gbPhiE"));
+    column->addWidget(phaseBox);
+    auto* phaseForm = new QFormLayout(phaseBox);
+    auto* phasePoints = slider(phaseBox, "TrackBarnpe", 10, 100, panel.TrackBarnpe);
+    phaseForm->addRow(numberedCaption(phaseBox, "Labelnpe", "Points Decade", 119), phasePoints);
+    connect(phasePoints, &QSlider::valueChanged, this,
+            [&panel](int value) { panel.TrackBarnpe = value; });
+
+    auto* readings = new QSpinBox(phaseBox);
+    readings->setObjectName(QStringLiteral("sePhaseN"));
+    readings->setRange(1, 16);
+    readings->setValue(std::clamp<int>(instrument.inidata.bPhaseNCount, 1, 16));
+    readings->setToolTip(QStringLiteral("Phase readings averaged per frequency"));
+    phaseForm->addRow(new QLabel(QStringLiteral("Readings"), phaseBox), readings);
+    connect(readings, &QSpinBox::valueChanged, this, [&instrument](int value) {
+        instrument.inidata.bPhaseNCount = static_cast<std::uint8_t>(value);
+    });
+
+    // The network between the inputs: a two-pole (an impedance) or a four-pole.
+    auto* network = new QHBoxLayout();
+    auto* twoPole = toggle(phaseBox, "sb2phase", "2", panel.sb2phase);
+    twoPole->setToolTip(QStringLiteral("Two-pole network"));
+    auto* fourPole = toggle(phaseBox, "sb4phase", "4", !panel.sb2phase);
+    fourPole->setToolTip(QStringLiteral("Four-pole network"));
+    auto* poles = new QButtonGroup(phaseBox);
+    poles->setExclusive(true);
+    poles->addButton(twoPole);
+    poles->addButton(fourPole);
+    connect(twoPole, &QToolButton::toggled, this, [&panel](bool down) { panel.sb2phase = down; });
+    network->addWidget(twoPole);
+    network->addWidget(fourPole);
+    network->addStretch(1);
+    auto* delay = new QToolButton(phaseBox);
+    delay->setObjectName(QStringLiteral("sbPhiEtg"));
+    delay->setText(QStringLiteral("tg(ms)"));
+    delay->setToolTip(QStringLiteral("Group delay of the current channel's phase curve"));
+    connect(delay, &QToolButton::clicked, this, [this] {
+        if (m_actions.groupDelay) {
+            m_actions.groupDelay();
+        }
+    });
+    network->addWidget(delay);
+    phaseForm->addRow(new QLabel(QStringLiteral("Network"), phaseBox), network);
+}
+
+bool ImpedancePanel::phaseChosen() const {
+    return m_phase->isChecked();
+}
+
+void ImpedancePanel::choosePhase(bool phase) {
+    const QSignalBlocker blocker(m_phase);
+    (phase ? m_phase : m_impedance)->setChecked(true);
 }
 
 ElectricPanel::ElectricPanel(core::Instrument& instrument,

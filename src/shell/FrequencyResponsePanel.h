@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QRadioButton;
 class QSlider;
 class QToolButton;
 class QVBoxLayout;
@@ -83,11 +84,26 @@ private:
     QComboBox* m_unit = nullptr;
 };
 
-// The parameters of the impedance curve (page "tsZ"): points per decade.
+// The page "tsZ": the impedance curve's points per decade, and the electric phase of the
+// same connection with its points per decade, readings per point, the two-/four-pole network
+// and the group delay of a phase curve ("tg(ms)").
 class ImpedancePanel : public QWidget {
     Q_OBJECT
 public:
-    ImpedancePanel(core::Instrument& instrument, QWidget* parent);
+    struct Actions {
+        std::function<void(bool phase)> chooseCurve; // the page measures Z, or the phase
+        std::function<void()> groupDelay;            // "tg(ms)"
+    };
+    ImpedancePanel(core::Instrument& instrument, Actions actions, QWidget* parent);
+
+    // True when the page measures the electric phase.
+    bool phaseChosen() const;
+    void choosePhase(bool phase);
+
+private:
+    Actions m_actions;
+    QRadioButton* m_impedance = nullptr;
+    QRadioButton* m_phase = nullptr;
 };
 
 // The parameters of the external response (page "tsExtern"): the input the tone arrives on.

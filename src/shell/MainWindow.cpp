@@ -7,6 +7,7 @@
 #include "core/ClearData.h"
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
+#include "procedures/ElectricPhase.h"
 #include "shell/FrequencyResponsePanel.h"
 #include "shell/MessageDialog.h"
 #include "shell/SegmentDisplayWidget.h"
@@ -37,6 +38,8 @@ namespace z5::shell {
 namespace {
 
 const QColor kIndicatorGrey(0x80, 0x80, 0x80);
+// What the lower status bar calls the electric phase, measured on the impedance page.
+const QString kElectricPhaseCaption = QStringLiteral("Electric phase");
 
 void paintLabel(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
@@ -205,7 +208,11 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
             [this](const std::string& text) { setStatusPanel(core::StatusBar::Upper, 3, text); },
             page);
     case core::kModeZ:
-        return new ImpedancePanel(m_instrument, page);
+        m_impedancePanel = new ImpedancePanel(
+            m_instrument,
+            {[this](bool phase) { chooseImpedancePageCurve(phase); }, [this] { groupDelayClick(); }},
+            page);
+        return m_impedancePanel;
     case core::kModeEXTERN:
         m_externalPanel = new ExternalPanel(m_instrument, page);
         return m_externalPanel;
@@ -216,6 +223,30 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
 
 void MainWindow::attachFrequencyResponse(procedures::FrequencyResponse* procedures) {
     m_acousticPanel->attach(procedures);
+}
+
+void MainWindow::attachElectricPhase(procedures::ElectricPhase* phase) {
+    m_electricPhase = phase;
+}
+
+void MainWindow::chooseImpedancePageCurve(bool phase) {
+    QWidget* page = m_modeTabs->currentWidget();
+    if (page == nullptr || page->property("tag").toInt() != core::modeTabTag(core::kModeZ)) {
+        return;
+    }
+    if (phase) {
+        m_modeSelection.m1Click(core::kModeTabTagOffset + core::kModePHIE,
+                                kElectricPhaseCaption.toStdString());
+    } else {
+        modeTabShown(m_modeTabs->currentIndex());
+    }
+}
+
+void MainWindow::groupDelayClick() {
+    if (m_electricPhase == nullptr || m_instrument.messenbusy || m_runDriver.isStarting()) {
+        return;
+    }
+    m_electricPhase->MessenGruppenLaufzeit(m_instrument.mode.lspindex);
 }
 
 void MainWindow::storeState() {
@@ -236,10 +267,16 @@ void MainWindow::storeState() {
 
 void MainWindow::modeTabShown(int index) {
     QWidget* page = m_modeTabs->widget(index);
-    if (page != nullptr) {
-        m_acousticPanel->selectNoise();
-        m_modeSelection.m1Click(page->property("tag").toInt(),
-                                m_modeTabs->tabText(index).toStdString());
+    if (page == nullptr) {
+        return;
+    }
+    m_acousticPanel->selectNoise();
+    const int tag = page->property("tag").toInt();
+    if (tag == core::modeTabTag(core::kModeZ) && m_impedancePanel->phaseChosen()) {
+        m_modeSelection.m1Click(core::kModeTabTagOffset + core::kModePHIE,
+                                kElectricPhaseCaption.toStdString());
+    } else {
+        m_modeSelection.m1Click(tag, m_modeTabs->tabText(index).toStdString());
     }
 }
 
@@ -247,7 +284,10 @@ void MainWindow::selectStartMode() {
     // The stored start mode picks the first tab shown; a mode without a tab starts as the
     // acoustic one.
     m_modeSelection.setStarting(true);
-    const int startMode = m_modeSelection.resolveStartMode();
+    // The electric phase is measured on the impedance page.
+    const bool phase = m_instrument.inidata.modeindex == core::kModePHIE;
+    m_impedancePanel->choosePhase(phase);
+    const int startMode = phase ? core::kModeZ : m_modeSelection.resolveStartMode();
     const auto* it = std::find(core::kModeTabOrder.begin(), core::kModeTabOrder.end(), startMode);
     const int index =
         it == core::kModeTabOrder.end() ? 0 : static_cast<int>(it - core::kModeTabOrder.begin());

@@ -37,6 +37,7 @@ class ProcedureRegistry;
 } // namespace z5::core
 
 namespace z5::procedures {
+class ElectricPhase;
 class FrequencyResponse;
 }
 namespace z5::charts {
@@ -47,6 +48,7 @@ namespace z5::shell {
 
 class AcousticPanel;
 class ExternalPanel;
+class ImpedancePanel;
 class SegmentDisplayWidget;
 class StatusBarWidget;
 
@@ -89,6 +91,8 @@ public:
     // The frequency-response procedures the acoustic panel's voltage field and level check
     // use, and whose points-per-octave list it shows.
     void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
+    // The electric phase whose group delay the "tg(ms)" button computes.
+    void attachElectricPhase(procedures::ElectricPhase* phase);
     // The chart the view buttons `ma` / `mi` switch.
     void attachChart(charts::ChartTransfer* transfer);
     charts::FrequencyMemories& frequencyMemories() { return m_fx; }
@@ -168,6 +172,9 @@ private:
     void showViewPressed(int slot);
     void buildFrequencyInputs(QWidget* parent, QHBoxLayout* row);
     void modeTabShown(int index);
+    // The impedance page measures Z or, when `phase`, the electric phase.
+    void chooseImpedancePageCurve(bool phase);
+    void groupDelayClick();
     void messenClick();
     bool handleKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool handleKeyPress(const QKeyEvent& event);
@@ -201,6 +208,8 @@ private:
     QLabel* m_levelHigh = nullptr;
     AcousticPanel* m_acousticPanel = nullptr;
     ExternalPanel* m_externalPanel = nullptr;
+    ImpedancePanel* m_impedancePanel = nullptr;
+    procedures::ElectricPhase* m_electricPhase = nullptr;
     StatusBarWidget* m_upperBar = nullptr;
     StatusBarWidget* m_lowerBar = nullptr;
     int m_busyCursorDepth = 0;

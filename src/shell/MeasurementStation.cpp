@@ -75,6 +75,7 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
         procedures::ProcedureContext{m_instrument, window, chart, log, m_audio});
     m_phase->registerWith(m_procedures);
     window.attachFrequencyResponse(m_frequencyResponse.get());
+    window.attachElectricPhase(m_phase.get());
 }
 
 } // namespace z5::shell

@@ -204,4 +204,30 @@ TEST(ImpedanceResponse, CorrectionTakesOffTheStoredOffset) {
     EXPECT_DOUBLE_EQ(procedures::correctedImpedance(20.0, 0.0, 10.0), 20.0) << "no correction";
 }
 
+// An open socket reads above the store's 999 Ohm and is kept as 999; a set-up that delivers
+// no signal at all ends the run at its first point with the low-level line instead of a curve
+// of noise.
+TEST(ImpedanceResponse, OpenSocketAndDeadOutput) {
+    {
+        ImpedanceRig rig(network(false, 1e7, 0.0, 0.0));
+        ASSERT_TRUE(rig.measure(10));
+        const core::TDatentyp& z = rig.curve();
+        ASSERT_GT(z.eintraege, 20u);
+        for (std::uint32_t k = 0; k < z.eintraege; ++k) {
+            EXPECT_EQ(z.yy[k], 999.0f) << z.xx[k] << " Hz";
+        }
+    }
+    {
+        BenchSetup setup = ImpedanceRig::setupFor(network(false, 8.0, 0.0, 0.0));
+        ImpedanceRig rig(network(false, 8.0, 0.0, 0.0));
+        setup.converter.outputFullScaleVolts = 1e-9; // nothing leaves the output
+        setup.converter.noiseFloorDbfs = -90;
+        rig.bench.setSetup(setup);
+        EXPECT_FALSE(rig.measure(10));
+        EXPECT_NE(rig.ui.lastInfoLine().text.find("Signal LOW, Min:"), std::string::npos)
+            << rig.ui.lastInfoLine().text;
+        EXPECT_LE(rig.curve().eintraege, 1u) << "the run ends at the first point";
+    }
+}
+
 } // namespace

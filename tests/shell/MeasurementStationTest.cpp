@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -335,4 +336,36 @@ TEST(ChartStation, EscapeInTheChartWindowAsksTheRunToStop) {
     instrument.MessAbruch = false;
     QTest::keyClick(&chart.window(), Qt::Key_Escape);
     EXPECT_TRUE(instrument.MessAbruch);
+}
+
+TEST(MeasurementStation, ImpedancePageMeasuresThePhaseAndItsGroupDelay) {
+    StationRig rig;
+    auto& window = rig.window;
+    core::Instrument& in = rig.instrument;
+    in.panel.TrackBarnpe = 10;
+    in.inidata.bPhaseNCount = 1;
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(2); // "Impedance Z"
+    EXPECT_EQ(in.currentMode(), core::kModeZ);
+
+    window.findChild<QRadioButton*>("rbMeasurePhiE")->click();
+    EXPECT_EQ(in.currentMode(), core::kModePHIE);
+    EXPECT_EQ(in.inidata.modeindex, core::kModePHIE) << "the next start opens with it";
+    window.setFminText("100");
+    window.setFmaxText("1000");
+    window.findChild<QPushButton*>("k2")->click();
+    window.findChild<QPushButton*>("messen")->click();
+    const core::TDatentyp& phase = *in.messdata(2, 3);
+    ASSERT_GE(phase.eintraege, 9u);
+
+    window.findChild<QToolButton*>("sbPhiEtg")->click();
+    const core::TDatentyp& delay = *in.messdata(1, 3);
+    EXPECT_EQ(delay.eintraege + 1, phase.eintraege);
+    EXPECT_EQ(delay.bEinheitIndex, 16);
+
+    // Leaving the page and coming back keeps the choice; "Impedance Z" gives Z back.
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1);
+    window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(2);
+    EXPECT_EQ(in.currentMode(), core::kModePHIE);
+    window.findChild<QRadioButton*>("rbMeasureZ")->click();
+    EXPECT_EQ(in.currentMode(), core::kModeZ);
 }
