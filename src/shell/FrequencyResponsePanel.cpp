@@ -39,6 +39,28 @@ QSlider* slider(QWidget* parent, const char* name, int low, int high, int value)
     return s;
 }
 
+// A slider with its value written beside it (and the unit, when there is one), as a form
+// row's field.
+QWidget* showingValue(QSlider* slider, const char* unit = "") {
+    auto* field = new QWidget(slider->parentWidget());
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 0, 0);
+    slider->setParent(field);
+    row->addWidget(slider, 1);
+    auto* value = new QLabel(field);
+    value->setObjectName(slider->objectName() + QStringLiteral("Value"));
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-000 dB")));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(value);
+    const QString suffix = QString::fromLatin1(unit);
+    const auto show = [value, suffix](int position) {
+        value->setText(QString::number(position) + suffix);
+    };
+    show(slider->value());
+    QObject::connect(slider, &QSlider::valueChanged, value, show);
+    return field;
+}
+
 QToolButton* toggle(QWidget* parent, const char* name, const char* caption, bool down) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -74,7 +96,7 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
     // Stored as 40 by default: the slider's range keeps it at 0 dB.
     panel.ampla_wavpegel = std::clamp(panel.ampla_wavpegel, -60, 0);
     m_level = slider(this, "ampla_wavpegel", -60, 0, panel.ampla_wavpegel);
-    form->addRow(numberedCaption(this, "Label9", "Output", 182), m_level);
+    form->addRow(numberedCaption(this, "Label9", "Output", 182), showingValue(m_level, " dB"));
     connect(m_level, &QSlider::valueChanged, this, [this](int value) {
         m_instrument.panel.ampla_wavpegel = value;
         paintBase(m_volts, Qt::red);
@@ -269,7 +291,7 @@ ImpedancePanel::ImpedancePanel(core::Instrument& instrument, Actions actions, QW
     auto* impedance = new QFormLayout();
     column->addLayout(impedance);
     auto* points = slider(this, "TrackBarnz", 30, 90, panel.TrackBarnz);
-    impedance->addRow(numberedCaption(this, "Labelnz", "Points Decade", 119), points);
+    impedance->addRow(numberedCaption(this, "Labelnz", "Points Decade", 119), showingValue(points));
     connect(points, &QSlider::valueChanged, this,
             [&panel](int value) { panel.TrackBarnz = value; });
 
@@ -278,7 +300,8 @@ ImpedancePanel::ImpedancePanel(core::Instrument& instrument, Actions actions, QW
     column->addWidget(phaseBox);
     auto* phaseForm = new QFormLayout(phaseBox);
     auto* phasePoints = slider(phaseBox, "TrackBarnpe", 10, 100, panel.TrackBarnpe);
-    phaseForm->addRow(numberedCaption(phaseBox, "Labelnpe", "Points Decade", 119), phasePoints);
+    phaseForm->addRow(numberedCaption(phaseBox, "Labelnpe", "Points Decade", 119),
+                      showingValue(phasePoints));
     connect(phasePoints, &QSlider::valueChanged, this,
             [&panel](int value) { panel.TrackBarnpe = value; });
 
@@ -336,12 +359,12 @@ ElectricPanel::ElectricPanel(core::Instrument& instrument,
     auto* form = new QFormLayout(this);
 
     auto* points = slider(this, "TrackBarnae", 10, 100, panel.TrackBarnae);
-    form->addRow(numberedCaption(this, "Label26", "Points Decade", 119), points);
+    form->addRow(numberedCaption(this, "Label26", "Points Decade", 119), showingValue(points));
     connect(points, &QSlider::valueChanged, this,
             [this](int value) { m_instrument.panel.TrackBarnae = value; });
 
     auto* level = slider(this, "TrackBarlae", -60, 0, panel.TrackBarlae);
-    form->addRow(numberedCaption(this, "Label30", "Output level", 118), level);
+    form->addRow(numberedCaption(this, "Label30", "Output level", 118), showingValue(level, " dB"));
     connect(level, &QSlider::valueChanged, this,
             [this](int value) { m_instrument.panel.TrackBarlae = value; });
 

@@ -1,7 +1,5 @@
 #include "shell/MainWindow.h"
 
-#include "shell/MainMenus.h"
-
 #include "charts/ChartTransfer.h"
 #include "core/AudioPort.h"
 #include "core/ClearData.h"
@@ -9,10 +7,12 @@
 #include "core/Instrument.h"
 #include "procedures/ElectricPhase.h"
 #include "shell/FrequencyResponsePanel.h"
+#include "shell/MainMenus.h"
 #include "shell/MessageDialog.h"
 #include "shell/SegmentDisplayWidget.h"
 #include "shell/StatusBarWidget.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QAbstractButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -208,10 +207,11 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
             [this](const std::string& text) { setStatusPanel(core::StatusBar::Upper, 3, text); },
             page);
     case core::kModeZ:
-        m_impedancePanel = new ImpedancePanel(
-            m_instrument,
-            {[this](bool phase) { chooseImpedancePageCurve(phase); }, [this] { groupDelayClick(); }},
-            page);
+        m_impedancePanel =
+            new ImpedancePanel(m_instrument,
+                               {[this](bool phase) { chooseImpedancePageCurve(phase); },
+                                [this] { groupDelayClick(); }},
+                               page);
         return m_impedancePanel;
     case core::kModeEXTERN:
         m_externalPanel = new ExternalPanel(m_instrument, page);

@@ -2,8 +2,8 @@
 
 #include "charts/FrequencyMemories.h"
 #include "core/ModeSelection.h"
-#include "core/RunDriver.h"
 #include "core/RemoteRequests.h"
+#include "core/RunDriver.h"
 #include "core/Shutdown.h"
 #include "core/StatusTimer.h"
 #include "core/StatusView.h"
@@ -39,7 +39,7 @@ class ProcedureRegistry;
 namespace z5::procedures {
 class ElectricPhase;
 class FrequencyResponse;
-}
+} // namespace z5::procedures
 namespace z5::charts {
 class ChartTransfer;
 }

@@ -1,6 +1,8 @@
 // The impedance curve and the test-resistance reading end to end on the virtual bench,
 // against textbook impedances written here.
 
+#include "procedures/ImpedanceResponse.h"
+
 #include "audio/device/Mixer.h"
 #include "audio/device/bench/VirtualBench.h"
 #include "core/Instrument.h"
@@ -8,7 +10,6 @@
 #include "core/Modes.h"
 #include "core/ProcedureRegistry.h"
 #include "procedures/AudioChain.h"
-#include "procedures/ImpedanceResponse.h"
 #include "support/FakeDevices.h"
 #include "support/FakeUi.h"
 
@@ -138,7 +139,8 @@ TEST(ImpedanceResponse, ImpedanceOfNetworksAcrossTheBand) {
         EXPECT_EQ(z.bEinheitIndex, 2) << "Z/Ohm";
         for (std::uint32_t k = 0; k < z.eintraege; ++k) {
             const double expected = std::abs(truth(c.load, z.xx[k]));
-            EXPECT_NEAR(z.yy[k], expected, 0.005 * expected) << c.name << " at " << z.xx[k] << " Hz";
+            EXPECT_NEAR(z.yy[k], expected, 0.005 * expected)
+                << c.name << " at " << z.xx[k] << " Hz";
         }
     }
 }
@@ -164,7 +166,8 @@ TEST(ImpedanceResponse, DriverCurvesAndTheirResonancePeaks) {
         std::uint32_t peak = 0;
         for (std::uint32_t k = 0; k < z.eintraege; ++k) {
             const double expected = std::abs(truth(c.load, z.xx[k]));
-            EXPECT_NEAR(z.yy[k], expected, 0.005 * expected) << c.name << " at " << z.xx[k] << " Hz";
+            EXPECT_NEAR(z.yy[k], expected, 0.005 * expected)
+                << c.name << " at " << z.xx[k] << " Hz";
             if (z.xx[k] < 500.0f && z.yy[k] > z.yy[peak]) { // above, the coil's Le rises
                 peak = k;
             }
