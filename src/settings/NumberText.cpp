@@ -25,38 +25,10 @@ std::optional<double> parseWith(QLocale locale, const std::string& text) {
     return value;
 }
 
-// The value rounded to `precision` significant decimal digits.
-double roundToSignificant(double value, int precision) {
-    std::array<char, 64> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::scientific, precision - 1);
-    double rounded = value;
-    if (error == std::errc()) {
-        std::from_chars(buffer.data(), end, rounded);
-    }
-    return rounded;
-}
-
 } // namespace
 
 std::string floatToStrF(double value, int precision, int decimals, char separator) {
-    if (!std::isfinite(value)) {
-        return core::formatFixed(value, decimals, separator);
-    }
-    const double magnitude = std::fabs(value);
-    const int integerDigits =
-        magnitude < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-    if (integerDigits > precision) {
-        std::array<char, 64> buffer{};
-        const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                                std::chars_format::scientific, precision - 1);
-        std::string text(buffer.data(), error == std::errc() ? end : buffer.data());
-        if (const auto dot = text.find('.'); dot != std::string::npos) {
-            text[dot] = separator;
-        }
-        return text;
-    }
-    return core::formatFixed(roundToSignificant(value, precision), decimals, separator);
+    return core::formatSignificant(value, precision, decimals, separator);
 }
 
 std::string floatstrs(double value, int decimals) {

@@ -1,0 +1,432 @@
+#include "files/MeasurementFile.h"
+
+#include "core/DecimalText.h"
+#include "files/AnsiText.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace z5::files {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kFlushBytes = 1 << 16;
+constexpr std::size_t kChannelTextChars = 100;
+constexpr int kPointPrecision = 10; // significant digits of written values
+constexpr int kXDecimals = 2;
+constexpr int kLimitYDecimals = 8;
+constexpr int kReadPrecision = 8; // what the reader keeps: 8 significant digits, 4 decimals
+constexpr int kReadDecimals = 4;
+
+// ---- writing ---------------------------------------------------------------------------------
+
+// Buffers lines and hands them to the sink in large pieces.
+class LineWriter {
+public:
+    explicit LineWriter(ByteSink& sink) : m_sink(sink) { m_buffer.reserve(kFlushBytes + 512); }
+
+    std::string& buffer() { return m_buffer; }
+    void endLine() {
+        m_buffer += kLineEnd;
+        if (m_buffer.size() >= kFlushBytes) {
+            flush();
+        }
+    }
+    void line(std::string_view text) {
+        m_buffer += text;
+        endLine();
+    }
+    bool flush() {
+        if (m_ok && !m_buffer.empty()) {
+            m_ok = m_sink.write(m_buffer);
+        }
+        m_buffer.clear();
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    ByteSink& m_sink;
+    std::string m_buffer;
+    bool m_ok = true;
+};
+
+// A text as the format can hold it: no separators or line breaks, in the file's code page,
+// at most `limit` characters.
+std::string fileText(std::string_view text, std::size_t limit) {
+    std::string cleaned(text);
+    for (char& c : cleaned) {
+        if (c == ';') {
+            c = ',';
+        } else if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    std::string ansi = toAnsi(cleaned);
+    if (ansi.size() > limit) {
+        ansi.resize(limit);
+    }
+    return ansi;
+}
+
+// A value with 10 significant digits and `decimals` decimals. Values that are not numbers
+// are written as 0: the reader could not read them back.
+void appendValue(std::string& out, double value, int decimals, char separator) {
+    if (!std::isfinite(value)) {
+        value = 0.0;
+    }
+    // The store keeps floats: below 10^7 a float times 100 is exact in a double, and rounding
+    // it to an integer (ties to even, as the fixed-point conversion rounds) gives the two
+    // decimals. Everything else takes the general way.
+    if (decimals == kXDecimals && std::fabs(value) < 1e7) {
+        const auto hundredths = static_cast<long long>(std::nearbyint(value * 100.0));
+        const long long magnitude = hundredths < 0 ? -hundredths : hundredths;
+        if (hundredths < 0) {
+            out.push_back('-');
+        }
+        std::array<char, 24> digits{};
+        const auto end =
+            std::to_chars(digits.data(), digits.data() + digits.size(), magnitude / 100).ptr;
+        out.append(digits.data(), end);
+        out.push_back(separator);
+        const auto fraction = static_cast<int>(magnitude % 100);
+        out.push_back(static_cast<char>('0' + fraction / 10));
+        out.push_back(static_cast<char>('0' + fraction % 10));
+        return;
+    }
+    out += core::formatSignificant(value, kPointPrecision, decimals, separator);
+}
+
+void writeCurveBlock(LineWriter& out, const core::TDatentyp& curve, int slot, int channel,
+                     const FileTexts& texts, const std::string& slotTag, char separator) {
+    std::string head = "#M" + std::to_string(slot) + ";K" + std::to_string(channel) + ";";
+    head += fileText(texts.channelTexts[channel], kChannelTextChars);
+    head += ";" + std::to_string(curve.bEinheitIndex) + ";";
+    out.line(head);
+    if (!slotTag.empty()) {
+        out.line(slotTag);
+    }
+    const std::uint32_t count = std::min(curve.eintraege, kMaxFilePoints);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string& line = out.buffer();
+        appendValue(line, curve.xx[i], kXDecimals, separator);
+        line.push_back(';');
+        appendValue(line, curve.yy[i], kXDecimals, separator);
+        out.endLine();
+    }
+    out.line("#END");
+}
+
+void writeLimitBlock(LineWriter& out, const FileTexts& texts, int limit, char separator) {
+    out.line(std::string("#I") + (texts.limitsVisible ? "1" : "0") + ";K" + std::to_string(limit) +
+             ";" + fileText(texts.channelTexts[limit], kChannelTextChars));
+    const std::vector<LimitPoint>& points = texts.limits[limit];
+    const std::size_t count = std::min<std::size_t>(points.size(), kMaxLimitPoints);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string& line = out.buffer();
+        appendValue(line, points[i].x, kXDecimals, separator);
+        line.push_back(';');
+        appendValue(line, points[i].y, kLimitYDecimals, separator);
+        out.endLine();
+    }
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+// The first four fields of a line (missing ones empty).
+struct Fields {
+    std::array<std::string_view, 4> t;
+};
+
+Fields split(std::string_view line) {
+    Fields fields;
+    for (std::size_t k = 0; k < fields.t.size(); ++k) {
+        const std::size_t separator = line.find(';');
+        fields.t[k] = line.substr(0, separator);
+        if (separator == std::string_view::npos) {
+            break;
+        }
+        line.remove_prefix(separator + 1);
+    }
+    return fields;
+}
+
+// A number as the reader keeps it: rounded to 8 significant digits and 4 decimals, as if
+// written out with those and read back. The usual file number ("1234.56") is read directly.
+std::optional<double> readNumber(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int decimals = -1; // digits after the separator; -1 before it
+    bool anyDigit = false;
+    bool plain = i < text.size();
+    for (; i < text.size() && plain; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            anyDigit = true;
+            if (mantissa != 0 || c != '0') {
+                ++significant;
+            }
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (decimals >= 0) {
+                ++decimals;
+            }
+            plain = significant <= kReadPrecision && decimals <= kReadDecimals;
+        } else if ((c == '.' || c == ',') && decimals < 0) {
+            decimals = 0;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain && anyDigit) {
+        static constexpr std::array<double, 5> kPowers = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+        const double value = static_cast<double>(mantissa) / kPowers[std::max(decimals, 0)];
+        return negative ? -value : value;
+    }
+    const auto value = core::parseDecimal(text);
+    if (!value) {
+        return std::nullopt;
+    }
+    const auto rounded =
+        core::parseDecimal(core::formatSignificant(*value, kReadPrecision, kReadDecimals, '.'));
+    return rounded;
+}
+
+std::optional<int> readInteger(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The digit at `position` of a line; nothing when there is none.
+std::optional<int> digitAt(std::string_view line, std::size_t position) {
+    if (position >= line.size() || line[position] < '0' || line[position] > '9') {
+        return std::nullopt;
+    }
+    return line[position] - '0';
+}
+
+std::string readText(std::string_view text, std::size_t limit) {
+    return fromAnsi(text.substr(0, limit));
+}
+
+class Reader {
+public:
+    Reader(core::CurveStore& store, FileTexts& texts) : m_store(store), m_texts(texts) {}
+
+    ReadResult read(std::string_view contents) {
+        std::size_t position = 0;
+        while (position < contents.size()) {
+            const std::size_t end = contents.find('\n', position);
+            std::string_view line = contents.substr(
+                position, end == std::string_view::npos ? std::string_view::npos : end - position);
+            position = end == std::string_view::npos ? contents.size() : end + 1;
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            ++m_result.line;
+            if (line.size() > kMaxLineChars) {
+                fail();
+            } else if (!line.empty()) {
+                apply(line);
+            }
+            if (m_stopped) {
+                break;
+            }
+            if (m_result.line == 1 && m_result.version == 0) {
+                fail();
+            }
+            if (line == "#EOF" || m_result.status != ReadStatus::Complete) {
+                break;
+            }
+        }
+        if (m_result.line == 0) {
+            fail(); // an empty file has no magic line
+        }
+        return m_result;
+    }
+
+private:
+    void fail() { m_result.status = ReadStatus::SyntaxError; }
+
+    void apply(std::string_view line) {
+        const Fields f = split(line);
+        const std::string_view t0 = f.t[0];
+        if (t0 == "#?") {
+            m_texts.title = readText(f.t[1], kMaxLineChars);
+        }
+        if (t0 == "#TXT") {
+            m_texts.info = readText(f.t[1], kMaxLineChars);
+        }
+        if (line.starts_with("#M")) {
+            curveHead(line, f);
+        }
+        if (t0 == "#mensoDAT" || t0 == "mensoDAT") {
+            m_result.version = readInteger(f.t[1]).value_or(0);
+            if (m_result.version < kFileVersion) {
+                m_result.status = ReadStatus::OlderVersion;
+                m_stopped = true;
+                return;
+            }
+            if (m_result.version > kFileVersion) {
+                m_result.status = ReadStatus::NewerVersion;
+            }
+        }
+        if (line.starts_with("#I")) {
+            limitHead(line);
+        }
+        if (line == "#END") {
+            m_slot = 0;
+            m_channel = 0;
+        }
+        if (!line.starts_with('#')) {
+            if (m_slot != 0 && m_channel != 0) {
+                curvePoint(f);
+            } else if (m_limitSection) {
+                limitPoint(f);
+            }
+        }
+        if (t0 == "#XINFO" && m_slot != 0) {
+            m_store(1, m_slot)->sttag = readText(f.t[1], kMaxLineChars);
+        }
+    }
+
+    // "#M<slot>;K<channel>;<channel text>;<unit>;"
+    void curveHead(std::string_view line, const Fields& f) {
+        const auto slot = digitAt(line, 2);
+        const auto channel = digitAt(line, 5);
+        m_slot = slot.value_or(1);
+        m_channel = channel.value_or(1);
+        m_points = 0;
+        if (!slot || !channel || !core::isValidSlot(m_slot) || !core::isValidChannel(m_channel)) {
+            // Points after it would belong to no curve of the store.
+            m_slot = 0;
+            m_channel = 0;
+            fail();
+            return;
+        }
+        if (!f.t[3].empty()) {
+            if (const auto unit = readInteger(f.t[3]); unit && *unit >= 0 && *unit <= 255) {
+                m_store(m_channel, m_slot)->bEinheitIndex = static_cast<std::uint8_t>(*unit);
+            }
+        }
+        m_texts.channelTexts[m_channel] = readText(f.t[2], kChannelTextChars);
+    }
+
+    // "#I<visible>;K<limit>;<text>"
+    void limitHead(std::string_view line) {
+        m_slot = 0;
+        m_texts.limitsVisible = line.size() < 3 || line[2] != '0';
+        m_channel = digitAt(line, 5).value_or(1);
+        m_points = 0;
+        m_limitSection = true;
+        if (m_channel < 1 || m_channel > 2) {
+            m_channel = 0;
+            fail();
+        }
+    }
+
+    void curvePoint(const Fields& f) {
+        const std::uint32_t n = ++m_points;
+        if (n > kMaxFilePoints) {
+            fail(); // the format's count ends here
+            return;
+        }
+        const auto x = readNumber(f.t[0]);
+        if (!x) {
+            fail();
+            return;
+        }
+        const auto y = readNumber(f.t[1]);
+        if (!y) {
+            fail();
+        }
+        core::TDatentyp& curve = *m_store(m_channel, m_slot);
+        curve.xx[n - 1] = static_cast<float>(*x);
+        curve.yy[n - 1] = static_cast<float>(y.value_or(0.0));
+        curve.eintraege = n;
+    }
+
+    void limitPoint(const Fields& f) {
+        if (m_channel == 0) {
+            fail(); // after a curve block's end: no limit curve is addressed
+            return;
+        }
+        const std::uint32_t n = ++m_points;
+        const auto x = readNumber(f.t[0]);
+        const auto y = readNumber(f.t[1]);
+        if (n > kMaxLimitPoints || !x || !y) {
+            fail();
+            return;
+        }
+        std::vector<LimitPoint>& points = m_texts.limits[m_channel];
+        if (n == 1) {
+            points.clear();
+        }
+        points.push_back({static_cast<float>(*x), static_cast<float>(*y)});
+    }
+
+    core::CurveStore& m_store;
+    FileTexts& m_texts;
+    ReadResult m_result;
+    int m_slot = 0;    // r
+    int m_channel = 0; // s: the store's channel, or the limit curve in the limit section
+    std::uint32_t m_points = 0;
+    bool m_limitSection = false;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+WriteResult writeMeasurementFile(const core::CurveStore& store, const FileTexts& texts,
+                                 char decimalSeparator, ByteSink& sink) {
+    WriteResult result;
+    LineWriter out(sink);
+    out.line("#mensoDAT;" + std::to_string(kFileVersion));
+    out.line("#ffta;" + std::to_string(texts.sampleRate));
+    out.line("#?;" + fileText(texts.title, kMaxLineChars - 3));
+    out.line("#TXT;" + fileText(texts.info, kMaxLineChars - 5));
+    for (int slot = 1; slot <= core::kSlotCount; ++slot) {
+        const std::string& tag = store(1, slot)->sttag;
+        const std::string tagLine = tag.empty() ? "" : "#XINFO;" + fileText(tag, kMaxLineChars - 7);
+        for (int channel = 1; channel <= core::kChannelCount; ++channel) {
+            const core::TDatentyp& curve = *store(channel, slot);
+            if (curve.eintraege <= 1) {
+                continue;
+            }
+            if (curve.eintraege > kMaxFilePoints) {
+                result.cut.push_back({channel, slot, curve.eintraege});
+            }
+            writeCurveBlock(out, curve, slot, channel, texts, tagLine, decimalSeparator);
+        }
+    }
+    for (int limit = 1; limit <= 2; ++limit) {
+        writeLimitBlock(out, texts, limit, decimalSeparator);
+    }
+    out.buffer() += "#EOF";
+    result.ok = out.flush();
+    return result;
+}
+
+ReadResult readMeasurementData(std::string_view contents, core::CurveStore& store,
+                               FileTexts& texts) {
+    return Reader(store, texts).read(contents);
+}
+
+} // namespace z5::files

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "files/MeasurementFile.h"
+
+#include <string>
+
+namespace z5::files {
+
+struct SaveResult {
+    bool ok = false;
+    std::string error;         // why not, for the user
+    std::vector<CutCurve> cut; // curves longer than the format holds
+};
+
+// Saves a measurement file (`Writevardo`) whole or not at all: on any error the file that
+// was there stays unchanged.
+SaveResult Writevardo(const std::string& path, const core::CurveStore& store,
+                      const FileTexts& texts, char decimalSeparator);
+
+// Files larger than this are no measurement files (a full store takes about 80 MB).
+inline constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
+
+// Reads a measurement file into `store` and `texts` (`readvardo`); a file that cannot be
+// opened or read, or is larger than kMaxFileBytes, gives SyntaxError.
+ReadResult readvardo(const std::string& path, core::CurveStore& store, FileTexts& texts);
+
+} // namespace z5::files
