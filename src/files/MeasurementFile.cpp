@@ -104,7 +104,9 @@ void writeCurveBlock(LineWriter& out, const core::TDatentyp& curve, int slot, in
                      const FileTexts& texts, const std::string& slotTag, char separator) {
     std::string head = "#M" + std::to_string(slot) + ";K" + std::to_string(channel) + ";";
     head += fileText(texts.channelTexts[channel], kChannelTextChars);
-    head += ";" + std::to_string(curve.bEinheitIndex) + ";";
+    head += ';';
+    head += std::to_string(curve.bEinheitIndex);
+    head += ';';
     out.line(head);
     if (!slotTag.empty()) {
         out.line(slotTag);
@@ -243,7 +245,11 @@ public:
             ++m_result.line;
             if (line.size() > kMaxLineChars) {
                 fail();
-            } else if (!line.empty()) {
+            } else if (line.empty()) {
+                // never written; skipped
+            } else if (m_curve != nullptr && line.front() != '#' && line.front() != 'm') {
+                curvePoint(line); // the usual line, which no other rule concerns
+            } else {
                 apply(line);
             }
             if (m_stopped) {
@@ -294,10 +300,11 @@ private:
         if (line == "#END") {
             m_slot = 0;
             m_channel = 0;
+            m_curve = nullptr;
         }
         if (!line.starts_with('#')) {
-            if (m_slot != 0 && m_channel != 0) {
-                curvePoint(f);
+            if (m_curve != nullptr) {
+                curvePoint(line);
             } else if (m_limitSection) {
                 limitPoint(f);
             }
@@ -314,6 +321,7 @@ private:
         m_slot = slot.value_or(1);
         m_channel = channel.value_or(1);
         m_points = 0;
+        m_curve = nullptr;
         if (!slot || !channel || !core::isValidSlot(m_slot) || !core::isValidChannel(m_channel)) {
             // Points after it would belong to no curve of the store.
             m_slot = 0;
@@ -321,6 +329,7 @@ private:
             fail();
             return;
         }
+        m_curve = m_store(m_channel, m_slot);
         if (!f.t[3].empty()) {
             if (const auto unit = readInteger(f.t[3]); unit && *unit >= 0 && *unit <= 255) {
                 m_store(m_channel, m_slot)->bEinheitIndex = static_cast<std::uint8_t>(*unit);
@@ -332,6 +341,7 @@ private:
     // "#I<visible>;K<limit>;<text>"
     void limitHead(std::string_view line) {
         m_slot = 0;
+        m_curve = nullptr;
         m_texts.limitsVisible = line.size() < 3 || line[2] != '0';
         m_channel = digitAt(line, 5).value_or(1);
         m_points = 0;
@@ -342,25 +352,28 @@ private:
         }
     }
 
-    void curvePoint(const Fields& f) {
+    // "x;y": the first two fields of a point line.
+    void curvePoint(std::string_view line) {
         const std::uint32_t n = ++m_points;
         if (n > kMaxFilePoints) {
             fail(); // the format's count ends here
             return;
         }
-        const auto x = readNumber(f.t[0]);
+        const std::size_t separator = line.find(';');
+        const auto x = readNumber(line.substr(0, separator));
         if (!x) {
             fail();
             return;
         }
-        const auto y = readNumber(f.t[1]);
+        std::string_view rest =
+            separator == std::string_view::npos ? std::string_view{} : line.substr(separator + 1);
+        const auto y = readNumber(rest.substr(0, rest.find(';')));
         if (!y) {
             fail();
         }
-        core::TDatentyp& curve = *m_store(m_channel, m_slot);
-        curve.xx[n - 1] = static_cast<float>(*x);
-        curve.yy[n - 1] = static_cast<float>(y.value_or(0.0));
-        curve.eintraege = n;
+        m_curve->xx[n - 1] = static_cast<float>(*x);
+        m_curve->yy[n - 1] = static_cast<float>(y.value_or(0.0));
+        m_curve->eintraege = n;
     }
 
     void limitPoint(const Fields& f) {
@@ -387,6 +400,7 @@ private:
     ReadResult m_result;
     int m_slot = 0;    // r
     int m_channel = 0; // s: the store's channel, or the limit curve in the limit section
+    core::TDatentyp* m_curve = nullptr; // [s, r] inside a curve block
     std::uint32_t m_points = 0;
     bool m_limitSection = false;
     bool m_stopped = false;

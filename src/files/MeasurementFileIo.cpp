@@ -2,7 +2,10 @@
 
 #include "files/AtomicFile.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace z5::files {
 
@@ -24,21 +27,32 @@ SaveResult Writevardo(const std::string& path, const core::CurveStore& store,
 ReadResult readvardo(const std::string& path, core::CurveStore& store, FileTexts& texts) {
     ReadResult failed;
     failed.status = ReadStatus::SyntaxError;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return failed;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
+        ::close(fd);
         return failed;
     }
-    std::string contents(static_cast<std::size_t>(size), '\0');
-    in.seekg(0, std::ios::beg);
-    if (!in.read(contents.data(), size)) {
+    if (info.st_size == 0) {
+        ::close(fd);
+        return readMeasurementData({}, store, texts);
+    }
+    // Mapped and faulted in at once rather than copied: a full store's file is tens of
+    // megabytes, and reading it into a fresh buffer costs twice the time of parsing it.
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
         return failed;
     }
-    return readMeasurementData(contents, store, texts);
+    const ReadResult result =
+        readMeasurementData(std::string_view(static_cast<const char*>(mapped), size), store, texts);
+    ::munmap(mapped, size);
+    return result;
 }
 
 } // namespace z5::files
