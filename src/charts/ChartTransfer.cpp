@@ -337,6 +337,49 @@ void ChartTransfer::setChannelText(int channel, const std::string& text) {
     }
 }
 
+std::string ChartTransfer::title() const {
+    return m_chart.Longtxt;
+}
+
+void ChartTransfer::setTitle(const std::string& title) {
+    m_chart.Longtxt = title;
+}
+
+std::vector<core::CurvePoint> ChartTransfer::referenceLimit(int limit) const {
+    std::vector<core::CurvePoint> points;
+    if (limit == 1 || limit == 2) {
+        const tdata& curve = m_chart.Intervall[limit];
+        points.reserve(curve.DATAxCount);
+        for (std::uint32_t i = 0; i < curve.DATAxCount; ++i) {
+            points.push_back({curve.DATAx[i], curve.DATAy[i]});
+        }
+    }
+    return points;
+}
+
+void ChartTransfer::setReferenceLimit(int limit, const std::vector<core::CurvePoint>& points) {
+    if (limit != 1 && limit != 2) {
+        return;
+    }
+    tdata& curve = m_chart.Intervall[limit];
+    const std::size_t count = std::min<std::size_t>(points.size(), kChartPoints);
+    for (std::size_t i = 0; i < count; ++i) {
+        curve.DATAx[i] = points[i].x;
+        curve.DATAy[i] = points[i].y;
+    }
+    curve.DATAxCount = static_cast<std::uint32_t>(count);
+    curve.DATATAG = 0;
+}
+
+bool ChartTransfer::referenceLimitsVisible() const {
+    return m_chart.Intervall[1].DATAVISIBLE;
+}
+
+void ChartTransfer::setReferenceLimitsVisible(bool visible) {
+    m_chart.Intervall[1].DATAVISIBLE = visible;
+    m_chart.Intervall[2].DATAVISIBLE = visible;
+}
+
 void ChartTransfer::closeWindow() {
     m_display.closeChart();
 }

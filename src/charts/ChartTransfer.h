@@ -74,6 +74,12 @@ public:
     void clearTitle() override;
     std::string channelText(int channel) const override;
     void setChannelText(int channel, const std::string& text) override;
+    std::string title() const override;
+    void setTitle(const std::string& title) override;
+    std::vector<core::CurvePoint> referenceLimit(int limit) const override;
+    void setReferenceLimit(int limit, const std::vector<core::CurvePoint>& points) override;
+    bool referenceLimitsVisible() const override;
+    void setReferenceLimitsVisible(bool visible) override;
     void closeWindow() override;
 
 private:

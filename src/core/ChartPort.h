@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/CurveRecord.h"
+
 #include <string>
+#include <vector>
 
 namespace z5::core {
 
@@ -49,6 +52,14 @@ public:
     // A channel's text (its legend), at most 100 characters.
     virtual std::string channelText(int channel) const = 0;
     virtual void setChannelText(int channel, const std::string& text) = 0;
+    // The chart title (`Longtxt`).
+    virtual std::string title() const = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    // Reference-limit curve 1 (upper) or 2 (lower), and whether the limits are shown.
+    virtual std::vector<CurvePoint> referenceLimit(int limit) const = 0;
+    virtual void setReferenceLimit(int limit, const std::vector<CurvePoint>& points) = 0;
+    virtual bool referenceLimitsVisible() const = 0;
+    virtual void setReferenceLimitsVisible(bool visible) = 0;
 };
 
 // Stands in while no chart is attached: every operation does nothing, no channel is visible.
@@ -78,6 +89,12 @@ public:
     void closeWindow() override {}
     std::string channelText(int) const override { return {}; }
     void setChannelText(int, const std::string&) override {}
+    std::string title() const override { return {}; }
+    void setTitle(const std::string&) override {}
+    std::vector<CurvePoint> referenceLimit(int) const override { return {}; }
+    void setReferenceLimit(int, const std::vector<CurvePoint>&) override {}
+    bool referenceLimitsVisible() const override { return false; }
+    void setReferenceLimitsVisible(bool) override {}
 };
 
 } // namespace z5::core

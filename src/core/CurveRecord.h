@@ -12,6 +12,13 @@ inline constexpr std::uint32_t kMaxCurvePoints = 262144;
 
 using Datentyp = std::array<float, kMaxCurvePoints>;
 
+// One point of a curve kept outside the store (the chart's reference limits).
+struct CurvePoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    bool operator==(const CurvePoint&) const = default;
+};
+
 // One measurement curve. x is a frequency in Hz (data slots 1..4) or a time in ms (slots 5, 6);
 // y is in the unit `bEinheitIndex` names. Only points 0 .. eintraege-1 are valid; the rest of
 // the arrays is undefined. Records are 2 MiB each: they live on the heap (`allocate`) and are

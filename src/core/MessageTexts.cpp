@@ -24,6 +24,7 @@ constexpr std::array kEnglish = std::to_array<NumberedText>({
     {146, "Measurement ongoing..."},
     {147, "Abort by users (ESC-key)"},
     {150, "Overwrite data?"},
+    {151, "Save the data?"},
     {158, "Connect phones out with the power amp."},
     {159, "Attention: Tweeter & Mid-range driver must be protected with a capacitor in serie! "
           "Power on the mic. phantom power"},
@@ -31,6 +32,7 @@ constexpr std::array kEnglish = std::to_array<NumberedText>({
     {161, "d5A select \"Z\""},
     {162, "Delete the data"},
     {165, "Overwrite existing data?"},
+    {166, "No measurement file: "},
     {167, "ASIO Buffer size low. Set the buffer frame size to 1024..2048. Use program Setup / "
           "Audio Interface / button \"ASIO control\". Current size= "},
     {168, "fmin value missed. Value set to default 20Hz"},

@@ -13,6 +13,7 @@ Shutdown::Decision Shutdown::userClose() {
 
 Shutdown::Decision Shutdown::quietClose() {
     m_confirmed = true;
+    m_quiet = true;
     return decide(false);
 }
 
@@ -25,9 +26,13 @@ Shutdown::Decision Shutdown::decide(bool ask) {
         return Decision::Close;
     }
     if (ask && !m_confirmed) {
+        if (!unsavedSettled()) {
+            return Decision::Refuse;
+        }
         const std::string question = m_instrument.texts.translate("Quit program?", 139);
         if (m_ui.message(MsgDlgType::Confirmation, question, kButtonYes | kButtonNo) !=
             kButtonYes) {
+            m_saveSettled = false;
             return Decision::Refuse;
         }
         m_confirmed = true;
@@ -40,9 +45,24 @@ Shutdown::Decision Shutdown::decide(bool ask) {
         m_waiting = true;
         return Decision::WaitForRun;
     }
+    // A close that waited for its run: the run left measurements behind.
+    if (!unsavedSettled()) {
+        m_waiting = false;
+        m_confirmed = false;
+        return Decision::Refuse;
+    }
     m_waiting = false;
     m_closing = true;
     return Decision::Close;
+}
+
+bool Shutdown::unsavedSettled() {
+    if (m_quiet || m_saveSettled || !m_offerToSave || m_instrument.messenbusy ||
+        !m_instrument.aenderungsflag) {
+        return true;
+    }
+    m_saveSettled = m_offerToSave();
+    return m_saveSettled;
 }
 
 } // namespace z5::core

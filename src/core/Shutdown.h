@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace z5::core {
 
 class Instrument;
@@ -19,6 +21,12 @@ public:
 
     Shutdown(Instrument& instrument, UiPort& ui);
 
+    // Asked at a user's close while there are unsaved measurements (once no run is busy):
+    // offers to save them; false keeps the program open.
+    void setSaveQuestion(std::function<bool()> offerToSave) {
+        m_offerToSave = std::move(offerToSave);
+    }
+
     // The user closes the window (its close button, "Close"): "Quit program?".
     Decision userClose();
     // The system closes the program: no question.
@@ -31,10 +39,15 @@ public:
 
 private:
     Decision decide(bool ask);
+    // The unsaved measurements are saved or let go; false when the user keeps the program.
+    bool unsavedSettled();
 
     Instrument& m_instrument;
     UiPort& m_ui;
-    bool m_confirmed = false; // the user said yes to this close already
+    std::function<bool()> m_offerToSave;
+    bool m_confirmed = false;   // the user said yes to this close already
+    bool m_quiet = false;       // the system closes: no questions at all
+    bool m_saveSettled = false; // unsaved measurements were saved or let go for this close
     bool m_waiting = false;
     bool m_closing = false;
 };

@@ -125,7 +125,7 @@ void writeCurveBlock(LineWriter& out, const core::TDatentyp& curve, int slot, in
 void writeLimitBlock(LineWriter& out, const FileTexts& texts, int limit, char separator) {
     out.line(std::string("#I") + (texts.limitsVisible ? "1" : "0") + ";K" + std::to_string(limit) +
              ";" + fileText(texts.channelTexts[limit], kChannelTextChars));
-    const std::vector<LimitPoint>& points = texts.limits[limit];
+    const std::vector<core::CurvePoint>& points = texts.limits[limit];
     const std::size_t count = std::min<std::size_t>(points.size(), kMaxLimitPoints);
     for (std::size_t i = 0; i < count; ++i) {
         std::string& line = out.buffer();
@@ -388,7 +388,7 @@ private:
             fail();
             return;
         }
-        std::vector<LimitPoint>& points = m_texts.limits[m_channel];
+        std::vector<core::CurvePoint>& points = m_texts.limits[m_channel];
         if (n == 1) {
             points.clear();
         }

@@ -28,18 +28,13 @@ enum class ReadStatus : std::uint8_t {
     SyntaxError = 100 // damaged or unreadable; what was read up to the faulty line stays
 };
 
-struct LimitPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
 // What a file holds beside the curves: the chart's and the main window's part.
 struct FileTexts {
-    int sampleRate = 48000;                        // informational; the reader ignores it
-    std::string title;                             // the chart title
-    std::string info;                              // the file's info text
-    std::array<std::string, 7> channelTexts;       // chart channels 1..6 (index 0 unused)
-    std::array<std::vector<LimitPoint>, 3> limits; // upper (1) and lower (2) limit curve
+    int sampleRate = 48000;                              // informational; the reader ignores it
+    std::string title;                                   // the chart title
+    std::string info;                                    // the file's info text
+    std::array<std::string, 7> channelTexts;             // chart channels 1..6 (index 0 unused)
+    std::array<std::vector<core::CurvePoint>, 3> limits; // upper (1) and lower (2) limit curve
     bool limitsVisible = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
@@ -49,6 +50,11 @@ MainMenus buildMainMenus(QMenuBar& bar, MainMenuHooks hooks) {
     menus.info = addMenu(bar, "Info1", "Info");
     menus.help = addMenu(bar, "Help", "Help", kTagHelp);
 
+    menus.open = addAction(*menus.file, "fileOpen", "Open...", 0, std::move(hooks.open));
+    menus.open->setShortcut(QKeySequence::Open);
+    menus.save = addAction(*menus.file, "fileSave", "Save...", 0, std::move(hooks.save));
+    menus.save->setShortcut(QKeySequence::Save);
+    menus.file->addSeparator();
     menus.closesw = addAction(*menus.file, "closesw", "Close", kTagClose, std::move(hooks.close));
     menus.setup = addAction(*menus.system, "setup", "Setup", 0, std::move(hooks.setup));
     menus.calibrate = addAction(*menus.system, "calibrate", "Calibrate", kTagCalibrate,

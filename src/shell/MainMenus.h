@@ -17,6 +17,8 @@ struct MainMenuHooks {
     std::function<void()> showInfo;  // "SWInfo": the information dialog
     std::function<void()> calibrate; // "Calibrate": the calibration wizard
     std::function<void()> setup;     // "Setup": the setup dialog
+    std::function<void()> open;      // "Open...": the open command of measurement files
+    std::function<void()> save;      // "Save...": the save command
     std::function<void()> close;     // "Close": closes the main window (its close query decides)
     // The error box. "Help" reports through it that the manual cannot be opened; without it
     // "Help" stays disabled, as a failing click would show nothing.
@@ -34,6 +36,8 @@ struct MainMenus {
     QMenu* system = nullptr; // "System"
     QMenu* info = nullptr;   // "Info"
     QMenu* help = nullptr;   // "Help"
+    QAction* open = nullptr;
+    QAction* save = nullptr;
     QAction* closesw = nullptr;
     QAction* setup = nullptr;
     QAction* calibrate = nullptr;

@@ -66,6 +66,8 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
       m_modeSelection(services.instrument, *this, m_runDriver), m_headless(headless),
       m_fx(services.instrument, *this,
            [this] { m_modeSelection.checkAndKeepRange(m_instrument.currentMode()); }),
+      m_fileDialogs(this, headless),
+      m_files(services.instrument, *this, services.chart, services.log, m_fileDialogs),
       m_shutdown(services.instrument, *this),
       m_statusTimer(services.instrument, m_runDriver, m_remoteRequests, *this) {
     setObjectName(QStringLiteral("Main"));
@@ -78,7 +80,10 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
             close();
         }
     };
+    menuHooks.open = [this] { m_files.pnFileOPenClick(); };
+    menuHooks.save = [this] { m_files.pnFileSaveClick(); };
     menuHooks.showError = [this](const std::string& text) { core::FehlerMeldung(*this, text); };
+    m_shutdown.setSaveQuestion([this] { return m_files.offerToSave(); });
     buildMainMenus(*menuBar(), std::move(menuHooks));
     m_statusTicks.setSingleShot(true);
     m_statusTicks.setInterval(core::StatusTimer::kIntervalMs);
@@ -435,6 +440,18 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
         }
     });
     row->addWidget(clearAll);
+    const auto fileButton = [&](const char* name, const char* caption, const char* hint,
+                                void (procedures::MeasurementFiles::*command)()) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(QString::fromLatin1(hint));
+        connect(button, &QPushButton::clicked, this, [this, command] { (m_files.*command)(); });
+        row->addWidget(button);
+    };
+    fileButton("pnFileOPen", "Open", "Open a measurement file (Ctrl+O)",
+               &procedures::MeasurementFiles::pnFileOPenClick);
+    fileButton("pnFileSave", "Save", "Save the measurements to a file (Ctrl+S)",
+               &procedures::MeasurementFiles::pnFileSaveClick);
     // The chart assistant and the data editor are separate windows still to come.
     struct Companion {
         const char* name;

@@ -8,6 +8,8 @@
 #include "core/StatusTimer.h"
 #include "core/StatusView.h"
 #include "core/UiPort.h"
+#include "procedures/MeasurementFiles.h"
+#include "shell/QtFileDialogs.h"
 #include "shell/TestTone.h"
 
 #include <QMainWindow>
@@ -88,6 +90,8 @@ public:
     // and size) into the session.
     void storeState();
     core::ModeSelection& modeSelection() { return m_modeSelection; }
+    // Open and save of measurement files, and loading those named at the start.
+    procedures::MeasurementFiles& measurementFiles() { return m_files; }
     // The frequency-response procedures the acoustic panel's voltage field and level check
     // use, and whose points-per-octave list it shows.
     void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
@@ -219,6 +223,8 @@ private:
     std::array<QPushButton*, 2> m_viewButtons{}; // `ma` (slot 1), `mi` (slot 2)
     QToolButton* m_storePreset = nullptr;
     std::unique_ptr<TestTone> m_tone;
+    QtFileDialogs m_fileDialogs;
+    procedures::MeasurementFiles m_files;
     core::Shutdown m_shutdown;
     QTimer m_closeWatch; // a close waiting for the run to end
     core::RemoteRequests m_remoteRequests;

@@ -20,8 +20,8 @@
 #include "shell/MeasurementStation.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Splash.h"
-#include "shell/WindowPlacement.h"
 #include "shell/TestTone.h"
+#include "shell/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -184,11 +184,15 @@ int main(int argc, char** argv) {
         }
     };
     startHooks.startStatusTimer = [&window] { window.startStatusTimer(); };
+    startHooks.openMeasurementFile = [&window](const std::string& path) {
+        return window.measurementFiles().datei_lesen(path, false) ==
+               z5::files::ReadStatus::Complete;
+    };
     z5::procedures::SystemStart systemStart(*instrument, window, log, window.modeSelection(),
-                                           station.audio(), mixer, std::move(startHooks));
+                                            station.audio(), mixer, std::move(startHooks));
     const std::vector<std::string> startArguments(arguments.begin() + 1, arguments.end());
-    const z5::procedures::StartArguments programArguments = z5::procedures::parseStartArguments(
-        startArguments, [](const std::string& path) {
+    const z5::procedures::StartArguments programArguments =
+        z5::procedures::parseStartArguments(startArguments, [](const std::string& path) {
             return QFileInfo(QString::fromStdString(path)).isFile();
         });
     QTimer::singleShot(0, &window, [&] { systemStart.run(audioChoice, programArguments); });

@@ -63,3 +63,61 @@ TEST(Shutdown, ARunningMeasurementIsStoppedFirst) {
 }
 
 } // namespace
+
+// Unsaved measurements: the save offer comes first (before "Quit program?"), once per close;
+// refusing it keeps the program; after a run the offer comes when the run has ended. The
+// system's close asks nothing.
+TEST(Shutdown, UnsavedMeasurementsAreOfferedForSavingOnce) {
+    struct Case {
+        const char* name;
+        bool offerAccepts;
+        std::vector<core::DlgButton> answers;
+        Decision decision;
+        int offers;
+    };
+    const Case cases[] = {
+        {"saved or let go, then quit", true, {core::kButtonYes}, Decision::Close, 1},
+        {"saved, then No to quit", true, {core::kButtonNo}, Decision::Refuse, 1},
+        {"save aborted", false, {}, Decision::Refuse, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShutdownRig rig;
+        rig.in.aenderungsflag = true;
+        int offers = 0;
+        rig.shutdown.setSaveQuestion([&] {
+            ++offers;
+            EXPECT_TRUE(rig.ui.messages.empty()) << "before the quit question";
+            return c.offerAccepts;
+        });
+        rig.ui.answers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(rig.shutdown.userClose(), c.decision);
+        EXPECT_EQ(offers, c.offers);
+    }
+
+    ShutdownRig quiet;
+    quiet.in.aenderungsflag = true;
+    quiet.shutdown.setSaveQuestion([] {
+        ADD_FAILURE() << "the system's close asks nothing";
+        return false;
+    });
+    EXPECT_EQ(quiet.shutdown.quietClose(), Decision::Close);
+
+    ShutdownRig running;
+    running.in.messenbusy = true;
+    int offers = 0;
+    running.shutdown.setSaveQuestion([&] {
+        ++offers;
+        return false;
+    });
+    running.ui.answers = {core::kButtonYes};
+    EXPECT_EQ(running.shutdown.userClose(), Decision::WaitForRun);
+    EXPECT_EQ(offers, 0) << "nothing to offer while the run writes";
+    running.in.messenbusy = false;
+    running.in.aenderungsflag = true; // the run measured
+    EXPECT_EQ(running.shutdown.userClose(), Decision::Refuse);
+    EXPECT_EQ(offers, 1);
+    running.ui.answers = {core::kButtonYes};
+    EXPECT_EQ(running.shutdown.userClose(), Decision::Refuse) << "asked again on the next close";
+    EXPECT_EQ(offers, 2);
+}

@@ -33,8 +33,9 @@ std::string validFile() {
     for (int slot = 1; slot <= 6; slot += 2) {
         for (int channel = 1; channel <= 3; ++channel) {
             for (int i = 0; i < 12; ++i) {
-                store(channel, slot)->append(20.0f * static_cast<float>(i + 1),
-                                             static_cast<float>(i * channel) - 3.25f);
+                store(channel, slot)
+                    ->append(20.0f * static_cast<float>(i + 1),
+                             static_cast<float>(i * channel) - 3.25f);
             }
         }
     }
@@ -50,11 +51,34 @@ std::string validFile() {
     return sink.text;
 }
 
-const std::vector<std::string> kTokens = {
-    "#M",    "#M1;K1;x;2;", "#M9;K0;", "#I",     "#I1;K2;", "#I0;K7;", "#END", "#EOF",
-    "#XINFO;", "#?;",       "#TXT;",   "#mensoDAT;21724", "mensoDAT;99999", ";", ";;;",
-    "\r\n",  "\n",          "\r",      "65535",  "-",       ",",        ".",    "e308",
-    "1e-400", "nan",        "inf",     "\xff\xfe", std::string(1, '\0')};
+const std::vector<std::string> kTokens = {"#M",
+                                          "#M1;K1;x;2;",
+                                          "#M9;K0;",
+                                          "#I",
+                                          "#I1;K2;",
+                                          "#I0;K7;",
+                                          "#END",
+                                          "#EOF",
+                                          "#XINFO;",
+                                          "#?;",
+                                          "#TXT;",
+                                          "#mensoDAT;21724",
+                                          "mensoDAT;99999",
+                                          ";",
+                                          ";;;",
+                                          "\r\n",
+                                          "\n",
+                                          "\r",
+                                          "65535",
+                                          "-",
+                                          ",",
+                                          ".",
+                                          "e308",
+                                          "1e-400",
+                                          "nan",
+                                          "inf",
+                                          "\xff\xfe",
+                                          std::string(1, '\0')};
 
 std::string mutate(std::string text, std::mt19937_64& random) {
     auto pick = [&random](std::size_t n) {

@@ -57,9 +57,20 @@ class FakeChart : public core::NoChart {
 public:
     std::array<std::string, 7> texts;
     std::string channelText(int channel) const override { return texts.at(channel); }
-    void setChannelText(int channel, const std::string& text) override {
-        texts.at(channel) = text;
+    void setChannelText(int channel, const std::string& text) override { texts.at(channel) = text; }
+    std::string chartTitle;
+    std::array<std::vector<core::CurvePoint>, 3> limits;
+    bool limitsVisible = false;
+    std::string title() const override { return chartTitle; }
+    void setTitle(const std::string& text) override { chartTitle = text; }
+    std::vector<core::CurvePoint> referenceLimit(int limit) const override {
+        return limits.at(limit);
     }
+    void setReferenceLimit(int limit, const std::vector<core::CurvePoint>& points) override {
+        limits.at(limit) = points;
+    }
+    bool referenceLimitsVisible() const override { return limitsVisible; }
+    void setReferenceLimitsVisible(bool on) override { limitsVisible = on; }
     std::array<bool, 7> visible{};
     int current = 1;
     std::vector<int> clearedChannels;

@@ -1,0 +1,72 @@
+#include "shell/QtFileDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace z5::shell {
+
+namespace {
+
+const QStringList kOpenFilters = {
+    QStringLiteral("z5Analyzer (*.mdt)"), QStringLiteral("Import TXT ;  (*.txt)"),
+    QStringLiteral("Mic correction  (*.tec)"), QStringLiteral("Import TXT-Tab (*.txt)")};
+const QStringList kSaveFilters = {QStringLiteral("tessaro.z5A (MDT) (*.mdt)"),
+                                  QStringLiteral("Export ASCII (TXT) (*.txt)"),
+                                  QStringLiteral("Mic correction (TEC) (*.tec)")};
+
+std::optional<procedures::FileDialogs::Choice> run(QFileDialog& dialog,
+                                                   const QStringList& filters) {
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.front());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const auto type = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return procedures::FileDialogs::Choice{dialog.selectedFiles().front().toStdString(),
+                                           std::max(type, 1)};
+}
+
+QString startFolder(const std::string& folder) {
+    const QString path = QString::fromStdString(folder);
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath();
+}
+
+} // namespace
+
+std::optional<procedures::FileDialogs::Choice> QtFileDialogs::openFile(const std::string& folder) {
+    if (m_headless) {
+        return std::nullopt;
+    }
+    QFileDialog dialog(m_parent, QStringLiteral("Open"), startFolder(folder));
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return run(dialog, kOpenFilters);
+}
+
+std::optional<procedures::FileDialogs::Choice> QtFileDialogs::saveFile(const std::string& folder,
+                                                                       const std::string& name) {
+    if (m_headless) {
+        return std::nullopt;
+    }
+    QFileDialog dialog(m_parent, QStringLiteral("Save"), startFolder(folder));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without extension gets the chosen type's, before the dialog checks for a
+    // file to replace.
+    dialog.setDefaultSuffix(QStringLiteral("mdt"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        const qsizetype star = f.lastIndexOf(QStringLiteral("*."));
+        dialog.setDefaultSuffix(star < 0 ? QString() : f.mid(star + 2).chopped(1));
+    });
+    if (!name.empty()) {
+        dialog.selectFile(QString::fromStdString(name));
+    }
+    // Asking before replacing a file is the dialog's own default.
+    return run(dialog, kSaveFilters);
+}
+
+} // namespace z5::shell
