@@ -376,6 +376,8 @@ bool ChartTransfer::referenceLimitsVisible() const {
 }
 
 void ChartTransfer::setReferenceLimitsVisible(bool visible) {
+    // The reference window's "Intervall zeigen" box, which every redraw follows.
+    m_instrument.inidata.check_intervall_visible = visible;
     m_chart.Intervall[1].DATAVISIBLE = visible;
     m_chart.Intervall[2].DATAVISIBLE = visible;
 }

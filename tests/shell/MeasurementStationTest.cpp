@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -368,4 +369,41 @@ TEST(MeasurementStation, ImpedancePageMeasuresThePhaseAndItsGroupDelay) {
     EXPECT_EQ(in.currentMode(), core::kModePHIE);
     window.findChild<QRadioButton*>("rbMeasureZ")->click();
     EXPECT_EQ(in.currentMode(), core::kModeZ);
+}
+
+// A measurement saved, the program "restarted" (a new window and store) and the file loaded
+// as the command line does: the same curve, in the chart window, with the file's name.
+TEST(MeasurementStation, SavedMeasurementComesBackAfterARestart) {
+    QTemporaryDir folder;
+    const std::string file = folder.filePath(QStringLiteral("driver.mdt")).toStdString();
+    std::vector<std::pair<float, float>> measured;
+    {
+        ChartedStationRig rig;
+        auto& [instrument, mixer, log, chart, station, window] = rig;
+        instrument.inidata.KALDATA[2].wavvalue = 20000;
+        instrument.panel.TrackBarnz = 30;
+        window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(2); // "Impedance Z"
+        window.findChild<QPushButton*>("messen")->click();
+        const core::TDatentyp& z = *instrument.messdata(1, 2);
+        ASSERT_GT(z.eintraege, 80u);
+        for (std::uint32_t i = 0; i < z.eintraege; ++i) {
+            measured.emplace_back(z.xx[i], z.yy[i]);
+        }
+        EXPECT_TRUE(instrument.aenderungsflag);
+        ASSERT_TRUE(window.measurementFiles().datei_speichern(file));
+        EXPECT_FALSE(instrument.aenderungsflag);
+    }
+    ChartedStationRig rig;
+    auto& [instrument, mixer, log, chart, station, window] = rig;
+    ASSERT_EQ(window.measurementFiles().datei_lesen(file, false), files::ReadStatus::Complete);
+    const core::TDatentyp& z = *instrument.messdata(1, 2);
+    ASSERT_EQ(z.eintraege, measured.size());
+    for (std::uint32_t i = 0; i < z.eintraege; ++i) {
+        EXPECT_EQ(z.xx[i], measured[i].first);
+        EXPECT_NEAR(z.yy[i], measured[i].second, 0.005) << "two decimals in the file";
+    }
+    EXPECT_EQ(instrument.dateiname, file);
+    EXPECT_EQ(chart.chart().Data[1].DATAxCount, z.eintraege);
+    EXPECT_EQ(chart.chart().BasisMode, 2) << "the impedance slot is shown";
+    EXPECT_TRUE(chart.window().isVisible());
 }
