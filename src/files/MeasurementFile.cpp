@@ -207,6 +207,58 @@ std::optional<double> readNumber(std::string_view text) {
     return rounded;
 }
 
+// A plain number at `p`: a sign, at most 8 significant digits and at most 4 decimals, which
+// the reader keeps exactly as written. Returns where it ends; nullptr when the text there is
+// anything else (blanks, an exponent, more digits: the general way reads those).
+const char* plainNumber(const char* p, const char* end, double& value) {
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int decimals = -1;
+    bool anyDigit = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            anyDigit = true;
+            significant += (mantissa != 0 || c != '0') ? 1 : 0;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            decimals += decimals >= 0 ? 1 : 0;
+        } else if ((c == '.' || c == ',') && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit || significant > kReadPrecision || decimals > kReadDecimals) {
+        return nullptr;
+    }
+    static constexpr std::array<double, 5> kPowers = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    value = static_cast<double>(mantissa) / kPowers[std::max(decimals, 0)];
+    value = negative ? -value : value;
+    return p;
+}
+
+// The usual point line "x;y" with plain numbers and its line end, read in one pass. Returns
+// the start of the next line; nullptr for any other line.
+const char* plainPointLine(const char* p, const char* end, double& x, double& y) {
+    p = plainNumber(p, end, x);
+    if (p == nullptr || p == end || *p != ';') {
+        return nullptr;
+    }
+    p = plainNumber(p + 1, end, y);
+    if (p == nullptr) {
+        return nullptr;
+    }
+    if (p < end && *p == '\r') {
+        ++p;
+    }
+    if (p == end) {
+        return p;
+    }
+    return *p == '\n' ? p + 1 : nullptr;
+}
+
 std::optional<int> readInteger(std::string_view text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -234,11 +286,24 @@ public:
 
     ReadResult read(std::string_view contents) {
         std::size_t position = 0;
+        const char* const end = contents.data() + contents.size();
         while (position < contents.size()) {
-            const std::size_t end = contents.find('\n', position);
-            std::string_view line = contents.substr(
-                position, end == std::string_view::npos ? std::string_view::npos : end - position);
-            position = end == std::string_view::npos ? contents.size() : end + 1;
+            double x = 0.0;
+            double y = 0.0;
+            const char* next = m_curve != nullptr && m_points < kMaxFilePoints
+                                   ? plainPointLine(contents.data() + position, end, x, y)
+                                   : nullptr;
+            if (next != nullptr) {
+                ++m_result.line;
+                storePoint(x, y);
+                position = static_cast<std::size_t>(next - contents.data());
+                continue;
+            }
+            const std::size_t lineEnd = contents.find('\n', position);
+            std::string_view line =
+                contents.substr(position, lineEnd == std::string_view::npos ? std::string_view::npos
+                                                                            : lineEnd - position);
+            position = lineEnd == std::string_view::npos ? contents.size() : lineEnd + 1;
             if (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
             }
@@ -354,8 +419,7 @@ private:
 
     // "x;y": the first two fields of a point line.
     void curvePoint(std::string_view line) {
-        const std::uint32_t n = ++m_points;
-        if (n > kMaxFilePoints) {
+        if (m_points == kMaxFilePoints) {
             fail(); // the format's count ends here
             return;
         }
@@ -369,10 +433,15 @@ private:
             separator == std::string_view::npos ? std::string_view{} : line.substr(separator + 1);
         const auto y = readNumber(rest.substr(0, rest.find(';')));
         if (!y) {
-            fail();
+            fail(); // stored as 0
         }
-        m_curve->xx[n - 1] = static_cast<float>(*x);
-        m_curve->yy[n - 1] = static_cast<float>(y.value_or(0.0));
+        storePoint(*x, y.value_or(0.0));
+    }
+
+    void storePoint(double x, double y) {
+        const std::uint32_t n = ++m_points;
+        m_curve->xx[n - 1] = static_cast<float>(x);
+        m_curve->yy[n - 1] = static_cast<float>(y);
         m_curve->eintraege = n;
     }
 
