@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace z5::shell {
@@ -28,9 +27,10 @@ std::optional<procedures::FileDialogs::Choice> run(QFileDialog& dialog,
                                            std::max(type, 1)};
 }
 
+// The measurement folder, made on first use; the home folder when it cannot be.
 QString startFolder(const std::string& folder) {
     const QString path = QString::fromStdString(folder);
-    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath();
+    return !path.isEmpty() && QDir().mkpath(path) ? path : QDir::homePath();
 }
 
 } // namespace
