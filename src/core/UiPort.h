@@ -15,6 +15,7 @@ enum DlgButton : unsigned {
     kButtonOk = 1u << 2,
     kButtonCancel = 1u << 3,
     kButtonAbort = 1u << 4,
+    kButtonRetry = 1u << 5,
 };
 using DlgButtons = unsigned;
 

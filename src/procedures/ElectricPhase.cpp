@@ -115,6 +115,13 @@ bool ElectricPhase::probeLevel() {
 }
 
 bool ElectricPhase::MessenPhi_e(int channel) {
+    const core::Instrument& in = m_context.instrument;
+    return sweep(channel, {frequencyInput(m_context.ui.fminText(), 20),
+                           frequencyInput(m_context.ui.fmaxText(), 20000),
+                           static_cast<std::uint32_t>(std::clamp(in.panel.TrackBarnpe, 1, 100))});
+}
+
+bool ElectricPhase::sweep(int channel, const SweepRange& range) {
     core::Instrument& in = m_context.instrument;
     if (!probeLevel()) {
         return false;
@@ -122,9 +129,9 @@ bool ElectricPhase::MessenPhi_e(int channel) {
     const int slot = core::modeInfo(core::kModePHIE)->slot;
     SteppedSineSweep::Request request;
     request.data = in.messdata(channel, slot);
-    request.fmin = frequencyInput(m_context.ui.fminText(), 20);
-    request.fmax = frequencyInput(m_context.ui.fmaxText(), 20000);
-    request.pointsPerDecade = static_cast<std::uint32_t>(std::clamp(in.panel.TrackBarnpe, 1, 100));
+    request.fmin = range.fmin;
+    request.fmax = range.fmax;
+    request.pointsPerDecade = range.pointsPerDecade;
     request.mode = SweepMode::PHIE;
     request.channel = channel;
     request.slot = slot;

@@ -28,6 +28,8 @@ public:
 
     // The measurement of `channel` (1..6) into its slot 3; false when it failed or was stopped.
     bool MessenPhi_e(int channel);
+    // The same over `range` (a calibration's fixed sweep).
+    bool sweep(int channel, const SweepRange& range);
 
     // The group delay of the phase curve of `sourceChannel` (slot 3) into the slot 3 of the
     // channel the source remembers (`bSprungKanal`), else of the first channel with an empty

@@ -183,4 +183,19 @@ bool ElectricResponse::MessenAmple(int channel) {
     return m_sweep.run(request, branch);
 }
 
+bool ElectricResponse::sweep(int channel, const SweepRange& range, int unit) {
+    const int slot = core::modeInfo(core::kModeAMPLE)->slot;
+    SteppedSineSweep::Request request;
+    request.data = m_context.instrument.messdata(channel, slot);
+    request.fmin = range.fmin;
+    request.fmax = range.fmax;
+    request.pointsPerDecade = range.pointsPerDecade;
+    request.mode = SweepMode::AMPLE;
+    request.channel = channel;
+    request.slot = slot;
+    ElectricBranch branch(m_context, *this, request.data, nullptr,
+                          std::clamp(unit, 0, kElectricUnitCount - 1));
+    return m_sweep.run(request, branch);
+}
+
 } // namespace z5::procedures

@@ -37,6 +37,8 @@ public:
 
     // The measurement of `channel` (1..6); false when it failed or was stopped.
     bool MessenAmple(int channel);
+    // One channel over `range` in the unit item `unit` (a calibration's fixed sweep).
+    bool sweep(int channel, const SweepRange& range, int unit);
     // Plays 1000 Hz at the electric level and returns the RMS digits of input 1 (`left`) or
     // input 2; 0 when the analysis fails.
     int Get1kDigit(bool left);

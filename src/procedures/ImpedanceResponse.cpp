@@ -102,13 +102,20 @@ std::uint16_t ImpedanceResponse::outputLevel() const {
 }
 
 bool ImpedanceResponse::MessenZ(int channel) {
+    const core::Instrument& in = m_context.instrument;
+    return sweep(channel, {frequencyInput(m_context.ui.fminText(), 20),
+                           frequencyInput(m_context.ui.fmaxText(), 20000),
+                           static_cast<std::uint32_t>(std::clamp(in.panel.TrackBarnz, 1, 100))});
+}
+
+bool ImpedanceResponse::sweep(int channel, const SweepRange& range) {
     core::Instrument& in = m_context.instrument;
     const int slot = core::modeInfo(core::kModeZ)->slot;
     SteppedSineSweep::Request request;
     request.data = in.messdata(channel, slot);
-    request.fmin = frequencyInput(m_context.ui.fminText(), 20);
-    request.fmax = frequencyInput(m_context.ui.fmaxText(), 20000);
-    request.pointsPerDecade = static_cast<std::uint32_t>(std::clamp(in.panel.TrackBarnz, 1, 100));
+    request.fmin = range.fmin;
+    request.fmax = range.fmax;
+    request.pointsPerDecade = range.pointsPerDecade;
     request.mode = SweepMode::Z;
     request.channel = channel;
     request.slot = slot;

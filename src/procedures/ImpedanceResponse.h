@@ -28,6 +28,8 @@ public:
 
     // The measurement of `channel` (1..6) into its slot 2; false when it failed or was stopped.
     bool MessenZ(int channel);
+    // The same over `range` (a calibration's fixed sweep).
+    bool sweep(int channel, const SweepRange& range);
     // One resistance reading, Ohm (corrected as the curve is): at 1000 Hz when `strict`, else
     // at `f` (outside 100..1000 Hz: 100 Hz). 0 when nothing could be measured.
     double GetRtest(bool strict, std::uint32_t f);

@@ -15,6 +15,14 @@ enum class SweepMode : int { AMPLE = 1, Z = 2, PHIE = 3 };
 // A frequency display's text as Hz; `fallback` when it is no number.
 std::uint32_t frequencyInput(const std::string& text, std::uint32_t fallback);
 
+// The frequencies of a sweep: the frequency displays' range at the mode's points per decade,
+// or a fixed one (the calibration's).
+struct SweepRange {
+    std::uint32_t fmin = 20; // Hz
+    std::uint32_t fmax = 20000;
+    std::uint32_t pointsPerDecade = 30;
+};
+
 // One measured point of a sweep, handed to the mode's branch.
 struct SweepPoint {
     std::uint32_t frequency = 0; // Hz

@@ -43,6 +43,7 @@ constexpr std::array kButtonMap = {
     ButtonMapping{core::kButtonOk, QMessageBox::Ok, "OK", "OK"},
     ButtonMapping{core::kButtonCancel, QMessageBox::Cancel, "Cancel", "Abbrechen"},
     ButtonMapping{core::kButtonAbort, QMessageBox::Abort, "Abort", "Abbrechen"},
+    ButtonMapping{core::kButtonRetry, QMessageBox::Retry, "&Retry", "&Wiederholen"},
 };
 
 } // namespace

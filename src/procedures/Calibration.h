@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/IniData.h"
+#include "procedures/AmplaSettings.h"
+#include "procedures/ProcedureContext.h"
+#include "procedures/SteppedSineSweep.h"
+
+#include <cstdint>
+
+namespace z5::procedures {
+
+class AcousticResponse;
+class Corrections;
+class ElectricPhase;
+class ElectricResponse;
+class ImpedanceResponse;
+
+// The procedures a calibration measures with.
+struct CalibrationParts {
+    ProcedureContext context;
+    Corrections& corrections;
+    AcousticResponse& acoustic;
+    ElectricResponse& electric;
+    ImpedanceResponse& impedance;
+    ElectricPhase& phase;
+    const AmplaSettingsTable& amplaSettings;
+};
+
+// Highest RMS (digits) a calibrated sine level may give: below the analysis' overload
+// threshold, so that a level found here never reads "Signal HIGH" later.
+inline constexpr int kCalibratedLevelMax = 21900;
+
+// The calibration of the signal chain: the sine levels of the modes, the electric phase,
+// impedance and gain corrections, and the noise level and correction of the acoustic path.
+// A correction file is written only by a calibration that succeeded with plausible values;
+// after every failure the kind is loaded again from the file that is still there. Main
+// thread; pumps events while it measures.
+class Calibration {
+public:
+    explicit Calibration(CalibrationParts parts);
+
+    // Finds the sine output level whose input-1 RMS at 100 Hz lies inside `window`
+    // (`kal_wavepegel`); sets its `ueff`, `wavvalue` and `wavStart`. `mode`: for the log.
+    bool kal_wavepegel(core::TSignal& window, int mode);
+    // The noise level of the acoustic measurement and the system correction "kal.dat" for the
+    // selected points-per-octave item (`Kal_Ampla`, mode 0), normalised to 0 dB as the mean
+    // over 100 Hz..1 kHz.
+    bool Kal_Ampla(int mode);
+    // The electric corrections (`Kal_PHIE_z_ae`): kind 3 the phase ("phi_e.dat"), kind 4 the
+    // impedance with the test resistor `value` ohms ("z.dat"), kind 5 the gain of the inputs
+    // ("ae.dat").
+    bool Kal_PHIE_z_ae(int kind, double value);
+    // Selects the recording and playback devices.
+    bool SetSoundkarte(int recordDevice, int playDevice);
+
+    // The fixed sweep of the electric corrections: 20 Hz to the system's highest frequency.
+    SweepRange calibrationRange() const;
+
+private:
+    int noiseRms(std::uint16_t level);
+    bool findNoiseLevel(std::uint16_t& level, int& rms);
+    bool failElectric(int kind, const std::string& why);
+    bool measureElectric(int kind, double value);
+
+    CalibrationParts m_parts;
+    SteppedSineSweep m_sweep;
+};
+
+} // namespace z5::procedures

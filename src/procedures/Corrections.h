@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/CurveRecord.h"
+#include "files/MeasurementFileIo.h"
+
+#include <optional>
+#include <string>
+
+namespace z5::core {
+class Instrument;
+class LogSink;
+class UiPort;
+} // namespace z5::core
+
+namespace z5::procedures {
+
+// The correction kinds (`korrekturdata` slots).
+inline constexpr int kCorrectionSystem = 1;   // "kal.dat": the noise path, dB
+inline constexpr int kCorrectionMic = 2;      // "mic_default.tec": microphone level, dB
+inline constexpr int kCorrectionPhase = 3;    // "phi_e.dat": electric phase, degrees
+inline constexpr int kCorrectionZ = 4;        // "z.dat": ohms above the test resistor
+inline constexpr int kCorrectionAe = 5;       // "ae.dat": gain of input 2 against 1, ratio
+inline constexpr int kCorrectionMicPhase = 6; // "mic_default.tec": microphone phase
+inline constexpr int kCorrectionMicInput = 7; // "mcin.dat": noise over the microphone, dB
+
+// Where a kind's curve lives: its file in the program folder and the store entry in it.
+struct CorrectionPlace {
+    std::string file;
+    int channel = 1;
+    int slot = 1;
+};
+
+// `amplaItem`: the selected points-per-octave item (0-based), whose curve kinds 1 and 7 keep
+// in channel item + 1.
+CorrectionPlace correctionPlace(int kind, int amplaItem);
+
+// The neutral curve of a kind: y = 0 (dB, degrees, ohms), or 1 for the ratio of kind 5, at
+// 9, 10000, 22000 and 99000 Hz.
+void setNeutral(core::TDatentyp& curve, int kind);
+
+// The tag a calibration leaves on its curves: the sample rate it was measured at.
+std::string correctionTag(int sampleRate);
+// The sample rate a tag names; nothing for a tag without one (files from elsewhere).
+std::optional<int> taggedSampleRate(const std::string& tag);
+
+// Loading and writing the correction files of the program folder. Main thread.
+class Corrections {
+public:
+    Corrections(core::Instrument& instrument, core::UiPort& ui, core::LogSink& log);
+
+    // Loads kind 1..7 into its correction slot (`LadeKorrektur`); false, with the neutral
+    // curve in the slot, when the file is missing, damaged, holds no curve for the kind, or
+    // was measured at another sample rate than the interface runs at (said in the
+    // information line). `unload`: the neutral curve, and true.
+    bool LadeKorrektur(int kind, bool unload = false);
+
+    // Writes `curve` as the kind's curve: into the kind's file, whose other curves stay (the
+    // other points-per-octave items of "kal.dat"), tagged with the sample rate. Curves of
+    // another sample rate in the file are dropped: they no longer match the interface.
+    files::SaveResult writeCorrection(int kind, const core::TDatentyp& curve);
+
+    std::string path(int kind) const;
+
+private:
+    core::Instrument& m_instrument;
+    core::UiPort& m_ui;
+    core::LogSink& m_log;
+};
+
+} // namespace z5::procedures

@@ -1,0 +1,273 @@
+// The calibration on the virtual bench: the correction files it writes, what they make of
+// later measurements (against textbook values written here), the loader's neutral curves and
+// messages, and what a failed calibration leaves behind.
+
+#include "procedures/Calibration.h"
+
+#include "audio/device/bench/VirtualBench.h"
+#include "core/Instrument.h"
+#include "files/MeasurementFileIo.h"
+#include "procedures/AudioChain.h"
+#include "procedures/CalibrationWalk.h"
+#include "procedures/Corrections.h"
+#include "procedures/ElectricPhase.h"
+#include "procedures/FrequencyResponse.h"
+#include "procedures/ImpedanceResponse.h"
+#include "support/FakeDevices.h"
+#include "support/FakeUi.h"
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace z5;
+using namespace z5::audio::bench;
+using procedures::CalibrationSetup;
+
+namespace {
+
+// Three bands per octave averaged over ten recordings of 2 s: the band levels scatter by
+// 4.34 dB / sqrt(bandwidth x time x recordings), 0.1 dB at 150 Hz.
+constexpr const char* kBands = "3;10;";
+
+Load resistor(double ohms) {
+    Load load;
+    load.rlc = {false, ohms, 0.0, 0.0};
+    return load;
+}
+
+// An AC-coupled card (first-order high-pass at 20 Hz on the inputs); the adapter follows the
+// mode; loads the calibration asks for are put on the sockets as a user would.
+struct CalibrationRig {
+    CalibrationRig() : folder(dir.path().toStdString()), bench(setup()) {
+        in.Pfad[0] = folder;
+        in.inidata.ActiveAudioInterface.iSamplerate = 48000;
+        in.inidata.dwSystemfmax = 20000;
+        in.inidata.MessagesConfirmXYOverwriting = false;
+        in.inidata.Ampla.boFastMeas = false;
+        in.panel.trAmplaPo = 0;
+        // The noise window of a loop without gain: the pink noise reaches about 430 digits RMS
+        // at the highest level.
+        in.inidata.Ampla.pnoisemin = 100;
+        in.inidata.Ampla.pnoisemax = 400;
+        audio.generator().noise_memory_init(0, 48000);
+        audio.setModeListener(
+            [this](int mode, bool lineIn) { bench.setMeasurementMode(mode, lineIn); });
+        audio.attachUi(&ui);
+        audio.applySampleRate(48000, 50);
+    }
+    static BenchSetup setup() {
+        BenchSetup s;
+        s.converter.dcBlockHz = 20.0;
+        s.load = resistor(1e7); // open sockets
+        return s;
+    }
+    void put(const Load& load) {
+        BenchSetup s = bench.setup();
+        s.load = load;
+        bench.setSetup(s);
+    }
+    void arrange(CalibrationSetup step) {
+        arranged.push_back(step);
+        if (step == CalibrationSetup::TestResistor) {
+            put(resistor(in.inidata.Rtest));
+        } else if (step == CalibrationSetup::Open) {
+            put(resistor(1e7));
+        }
+    }
+    std::string file(const char* name) const { return folder + "/" + name; }
+
+    QTemporaryDir dir;
+    std::string folder;
+    core::Instrument in;
+    VirtualBench bench;
+    test::RecordingMixer mixer;
+    test::FakeUi ui;
+    test::FakeChart chart;
+    test::RecordingLog log;
+    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
+    procedures::ProcedureContext context{in, ui, chart, log, audio};
+    procedures::FrequencyResponse frequency{context, procedures::parseAmplaSettings(kBands)};
+    procedures::ImpedanceResponse impedance{context};
+    procedures::ElectricPhase phase{context};
+    procedures::Corrections corrections{in, ui, log};
+    procedures::Calibration calibration{{context, corrections, frequency.acoustic(),
+                                         frequency.electric(), impedance, phase,
+                                         frequency.amplaSettings()}};
+    procedures::CalibrationWalk walk{context, calibration,
+                                     [this](CalibrationSetup step) { arrange(step); }};
+    std::vector<CalibrationSetup> arranged;
+};
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST(Calibration, TheWalkCalibratesTheChainAndLaterMeasurementsReadTrue) {
+    CalibrationRig rig;
+    rig.in.messdata(3, 1)->append(100.0f, 1.0f); // the user's curve: asked about, then cleared
+    ASSERT_TRUE(rig.walk.run()) << (rig.ui.messages.empty() ? "" : rig.ui.messages.back().text);
+    EXPECT_EQ(rig.in.inidata.calflag, 0);
+    EXPECT_FALSE(rig.in.messenbusy);
+    EXPECT_EQ(rig.ui.messages.front().text, "The calibration clears all measurements. Continue?");
+    EXPECT_EQ(rig.ui.messages.back().text, "System calibration finished.");
+    EXPECT_EQ(rig.arranged.back(), CalibrationSetup::Finished);
+    for (const char* name : {"kal.dat", "z.dat", "ae.dat", "phi_e.dat"}) {
+        EXPECT_TRUE(std::filesystem::exists(rig.file(name))) << name;
+    }
+    // Levels inside the reference window, below the overload threshold.
+    for (const int mode : {1, 2}) {
+        const core::TSignal& level = rig.in.inidata.KALDATA[static_cast<std::size_t>(mode)];
+        EXPECT_GT(level.ueff, rig.in.inidata.wavemin) << mode;
+        EXPECT_LT(level.ueff, procedures::kCalibratedLevelMax) << mode;
+    }
+
+    // "kal.dat": the card's AC coupling, 0 dB over 100 Hz..1 kHz. A first-order high-pass at
+    // 20 Hz: 20 log10(f / sqrt(f^2 + 20^2)), -3.0 dB at 20 Hz, -0.04 dB at 200 Hz.
+    const core::TDatentyp& system = *rig.in.korrekturdata(procedures::kCorrectionSystem);
+    ASSERT_GT(system.eintraege, 20u);
+    for (std::uint32_t i = 0; i < system.eintraege; ++i) {
+        const double f = system.xx[i];
+        const double expected = 20.0 * std::log10(f / std::hypot(f, 20.0));
+        EXPECT_NEAR(system.yy[i], expected, f < 100.0 ? 1.0 : 0.4) << f << " Hz";
+    }
+
+    // A 10 Ohm resistor reads 10 Ohm within 0.2 % everywhere.
+    rig.put(resistor(10.0));
+    rig.in.mode.Index = std::to_string(core::kModeZ);
+    rig.audio.announceMode(core::kModeZ, false);
+    ASSERT_TRUE(rig.impedance.sweep(2, {20, 20000, 10}));
+    const core::TDatentyp& z = *rig.in.messdata(2, 2);
+    ASSERT_GT(z.eintraege, 25u);
+    for (std::uint32_t i = 0; i < z.eintraege; ++i) {
+        EXPECT_NEAR(z.yy[i], 10.0, 0.02) << z.xx[i] << " Hz";
+    }
+    // The electric phase of a plain connection reads 0 degrees within 0.5.
+    rig.put(resistor(1e7));
+    rig.audio.announceMode(core::kModePHIE, false);
+    ASSERT_TRUE(rig.phase.sweep(3, {20, 20000, 10}));
+    const core::TDatentyp& phi = *rig.in.messdata(3, 3);
+    ASSERT_GT(phi.eintraege, 25u);
+    for (std::uint32_t i = 0; i < phi.eintraege; ++i) {
+        EXPECT_NEAR(phi.yy[i], 0.0, 0.5) << phi.xx[i] << " Hz";
+    }
+}
+
+// A calibration that fails writes nothing: the good file stays, and is what is loaded.
+TEST(Calibration, AFailedImpedanceCalibrationKeepsTheOldFile) {
+    CalibrationRig rig;
+    rig.put(resistor(10.0));
+    rig.in.inidata.KALDATA[2].wavvalue = 20000;
+    ASSERT_TRUE(rig.calibration.Kal_PHIE_z_ae(procedures::kCorrectionZ, 10.0));
+    const std::string good = contentsOf(rig.file("z.dat"));
+    const float offset = rig.in.inidata.siROffsetMitel;
+
+    struct Case {
+        const char* name;
+        Load load;
+        const char* message;
+    };
+    Load driver;
+    driver.kind = LoadKind::Driver;
+    const Case cases[] = {
+        {"no test resistor", resistor(47.0), "Can not find 10R test resistor! Check cable."},
+        // 6.6 Ohm at 1 kHz passes the test-resistor check; the sweep's 54 Ohm at resonance does
+        // not make an offset.
+        {"a driver instead", driver,
+         "Calibration failed: Check cables and audio interface I/O level"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.put(c.load);
+        rig.ui.messages.clear();
+        EXPECT_FALSE(rig.calibration.Kal_PHIE_z_ae(procedures::kCorrectionZ, 10.0));
+        ASSERT_FALSE(rig.ui.messages.empty());
+        EXPECT_EQ(rig.ui.messages.front().text.rfind(c.message, 0), 0u);
+        EXPECT_EQ(contentsOf(rig.file("z.dat")), good);
+        EXPECT_EQ(rig.in.inidata.siROffsetMitel, offset);
+        EXPECT_GT(rig.in.korrekturdata(procedures::kCorrectionZ)->eintraege, 4u)
+            << "the good file is loaded again, not the neutral curve";
+    }
+}
+
+TEST(Calibration, LevelSearchConvergesAtHighLoopGain) {
+    // Inputs 30 times as sensitive as the outputs: an additive step would jump over the window.
+    CalibrationRig rig;
+    BenchSetup s = rig.bench.setup();
+    s.converter.inputFullScaleVolts = s.converter.outputFullScaleVolts / 30.0;
+    rig.bench.setSetup(s);
+    rig.audio.announceMode(core::kModeZ, false);
+    core::TSignal window;
+    window.MIN = 18000;
+    window.MAX = 22000;
+    window.wavStart = 1792;
+    ASSERT_TRUE(rig.calibration.kal_wavepegel(window, 2));
+    EXPECT_GT(window.ueff, 18000);
+    EXPECT_LT(window.ueff, procedures::kCalibratedLevelMax);
+    // The sine's RMS is 30 / sqrt(2) times its output level.
+    EXPECT_GT(window.wavvalue, 18000.0 * std::sqrt(2.0) / 30.0);
+    EXPECT_LT(window.wavvalue, procedures::kCalibratedLevelMax * std::sqrt(2.0) / 30.0);
+}
+
+// The loader: what a missing, damaged or foreign file gives.
+TEST(Corrections, LoaderNeutralCurvesAndMessages) {
+    CalibrationRig rig;
+    procedures::Corrections& corrections = rig.corrections;
+    const auto neutralY = [&](int kind) { return rig.in.korrekturdata(kind)->yy[1]; };
+
+    EXPECT_FALSE(corrections.LadeKorrektur(procedures::kCorrectionZ));
+    EXPECT_EQ(rig.in.korrekturdata(procedures::kCorrectionZ)->eintraege, 4u);
+    EXPECT_EQ(neutralY(procedures::kCorrectionZ), 0.0f);
+    EXPECT_FALSE(corrections.LadeKorrektur(procedures::kCorrectionAe));
+    EXPECT_EQ(neutralY(procedures::kCorrectionAe), 1.0f) << "a divisor's neutral value";
+    EXPECT_TRUE(rig.ui.messages.empty()) << "a missing file is no error box";
+
+    std::ofstream(rig.file("phi_e.dat"), std::ios::binary) << "\x01\x02junk";
+    EXPECT_FALSE(corrections.LadeKorrektur(procedures::kCorrectionPhase));
+    ASSERT_EQ(rig.ui.messages.size(), 1u);
+    EXPECT_EQ(rig.ui.messages[0].text,
+              "Error: Read correction file <" + rig.file("phi_e.dat") + ">");
+    EXPECT_EQ(rig.log.entries.back().second,
+              "LadeKorrektur: Formatfehler  , Kanal=1 Mode=3 Datei <" + rig.file("phi_e.dat") +
+                  ">");
+
+    // kal.dat with a curve for item 0 only: item 2's channel is empty.
+    auto curve = core::TDatentyp::allocate(1);
+    curve->append(20.0f, -3.0f);
+    curve->append(20000.0f, -1.0f);
+    ASSERT_TRUE(corrections.writeCorrection(procedures::kCorrectionSystem, *curve).ok);
+    EXPECT_TRUE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
+    rig.in.panel.trAmplaPo = 2;
+    EXPECT_FALSE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
+    EXPECT_EQ(rig.log.entries.back().second,
+              "LadeKorrektur: Keine Daten, Kanal=3 Mode=1 Datei <" + rig.file("kal.dat") + ">");
+    // Writing item 2 keeps item 0's curve.
+    ASSERT_TRUE(corrections.writeCorrection(procedures::kCorrectionSystem, *curve).ok);
+    rig.in.panel.trAmplaPo = 0;
+    EXPECT_TRUE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
+
+    // Measured at 48 kHz, loaded at 96 kHz: not applied, and said so.
+    rig.in.inidata.ActiveAudioInterface.iSamplerate = 96000;
+    EXPECT_FALSE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
+    EXPECT_EQ(rig.in.korrekturdata(procedures::kCorrectionSystem)->eintraege, 4u);
+    EXPECT_NE(rig.ui.lastInfoLine().text.find("kal.dat was measured at 48000 Hz"),
+              std::string::npos);
+    EXPECT_EQ(rig.ui.lastInfoLine().colour, core::InfoColour::Yellow);
+
+    // A stored gain of 0 or below counts as 1.
+    rig.in.inidata.ActiveAudioInterface.iSamplerate = 48000;
+    auto gains = core::TDatentyp::allocate(1);
+    gains->append(20.0f, 0.0f);
+    gains->append(1000.0f, 1.0f);
+    gains->append(20000.0f, -2.0f);
+    ASSERT_TRUE(corrections.writeCorrection(procedures::kCorrectionAe, *gains).ok);
+    EXPECT_TRUE(corrections.LadeKorrektur(procedures::kCorrectionAe));
+    const core::TDatentyp& ae = *rig.in.korrekturdata(procedures::kCorrectionAe);
+    EXPECT_EQ(ae.yy[0], 1.0f);
+    EXPECT_EQ(ae.yy[2], 1.0f);
+}
