@@ -84,7 +84,7 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     menuHooks.save = [this] { m_files.pnFileSaveClick(); };
     menuHooks.showError = [this](const std::string& text) { core::FehlerMeldung(*this, text); };
     m_shutdown.setSaveQuestion([this] { return m_files.offerToSave(); });
-    buildMainMenus(*menuBar(), std::move(menuHooks));
+    m_menus = buildMainMenus(*menuBar(), std::move(menuHooks));
     m_statusTicks.setSingleShot(true);
     m_statusTicks.setInterval(core::StatusTimer::kIntervalMs);
     connect(&m_statusTicks, &QTimer::timeout, this, [this] {
@@ -232,6 +232,10 @@ void MainWindow::attachFrequencyResponse(procedures::FrequencyResponse* procedur
 
 void MainWindow::attachElectricPhase(procedures::ElectricPhase* phase) {
     m_electricPhase = phase;
+}
+
+void MainWindow::setCalibrateAction(std::function<void()> calibrate) {
+    bindAction(*m_menus.calibrate, std::move(calibrate));
 }
 
 void MainWindow::chooseImpedancePageCurve(bool phase) {

@@ -9,6 +9,7 @@
 #include "core/StatusView.h"
 #include "core/UiPort.h"
 #include "procedures/MeasurementFiles.h"
+#include "shell/MainMenus.h"
 #include "shell/QtFileDialogs.h"
 #include "shell/TestTone.h"
 
@@ -97,6 +98,8 @@ public:
     void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
     // The electric phase whose group delay the "tg(ms)" button computes.
     void attachElectricPhase(procedures::ElectricPhase* phase);
+    // What "System" -> "Calibrate" runs (disabled without one).
+    void setCalibrateAction(std::function<void()> calibrate);
     // The chart the view buttons `ma` / `mi` switch.
     void attachChart(charts::ChartTransfer* transfer);
     charts::FrequencyMemories& frequencyMemories() { return m_fx; }
@@ -223,6 +226,7 @@ private:
     std::array<QPushButton*, 2> m_viewButtons{}; // `ma` (slot 1), `mi` (slot 2)
     QToolButton* m_storePreset = nullptr;
     std::unique_ptr<TestTone> m_tone;
+    MainMenus m_menus;
     QtFileDialogs m_fileDialogs;
     procedures::MeasurementFiles m_files;
     core::Shutdown m_shutdown;

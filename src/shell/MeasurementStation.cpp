@@ -4,6 +4,9 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/Modes.h"
+#include "procedures/Calibration.h"
+#include "procedures/CalibrationWalk.h"
+#include "procedures/Corrections.h"
 #include "procedures/ElectricPhase.h"
 #include "procedures/FrequencyResponse.h"
 #include "procedures/ImpedanceResponse.h"
@@ -75,7 +78,39 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
         procedures::ProcedureContext{m_instrument, window, chart, log, m_audio});
     m_phase->registerWith(m_procedures);
     window.attachFrequencyResponse(m_frequencyResponse.get());
+    m_corrections = std::make_unique<procedures::Corrections>(m_instrument, window, log);
+    const procedures::ProcedureContext context{m_instrument, window, chart, log, m_audio};
+    m_calibration = std::make_unique<procedures::Calibration>(procedures::CalibrationParts{
+        context, *m_corrections, m_frequencyResponse->acoustic(), m_frequencyResponse->electric(),
+        *m_impedance, *m_phase, m_frequencyResponse->amplaSettings()});
+    m_walk = std::make_unique<procedures::CalibrationWalk>(
+        context, *m_calibration, [this](procedures::CalibrationSetup step) {
+            if (!m_choice.onBench) {
+                return; // a real adapter: the user does what the message says
+            }
+            audio::bench::BenchSetup setup = m_bench.setup();
+            switch (step) {
+            case procedures::CalibrationSetup::Open:
+                setup.load = {};
+                setup.load.rlc.R = 1e7; // nothing on the sockets
+                break;
+            case procedures::CalibrationSetup::TestResistor:
+                setup.load = {};
+                setup.load.rlc.R = m_instrument.inidata.Rtest;
+                break;
+            case procedures::CalibrationSetup::Finished:
+                setup.load = m_userLoad;
+                break;
+            }
+            m_bench.setSetup(setup);
+        });
+    window.setCalibrateAction([this] { calibrate(); });
     window.attachElectricPhase(m_phase.get());
+}
+
+bool MeasurementStation::calibrate() {
+    m_userLoad = m_bench.setup().load;
+    return m_walk->run();
 }
 
 } // namespace z5::shell

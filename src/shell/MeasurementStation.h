@@ -18,6 +18,9 @@ class Instrument;
 class LogSink;
 } // namespace z5::core
 namespace z5::procedures {
+class Calibration;
+class CalibrationWalk;
+class Corrections;
 class ElectricPhase;
 class FrequencyResponse;
 class ImpedanceResponse;
@@ -55,6 +58,11 @@ public:
     // window must have been built with this station's audio chain and procedures.
     void connect(MainWindow& window, core::ChartPort& chart, core::LogSink& log,
                  const procedures::AmplaSettingsTable& pointsPerOctave);
+    // The correction files (after `connect`).
+    procedures::Corrections& corrections() { return *m_corrections; }
+    // The "Calibrate" action; on the virtual bench the loads each step asks for are put on its
+    // sockets, and the user's load is back afterwards.
+    bool calibrate();
 
 private:
     core::Instrument& m_instrument;
@@ -69,6 +77,10 @@ private:
     std::unique_ptr<procedures::FrequencyResponse> m_frequencyResponse;
     std::unique_ptr<procedures::ImpedanceResponse> m_impedance;
     std::unique_ptr<procedures::ElectricPhase> m_phase;
+    std::unique_ptr<procedures::Corrections> m_corrections;
+    std::unique_ptr<procedures::Calibration> m_calibration;
+    std::unique_ptr<procedures::CalibrationWalk> m_walk;
+    audio::bench::Load m_userLoad; // the bench's load while a calibration changes it
 };
 
 } // namespace z5::shell

@@ -10,6 +10,7 @@
 #include "core/Instrument.h"
 #include "procedures/AudioInterfaceChoice.h"
 #include "procedures/FrequencyResponse.h"
+#include "procedures/Corrections.h"
 #include "procedures/SystemStart.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
@@ -184,6 +185,9 @@ int main(int argc, char** argv) {
         }
     };
     startHooks.startStatusTimer = [&window] { window.startStatusTimer(); };
+    startHooks.loadCorrection = [&station](int kind) {
+        return station.corrections().LadeKorrektur(kind);
+    };
     startHooks.openMeasurementFile = [&window](const std::string& path) {
         return window.measurementFiles().datei_lesen(path, false) ==
                z5::files::ReadStatus::Complete;
