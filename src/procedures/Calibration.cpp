@@ -279,8 +279,10 @@ bool Calibration::measureElectric(int kind, double Rt) {
     const SweepRange range = calibrationRange();
     int slot = 1;
     bool swept = false;
+    // The phase and gain corrections are of the sockets alone: "Z" selected and nothing
+    // connected, so that input 2 sees what input 1 sees, without a device under test.
     if (kind == kCorrectionPhase) {
-        audio.announceMode(core::kModePHIE, false);
+        audio.announceMode(core::kModeZ, false);
         slot = core::kSlotPhase;
         swept = m_parts.phase.sweep(1, range);
     } else if (kind == kCorrectionZ) {
@@ -301,7 +303,7 @@ bool Calibration::measureElectric(int kind, double Rt) {
             std::nearbyint((Rt - m_parts.impedance.GetRtest(false, 100)) * 1000.0));
         swept = m_parts.impedance.sweep(1, range);
     } else {
-        audio.announceMode(core::kModeAMPLE, false);
+        audio.announceMode(core::kModeZ, false);
         ui.message(core::MsgDlgType::Warning,
                    text(in, "d5A: Select mode Z. Disconnect the resistor"), core::kButtonOk);
         const int keptLevel = in.panel.TrackBarlae;

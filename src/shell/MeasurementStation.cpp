@@ -41,8 +41,7 @@ MeasurementStation::MeasurementStation(core::Instrument& instrument, audio::devi
 
 void MeasurementStation::restoreStoredAudioChoice() {
     // A choice made since (in a setup) is the user's and stays.
-    if (m_overrideApplied &&
-        procedures::storedAudioFields(m_instrument.inidata) == m_overridden) {
+    if (m_overrideApplied && procedures::storedAudioFields(m_instrument.inidata) == m_overridden) {
         procedures::restoreAudioFields(m_instrument.inidata, m_stored);
     }
 }

@@ -61,6 +61,10 @@ struct CalibrationRig {
     static BenchSetup setup() {
         BenchSetup s;
         s.converter.dcBlockHz = 20.0;
+        // A device under test on the electric sockets that the calibration must not take for
+        // the card: a second-order low-pass at 2 kHz.
+        s.twoPort.lowPassOrder = 2;
+        s.twoPort.lowPassHz = 2000.0;
         s.load = resistor(1e7); // open sockets
         return s;
     }
@@ -147,9 +151,9 @@ TEST(Calibration, TheWalkCalibratesTheChainAndLaterMeasurementsReadTrue) {
     for (std::uint32_t i = 0; i < z.eintraege; ++i) {
         EXPECT_NEAR(z.yy[i], 10.0, 0.02) << z.xx[i] << " Hz";
     }
-    // The electric phase of a plain connection reads 0 degrees within 0.5.
-    rig.put(resistor(1e7));
-    rig.audio.announceMode(core::kModePHIE, false);
+    // The electric phase across a resistor (behind the series resistor: a divider without
+    // phase) reads 0 degrees within 0.5.
+    rig.audio.announceMode(core::kModeZ, false);
     ASSERT_TRUE(rig.phase.sweep(3, {20, 20000, 10}));
     const core::TDatentyp& phi = *rig.in.messdata(3, 3);
     ASSERT_GT(phi.eintraege, 25u);
