@@ -52,8 +52,12 @@ int proportionalLevel(int level, double measured, double target, int highest) {
 Calibration::Calibration(CalibrationParts parts) : m_parts(parts), m_sweep(parts.context) {}
 
 SweepRange Calibration::calibrationRange() const {
+    // Up to 90 % of the system's highest frequency: a tone closer to half the sample rate has
+    // too few samples per period for the level analysis (at 23.3 kHz of 48 kHz it reads
+    // thousands of times too high).
     const auto top = m_parts.context.instrument.inidata.dwSystemfmax;
-    return {20, top > 20 ? top : 20000, kCalibrationPointsPerDecade};
+    const auto fmax = static_cast<std::uint32_t>(0.9 * (top > 20 ? top : 20000));
+    return {20, fmax, kCalibrationPointsPerDecade};
 }
 
 bool Calibration::kal_wavepegel(core::TSignal& window, int mode) {

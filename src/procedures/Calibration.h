@@ -53,7 +53,8 @@ public:
     // Selects the recording and playback devices.
     bool SetSoundkarte(int recordDevice, int playDevice);
 
-    // The fixed sweep of the electric corrections: 20 Hz to the system's highest frequency.
+    // The fixed sweep of the electric corrections: 20 Hz to 90 % of the system's highest
+    // frequency.
     SweepRange calibrationRange() const;
 
 private:

@@ -44,7 +44,7 @@ struct CalibrationRig {
     CalibrationRig() : folder(dir.path().toStdString()), bench(setup()) {
         in.Pfad[0] = folder;
         in.inidata.ActiveAudioInterface.iSamplerate = 48000;
-        in.inidata.dwSystemfmax = 20000;
+        in.inidata.dwSystemfmax = 24000; // half the rate, as the system start sets it
         in.inidata.MessagesConfirmXYOverwriting = false;
         in.inidata.Ampla.boFastMeas = false;
         in.panel.trAmplaPo = 0;
