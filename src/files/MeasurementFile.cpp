@@ -156,57 +156,6 @@ Fields split(std::string_view line) {
     return fields;
 }
 
-// A number as the reader keeps it: rounded to 8 significant digits and 4 decimals, as if
-// written out with those and read back. The usual file number ("1234.56") is read directly.
-std::optional<double> readNumber(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-        ++i;
-    }
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        ++i;
-    }
-    std::uint64_t mantissa = 0;
-    int significant = 0;
-    int decimals = -1; // digits after the separator; -1 before it
-    bool anyDigit = false;
-    bool plain = i < text.size();
-    for (; i < text.size() && plain; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            anyDigit = true;
-            if (mantissa != 0 || c != '0') {
-                ++significant;
-            }
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-            if (decimals >= 0) {
-                ++decimals;
-            }
-            plain = significant <= kReadPrecision && decimals <= kReadDecimals;
-        } else if ((c == '.' || c == ',') && decimals < 0) {
-            decimals = 0;
-        } else {
-            plain = false;
-        }
-    }
-    if (plain && anyDigit) {
-        static constexpr std::array<double, 5> kPowers = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-        const double value = static_cast<double>(mantissa) / kPowers[std::max(decimals, 0)];
-        return negative ? -value : value;
-    }
-    const auto value = core::parseDecimal(text);
-    if (!value) {
-        return std::nullopt;
-    }
-    const auto rounded =
-        core::parseDecimal(core::formatSignificant(*value, kReadPrecision, kReadDecimals, '.'));
-    return rounded;
-}
-
 // A plain number at `p`: a sign, at most 8 significant digits and at most 4 decimals, which
 // the reader keeps exactly as written. Returns where it ends; nullptr when the text there is
 // anything else (blanks, an exponent, more digits: the general way reads those).
@@ -237,6 +186,27 @@ const char* plainNumber(const char* p, const char* end, double& value) {
     value = static_cast<double>(mantissa) / kPowers[std::max(decimals, 0)];
     value = negative ? -value : value;
     return p;
+}
+
+// A number as the reader keeps it: rounded to 8 significant digits and 4 decimals, as if
+// written out with those and read back. The usual file number ("1234.56") is read directly.
+std::optional<double> readNumber(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    const char* const end = text.data() + text.size();
+    double plainValue = 0.0;
+    if (plainNumber(text.data(), end, plainValue) == end && !text.empty()) {
+        return plainValue;
+    }
+    const auto value = core::parseDecimal(text);
+    if (!value) {
+        return std::nullopt;
+    }
+    return core::parseDecimal(core::formatSignificant(*value, kReadPrecision, kReadDecimals, '.'));
 }
 
 // The usual point line "x;y" with plain numbers and its line end, read in one pass. Returns
