@@ -49,6 +49,8 @@ public:
 
     // Shows the mode's connection hint (the run driver's), returns nothing of interest here.
     std::function<void()> showModeHint;
+    // Another points-per-octave item was selected: its system correction is to be loaded.
+    std::function<void()> pointsPerOctaveChanged;
 
 private:
     bool microphoneCorrectionAvailable() const;

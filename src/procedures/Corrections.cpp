@@ -112,6 +112,14 @@ bool Corrections::LadeKorrektur(int kind, bool unload) {
     const core::TDatentyp& curve = *store(place.channel, place.slot);
     if (curve.eintraege == 0) {
         m_log.InsertLogEntry(core::MsgDlgType::Error, "LadeKorrektur: Keine Daten" + where);
+        if (kind == kCorrectionSystem || kind == kCorrectionMicInput) {
+            // The file is there but not for these points per octave: measuring without the
+            // correction the user believes in would go unnoticed.
+            m_ui.showInfoLine(place.file +
+                                  " holds no correction for these points per octave: not "
+                                  "applied. Calibrate again.",
+                              core::InfoColour::Yellow);
+        }
         setNeutral(*target, kind);
         return false;
     }

@@ -665,14 +665,20 @@ void addBench(std::vector<SettingEntry>& t) {
             }
         },
         Z5_SAVE(benchSetup.converter.sampleRate)));
+    // The headphone output at the volume the calibration asks for (50..75 %) gives twice the
+    // inputs' range: the calibration's noise window is made for a loop with that much gain.
     t.push_back(
-        floating(S, "Output full scale", 2.0, Z5_FIELD(benchSetup.converter.outputFullScaleVolts)));
+        floating(S, "Output full scale", 4.0, Z5_FIELD(benchSetup.converter.outputFullScaleVolts)));
     t.push_back(
         floating(S, "Input full scale", 2.0, Z5_FIELD(benchSetup.converter.inputFullScaleVolts)));
     t.push_back(integer(S, "Latency", 0, Z5_FIELD(benchSetup.converter.latencySamples)));
     t.push_back(floating(S, "Noise floor", -200.0, Z5_FIELD(benchSetup.converter.noiseFloorDbfs)));
     t.push_back(integer(S, "Seed", 1, Z5_FIELD(benchSetup.converter.seed)));
     t.push_back(floating(S, "DC block", 20.0, Z5_FIELD(benchSetup.converter.dcBlockHz)));
+    t.push_back(floating(S, "Roll-off", 0.0, Z5_FIELD(benchSetup.converter.rollOffHz)));
+    t.push_back(floating(S, "Tilt", 0.0, Z5_FIELD(benchSetup.converter.tiltDbPerDecade)));
+    t.push_back(floating(S, "Mic shelf", 5000.0, Z5_FIELD(benchSetup.microphone.shelfHz)));
+    t.push_back(floating(S, "Mic shelf gain", 0.0, Z5_FIELD(benchSetup.microphone.shelfDb)));
 }
 
 std::vector<SettingEntry> buildTable() {

@@ -64,6 +64,15 @@ BenchWindow::BenchWindow(audio::bench::BenchSetup setup, QWidget* parent)
               QStringLiteral(" dBFS"), "benchNoise");
     addNumber(adapter, QStringLiteral("AC coupling"), m_setup.converter.dcBlockHz, 0, 100, 1,
               QStringLiteral(" Hz"), "benchDcBlock");
+    addNumber(adapter, QStringLiteral("Output full scale"),
+              m_setup.converter.outputFullScaleVolts, 0.01, 100, 2, QStringLiteral(" V"),
+              "benchOutputVolts");
+    addNumber(adapter, QStringLiteral("Input full scale"), m_setup.converter.inputFullScaleVolts,
+              0.01, 100, 2, QStringLiteral(" V"), "benchInputVolts");
+    addNumber(adapter, QStringLiteral("Roll-off"), m_setup.converter.rollOffHz, 0, 96000, 0,
+              QStringLiteral(" Hz"), "benchRollOff");
+    addNumber(adapter, QStringLiteral("Tilt"), m_setup.converter.tiltDbPerDecade, -6, 6, 2,
+              QStringLiteral(" dB/decade"), "benchTilt");
     addSwitch(adapter, QStringLiteral("Real time"), m_setup.paced, "benchPaced");
 
     auto [loadBox, load] = group(QStringLiteral("Device under test"));
@@ -110,6 +119,10 @@ BenchWindow::BenchWindow(audio::bench::BenchSetup setup, QWidget* parent)
               QStringLiteral(" m"), "benchDistance");
     addSwitch(path, QStringLiteral("Microphone on input 1"), m_setup.microphone.onLeftInput,
               "benchMicLeft");
+    addNumber(path, QStringLiteral("Microphone shelf"), m_setup.microphone.shelfHz, 1, 96000, 0,
+              QStringLiteral(" Hz"), "benchMicShelf");
+    addNumber(path, QStringLiteral("Shelf gain"), m_setup.microphone.shelfDb, -20, 20, 1,
+              QStringLiteral(" dB"), "benchMicShelfGain");
 
     for (QGroupBox* box : {adapterBox, loadBox, pathBox}) {
         columns->addWidget(box);

@@ -78,6 +78,10 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_phase->registerWith(m_procedures);
     window.attachFrequencyResponse(m_frequencyResponse.get());
     m_corrections = std::make_unique<procedures::Corrections>(m_instrument, window, log);
+    m_frequencyResponse->acoustic().pointsPerOctaveChanged = [this] {
+        m_corrections->LadeKorrektur(procedures::kCorrectionSystem);
+        m_corrections->LadeKorrektur(procedures::kCorrectionMicInput);
+    };
     const procedures::ProcedureContext context{m_instrument, window, chart, log, m_audio};
     m_calibration = std::make_unique<procedures::Calibration>(procedures::CalibrationParts{
         context, *m_corrections, m_frequencyResponse->acoustic(), m_frequencyResponse->electric(),

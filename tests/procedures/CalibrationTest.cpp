@@ -13,11 +13,14 @@
 #include "procedures/ElectricPhase.h"
 #include "procedures/FrequencyResponse.h"
 #include "procedures/ImpedanceResponse.h"
+#include "settings/Regis.h"
+#include "settings/Registry32.h"
 #include "support/FakeDevices.h"
 #include "support/FakeUi.h"
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -38,10 +41,23 @@ Load resistor(double ohms) {
     return load;
 }
 
-// An AC-coupled card (first-order high-pass at 20 Hz on the inputs); the adapter follows the
-// mode; loads the calibration asks for are put on the sockets as a user would.
+// The card's own response on every input: AC coupling (first-order high-pass at 20 Hz), a
+// first-order roll-off at 15 kHz and a tilt of 0.5 dB over the three decades of the band.
+constexpr double kCouplingHz = 20.0;
+constexpr double kRollOffHz = 15000.0;
+constexpr double kTiltDbPerDecade = 0.5 / 3.0;
+
+double cardResponseDb(double f) {
+    const double highPass = f / std::hypot(f, kCouplingHz);
+    const double lowPass = 1.0 / std::hypot(1.0, f / kRollOffHz);
+    return 20.0 * std::log10(highPass * lowPass) + kTiltDbPerDecade * std::log10(f / 1000.0);
+}
+
+// The card above; the adapter follows the mode; loads the calibration asks for are put on the
+// sockets as a user would.
 struct CalibrationRig {
-    CalibrationRig() : folder(dir.path().toStdString()), bench(setup()) {
+    explicit CalibrationRig(const BenchSetup& benchSetup = setup())
+        : folder(dir.path().toStdString()), bench(benchSetup) {
         in.Pfad[0] = folder;
         in.inidata.ActiveAudioInterface.iSamplerate = 48000;
         in.inidata.dwSystemfmax = 24000; // half the rate, as the system start sets it
@@ -60,7 +76,9 @@ struct CalibrationRig {
     }
     static BenchSetup setup() {
         BenchSetup s;
-        s.converter.dcBlockHz = 20.0;
+        s.converter.dcBlockHz = kCouplingHz;
+        s.converter.rollOffHz = kRollOffHz;
+        s.converter.tiltDbPerDecade = kTiltDbPerDecade;
         // A device under test on the electric sockets that the calibration must not take for
         // the card: a second-order low-pass at 2 kHz.
         s.twoPort.lowPassOrder = 2;
@@ -131,14 +149,24 @@ TEST(Calibration, TheWalkCalibratesTheChainAndLaterMeasurementsReadTrue) {
         EXPECT_LT(level.ueff, procedures::kCalibratedLevelMax) << mode;
     }
 
-    // "kal.dat": the card's AC coupling, 0 dB over 100 Hz..1 kHz. A first-order high-pass at
-    // 20 Hz: 20 log10(f / sqrt(f^2 + 20^2)), -3.0 dB at 20 Hz, -0.04 dB at 200 Hz.
+    // "kal.dat": the card's response, 0 dB on average over 100 Hz..1 kHz (-3.0 dB at 20 Hz from
+    // the coupling, -3.0 dB at 15 kHz from the roll-off, the tilt on top).
     const core::TDatentyp& system = *rig.in.korrekturdata(procedures::kCorrectionSystem);
     ASSERT_GT(system.eintraege, 20u);
+    double reference = 0.0;
+    int inBand = 0;
+    for (std::uint32_t i = 0; i < system.eintraege; ++i) {
+        if (system.xx[i] >= 100.0f && system.xx[i] <= 1000.0f) {
+            reference += cardResponseDb(system.xx[i]);
+            ++inBand;
+        }
+    }
+    ASSERT_GT(inBand, 5);
+    reference /= inBand;
     for (std::uint32_t i = 0; i < system.eintraege; ++i) {
         const double f = system.xx[i];
-        const double expected = 20.0 * std::log10(f / std::hypot(f, 20.0));
-        EXPECT_NEAR(system.yy[i], expected, f < 100.0 ? 1.0 : 0.4) << f << " Hz";
+        EXPECT_NEAR(system.yy[i], cardResponseDb(f) - reference, f < 100.0 ? 1.0 : 0.4)
+            << f << " Hz";
     }
 
     // A 10 Ohm resistor reads 10 Ohm within 0.2 % everywhere.
@@ -160,6 +188,122 @@ TEST(Calibration, TheWalkCalibratesTheChainAndLaterMeasurementsReadTrue) {
     for (std::uint32_t i = 0; i < phi.eintraege; ++i) {
         EXPECT_NEAR(phi.yy[i], 0.0, 0.5) << phi.xx[i] << " Hz";
     }
+}
+
+// On-axis sound pressure of a driver in an infinite baffle, per volt at its terminals, at 1 m
+// (magnitude; the constants ρ0 / 2π do not matter for a shape). From the small-signal
+// parameters: Cms = 1 / (ws² Mms), Rms = ws Mms / Qms, Bl² = ws Mms Re / Qes; the mechanical
+// impedance Zm = Rms + jwMms + 1/(jwCms), the electric Ze = Re + jwLe + Bl²/Zm, the cone
+// velocity v = Bl I / Zm with I = U / Ze, and the pressure ∝ jw Sd v.
+double drivenPressure(const DriverParameters& d, double f) {
+    using C = std::complex<double>;
+    const double ws = 2.0 * M_PI * d.fs;
+    const double w = 2.0 * M_PI * f;
+    const double Cms = 1.0 / (ws * ws * d.Mms);
+    const double Rms = ws * d.Mms / d.Qms;
+    const double Bl = std::sqrt(ws * d.Mms * d.Re / d.Qes);
+    const C Zm = Rms + C(0.0, w * d.Mms) + 1.0 / C(0.0, w * Cms);
+    const C Ze = d.Re + C(0.0, w * d.Le) + Bl * Bl / Zm;
+    const C v = Bl / Ze / Zm;
+    return std::abs(C(0.0, w * d.Sd) * v);
+}
+
+// A measurement microphone with a presence rise: a first-order shelf of +4 dB above 5 kHz,
+// |(1 + jf/f1) / (1 + jf/(g f1))| with g = 10^(4/20).
+double microphoneDb(double f) {
+    const double g = std::pow(10.0, 4.0 / 20.0);
+    const double x = f / 5000.0;
+    return 20.0 * std::log10(std::hypot(1.0, x) / std::hypot(1.0, x / g));
+}
+
+// The chain calibrated (the card's response into "kal.dat", the microphone's table imported):
+// the acoustic response of a driver is the driver's own, whatever the card and the microphone
+// add.
+TEST(Calibration, AcousticResponseOfADriverIsTheDriversOwnAfterCalibration) {
+    CalibrationRig rig;
+    ASSERT_TRUE(rig.calibration.Kal_Ampla(0));
+
+    // The microphone's calibration table, as its maker supplies it, loaded as the correction.
+    auto table = core::TDatentyp::allocate(1);
+    for (double f = 10.0; f < 30000.0; f *= std::pow(2.0, 1.0 / 12.0)) {
+        table->append(static_cast<float>(f), static_cast<float>(microphoneDb(f)));
+    }
+    ASSERT_TRUE(rig.corrections.writeCorrection(procedures::kCorrectionMic, *table).ok);
+    ASSERT_TRUE(rig.corrections.LadeKorrektur(procedures::kCorrectionMic));
+
+    BenchSetup s = rig.bench.setup();
+    s.load.kind = LoadKind::Driver;
+    // A voice coil of little inductance: the band analysis reads a steep slope high (the skirts
+    // of its band-passes), which is not what this test is about.
+    s.load.driver.Le = 0.00005;
+    s.amplifier.gainDb = 26.0;
+    s.microphone.preampGainDb = 40.0;
+    s.microphone.shelfHz = 5000.0;
+    s.microphone.shelfDb = 4.0;
+    rig.bench.setSetup(s);
+    rig.in.inidata.siMicVu = 40.0f;
+    rig.in.panel.ampla_wavpegel = -10;
+    rig.in.panel.amplamik = true; // "Mic." down
+    rig.audio.announceMode(core::kModeAMPLA, false);
+    ASSERT_TRUE(rig.frequency.acoustic().MessenAmpla(1));
+
+    const core::TDatentyp& curve = *rig.in.messdata(1, 1);
+    ASSERT_GT(curve.eintraege, 20u) << "bands 1 + 1/3 apart from 20 Hz to 20 kHz";
+    // The absolute level depends on the microphone's sensitivity and the volts per digit; the
+    // shape is the driver's: curve - 20 log10 p(f) is constant, 0.5 dB up to 10 kHz and 1 dB
+    // up to 20 kHz (band levels of noise scatter; the truth falls by 30 dB over the band).
+    std::vector<std::pair<double, double>> difference;
+    double mean = 0.0;
+    for (std::uint32_t i = 0; i < curve.eintraege; ++i) {
+        const double f = curve.xx[i];
+        if (f >= 100.0 && f <= 20000.0) {
+            difference.emplace_back(f, curve.yy[i] - 20.0 * std::log10(drivenPressure(s.load.driver, f)));
+            mean += difference.back().second;
+        }
+    }
+    ASSERT_GT(difference.size(), 15u);
+    mean /= static_cast<double>(difference.size());
+    for (const auto& [f, d] : difference) {
+        EXPECT_NEAR(d, mean, f <= 10000.0 ? 0.5 : 1.0) << f << " Hz";
+    }
+}
+
+// What a first start sets up: every setting at its default, the bench's included.
+void loadFirstStartSettings(core::Instrument& in) {
+    QTemporaryDir dir;
+    settings::Registry32 registry(dir.filePath(QStringLiteral("z5.ini")));
+    settings::RegisContext context;
+    context.programVersion = QStringLiteral("2.0.0");
+    context.executableFolder = dir.path();
+    context.documentsFolder = dir.path();
+    context.loadLanguage = [](int) { return std::uintptr_t{0}; };
+    context.showMessage = [](const std::string&) {};
+    settings::openreg(registry, in, context);
+}
+
+// The walk on the bench and with the windows a first start has: the noise window is made for
+// the gain of the calibration loop, which the bench's default converter has.
+TEST(Calibration, TheWalkCompletesOnTheFirstStartBench) {
+    core::Instrument defaults;
+    loadFirstStartSettings(defaults);
+    ASSERT_EQ(defaults.inidata.Ampla.pnoisemin, 500);
+    ASSERT_EQ(defaults.inidata.Ampla.pnoisemax, 2000);
+    BenchSetup bench = defaults.benchSetup;
+    bench.load = resistor(1e7);
+    CalibrationRig rig(bench);
+    rig.in.inidata.Ampla.pnoisemin = defaults.inidata.Ampla.pnoisemin;
+    rig.in.inidata.Ampla.pnoisemax = defaults.inidata.Ampla.pnoisemax;
+    rig.in.inidata.wavemin = defaults.inidata.wavemin;
+    rig.in.inidata.wavemax = defaults.inidata.wavemax;
+    rig.in.inidata.Rtest = defaults.inidata.Rtest;
+    rig.in.inidata.Rv = defaults.inidata.Rv;
+    rig.in.inidata.iZ_Pegel_Div = defaults.inidata.iZ_Pegel_Div;
+
+    ASSERT_TRUE(rig.walk.run()) << (rig.ui.messages.empty() ? "" : rig.ui.messages.back().text);
+    EXPECT_EQ(rig.in.inidata.calflag, 0);
+    const int noise = rig.in.inidata.Ampla.PNOISE_Pegel_DIG;
+    EXPECT_GT(noise, 0);
+    EXPECT_LE(noise, 32128);
 }
 
 // A calibration that fails writes nothing: the good file stays, and is what is loaded.
@@ -250,6 +394,10 @@ TEST(Corrections, LoaderNeutralCurvesAndMessages) {
     EXPECT_FALSE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
     EXPECT_EQ(rig.log.entries.back().second,
               "LadeKorrektur: Keine Daten, Kanal=3 Mode=1 Datei <" + rig.file("kal.dat") + ">");
+    ASSERT_FALSE(rig.ui.infoLines.empty());
+    EXPECT_EQ(rig.ui.lastInfoLine().text, "kal.dat holds no correction for these points per "
+                                          "octave: not applied. Calibrate again.");
+    EXPECT_EQ(rig.ui.lastInfoLine().colour, core::InfoColour::Yellow);
     // Writing item 2 keeps item 0's curve.
     ASSERT_TRUE(corrections.writeCorrection(procedures::kCorrectionSystem, *curve).ok);
     rig.in.panel.trAmplaPo = 0;

@@ -3,6 +3,7 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "procedures/AmplaSettings.h"
+#include "procedures/Corrections.h"
 #include "settings/Language.h"
 #include "shell/ChartStation.h"
 #include "shell/LanguageSetup.h"
@@ -406,4 +407,32 @@ TEST(MeasurementStation, SavedMeasurementComesBackAfterARestart) {
     EXPECT_EQ(chart.chart().Data[1].DATAxCount, z.eintraege);
     EXPECT_EQ(chart.chart().BasisMode, 2) << "the impedance slot is shown";
     EXPECT_TRUE(chart.window().isVisible());
+}
+
+// The system correction belongs to the points per octave it was measured with: choosing
+// another item loads that item's curve, and an item the calibration never measured is said.
+TEST(MeasurementStation, AnotherPointsPerOctaveItemLoadsItsSystemCorrection) {
+    QTemporaryDir folder;
+    StationRig rig;
+    auto& [instrument, mixer, chart, log, station, window] = rig;
+    instrument.Pfad[0] = folder.path().toStdString();
+    auto curve = core::TDatentyp::allocate(1);
+    for (const int item : {0, 1}) {
+        instrument.panel.trAmplaPo = item;
+        curve->clear(1);
+        curve->append(20.0f, -1.0f - item);
+        curve->append(20000.0f, -1.0f - item);
+        ASSERT_TRUE(station.corrections().writeCorrection(procedures::kCorrectionSystem, *curve).ok);
+    }
+    const auto items = window.findChild<QWidget*>("trAmplaPo")->findChildren<QRadioButton*>();
+    ASSERT_GE(items.size(), 3);
+    const core::TDatentyp& system = *instrument.korrekturdata(procedures::kCorrectionSystem);
+
+    items[1]->click();
+    EXPECT_EQ(system.yy[0], -2.0f);
+    items[0]->click();
+    EXPECT_EQ(system.yy[0], -1.0f);
+    items[2]->click();
+    EXPECT_EQ(system.yy[0], 0.0f) << "neutral";
+    EXPECT_TRUE(infoLine(window).startsWith(QStringLiteral("kal.dat holds no correction")));
 }

@@ -264,7 +264,7 @@ public:
             return m_scale * divider(w);
         case AdapterPosition::Acoustic:
             // The amplifier's output volts per output volt drive the driver.
-            return m_scale * m_microphoneVoltsPerPascal *
+            return m_scale * m_microphoneVoltsPerPascal * capsule(f) *
                    pressure(*m_driver, w, m_amplifierGain, m_setup.microphone.distance);
         }
         return 0.0;
@@ -286,17 +286,37 @@ public:
         return (f > 0 ? deviceUnderTest(f) : std::conj(deviceUnderTest(-f))) * coupling(f);
     }
 
-    // The converter's AC coupling (none when its corner is 0).
+    // The converter's own response: its AC coupling (none when the corner is 0), its roll-off
+    // and its tilt. The tilt is taken at 1 Hz below 1 Hz, so DC stays finite.
     Complex coupling(double f) const {
-        const double corner = m_setup.converter.dcBlockHz;
-        if (corner <= 0.0) {
-            return 1.0;
+        const Converter& c = m_setup.converter;
+        Complex h = 1.0;
+        if (c.dcBlockHz > 0.0) {
+            const Complex s(0.0, f / c.dcBlockHz);
+            h *= s / (1.0 + s);
         }
-        const Complex s(0.0, f / corner);
-        return s / (1.0 + s);
+        if (c.rollOffHz > 0.0) {
+            h /= Complex(1.0, f / c.rollOffHz);
+        }
+        if (c.tiltDbPerDecade != 0.0) {
+            h *= std::pow(std::max(std::abs(f), 1.0) / 1000.0, c.tiltDbPerDecade / 20.0);
+        }
+        return h;
     }
 
 private:
+    // The microphone capsule's shelf: (1 + s/w1) / (1 + s/w2) with w2 = g w1, g its gain far
+    // above the corner.
+    Complex capsule(double f) const {
+        const Microphone& m = m_setup.microphone;
+        if (m.shelfDb == 0.0) {
+            return 1.0;
+        }
+        const double g = dbToGain(m.shelfDb);
+        const Complex s(0.0, f / m.shelfHz);
+        return (1.0 + s) / (1.0 + s / g);
+    }
+
     // V(load) / V(output) in the Z position: Rv and the load divide the voltage.
     Complex divider(double w) const {
         const Load& load = m_setup.load;
@@ -799,6 +819,8 @@ double driverSplDb(const DriverParameters& driver, double f) {
 //   Acoustic   microphone if onLeftInput,        the other one of the two
 //              else output 1 (reference)
 //
+// Every input, reference or not, carries the converter's response (AC coupling, roll-off,
+// tilt); the microphone path carries the capsule's shelf as well.
 // Only output 1 drives the adapter; every path from output 2 is 0 (on the real adapter it
 // carries the same signal and is not connected). In Acoustic the amplifier (gainDb, zero output
 // impedance) drives load.driver whatever load.kind says, and the microphone (sensitivity,

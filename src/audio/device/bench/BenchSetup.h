@@ -87,6 +87,10 @@ struct Microphone {
     double preampGainDb = 0.0;
     double distance = 1.0;   // m from the driver, on axis
     bool onLeftInput = true; // the microphone feeds input 1 (else input 2)
+    // The capsule's own response: a first-order shelf, flat below shelfHz and shelfDb higher
+    // (or lower) far above it, as the presence rise of many measurement microphones.
+    double shelfHz = 5000.0;
+    double shelfDb = 0.0; // 0 = flat
 
     bool operator==(const Microphone&) const = default;
 };
@@ -101,6 +105,11 @@ struct Converter {
     // Corner of the AC coupling of an ordinary card (a first-order high-pass in front of the
     // inputs), Hz; 0 = DC-coupled. Noise signals with a DC offset rely on it.
     double dcBlockHz = 0.0;
+    // The card's own frequency response, on every input: a first-order low-pass (0 = none) and
+    // a tilt of so many dB per decade about 1 kHz (magnitude only). What the system
+    // calibration measures and takes out again.
+    double rollOffHz = 0.0;
+    double tiltDbPerDecade = 0.0;
     std::uint64_t seed = 1; // same seed, same recording
 
     bool operator==(const Converter&) const = default;

@@ -80,6 +80,7 @@ std::vector<BenchCorrection> correctBenchSetup(BenchSetup& s) {
 
     c.require("Mic distance", s.microphone.distance, d.microphone.distance,
               s.microphone.distance > 0);
+    c.require("Mic shelf", s.microphone.shelfHz, d.microphone.shelfHz, s.microphone.shelfHz > 0);
 
     Converter& conv = s.converter;
     const Converter& dc = d.converter;
@@ -92,6 +93,7 @@ std::vector<BenchCorrection> correctBenchSetup(BenchSetup& s) {
     c.require("Input full scale", conv.inputFullScaleVolts, dc.inputFullScaleVolts,
               conv.inputFullScaleVolts > 0);
     c.require("Latency", conv.latencySamples, dc.latencySamples, conv.latencySamples >= 0);
+    c.require("Roll-off", conv.rollOffHz, dc.rollOffHz, conv.rollOffHz >= 0);
     return corrections;
 }
 
