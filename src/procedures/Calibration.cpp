@@ -64,6 +64,9 @@ bool Calibration::kal_wavepegel(core::TSignal& window, int mode) {
     core::Instrument& in = m_parts.context.instrument;
     core::LogSink& log = m_parts.context.log;
     log.InsertLogEntry(core::MsgDlgType::Information, "CAL/KAL_WAVEPEGEL");
+    // Every sine level is taken with the adapter in "Z" and nothing connected, as the prompts
+    // before it ask: input 1 is then the output itself, whatever mode the window showed.
+    m_parts.context.audio.announceMode(core::kModeZ, false);
     const double low = window.MIN;
     const double high = std::min<double>(window.MAX, kCalibratedLevelMax);
     const double target = (low + high) / 2.0;

@@ -298,6 +298,10 @@ TEST(Calibration, TheWalkCompletesOnTheFirstStartBench) {
     rig.in.inidata.Rtest = defaults.inidata.Rtest;
     rig.in.inidata.Rv = defaults.inidata.Rv;
     rig.in.inidata.iZ_Pegel_Div = defaults.inidata.iZ_Pegel_Div;
+    // The first start shows the acoustic tab: the bench's adapter sits in that mode's position
+    // until the calibration moves it.
+    rig.in.mode.Index = std::to_string(core::kModeAMPLA);
+    rig.audio.announceMode(core::kModeAMPLA, false);
 
     ASSERT_TRUE(rig.walk.run()) << (rig.ui.messages.empty() ? "" : rig.ui.messages.back().text);
     EXPECT_EQ(rig.in.inidata.calflag, 0);
