@@ -23,6 +23,16 @@ enum OpenFileType {
 };
 // File types of the save dialog's filter.
 enum SaveFileType { kSaveMeasurement = 1, kSaveAsciiExport = 2, kSaveCorrection = 3 };
+// File types of the microphone import dialog's filter: text tables, except for a correction
+// file of this system (kMicImportTec).
+enum MicImportFileType {
+    kMicImportTxt = 1,
+    kMicImportCsv = 2,
+    kMicImportAnyFile = 3,
+    kMicImportTec = 4,
+    kMicImportSonarworks = 5,
+    kMicImportDayton = 6
+};
 
 // The open and save dialogs; the window shows the platform's, tests script them.
 class FileDialogs {
@@ -37,6 +47,9 @@ public:
     // "Save" in `folder`, proposing `name`; asks before replacing a file. Nothing when
     // cancelled.
     virtual std::optional<Choice> saveFile(const std::string& folder, const std::string& name) = 0;
+    // "Import Mic" in `folder`: a microphone calibration file, "*.*" (kMicImportAnyFile)
+    // preselected. Nothing when cancelled.
+    virtual std::optional<Choice> importMicFile(const std::string& folder) = 0;
 };
 
 // The main window's measurement files: loading into the curve store and the chart, saving

@@ -59,6 +59,8 @@ MainMenus buildMainMenus(QMenuBar& bar, MainMenuHooks hooks) {
     menus.setup = addAction(*menus.system, "setup", "Setup", 0, std::move(hooks.setup));
     menus.calibrate = addAction(*menus.system, "calibrate", "Calibrate", kTagCalibrate,
                                 std::move(hooks.calibrate));
+    menus.importMic = addAction(*menus.system, "importMic", "Import mic. correction...", 0,
+                                std::move(hooks.importMic));
     menus.SWInfo = addAction(*menus.info, "SWInfo", "SWInfo", 0, std::move(hooks.showInfo));
 
     std::function<void()> fasthelpClick;

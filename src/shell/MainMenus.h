@@ -16,6 +16,7 @@ namespace z5::shell {
 struct MainMenuHooks {
     std::function<void()> showInfo;  // "SWInfo": the information dialog
     std::function<void()> calibrate; // "Calibrate": the calibration wizard
+    std::function<void()> importMic; // "Import mic. correction...": the microphone import
     std::function<void()> setup;     // "Setup": the setup dialog
     std::function<void()> open;      // "Open...": the open command of measurement files
     std::function<void()> save;      // "Save...": the save command
@@ -41,6 +42,7 @@ struct MainMenus {
     QAction* closesw = nullptr;
     QAction* setup = nullptr;
     QAction* calibrate = nullptr;
+    QAction* importMic = nullptr;
     QAction* SWInfo = nullptr;
     QAction* Hilfe = nullptr;
 };

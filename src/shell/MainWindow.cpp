@@ -238,6 +238,10 @@ void MainWindow::setCalibrateAction(std::function<void()> calibrate) {
     bindAction(*m_menus.calibrate, std::move(calibrate));
 }
 
+void MainWindow::setImportMicAction(std::function<void()> importMic) {
+    bindAction(*m_menus.importMic, std::move(importMic));
+}
+
 void MainWindow::chooseImpedancePageCurve(bool phase) {
     QWidget* page = m_modeTabs->currentWidget();
     if (page == nullptr || page->property("tag").toInt() != core::modeTabTag(core::kModeZ)) {

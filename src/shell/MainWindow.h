@@ -100,6 +100,10 @@ public:
     void attachElectricPhase(procedures::ElectricPhase* phase);
     // What "System" -> "Calibrate" runs (disabled without one).
     void setCalibrateAction(std::function<void()> calibrate);
+    // What "System" -> "Import mic. correction..." runs (disabled without one).
+    void setImportMicAction(std::function<void()> importMic);
+    // The file dialogs the window's commands and the microphone import show.
+    procedures::FileDialogs& fileDialogs() { return m_fileDialogs; }
     // The chart the view buttons `ma` / `mi` switch.
     void attachChart(charts::ChartTransfer* transfer);
     charts::FrequencyMemories& frequencyMemories() { return m_fx; }

@@ -10,6 +10,7 @@
 #include "procedures/ElectricPhase.h"
 #include "procedures/FrequencyResponse.h"
 #include "procedures/ImpedanceResponse.h"
+#include "procedures/MicImport.h"
 #include "shell/MainWindow.h"
 
 namespace z5::shell {
@@ -108,6 +109,9 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
             m_bench.setSetup(setup);
         });
     window.setCalibrateAction([this] { calibrate(); });
+    m_micImport = std::make_unique<procedures::MicImport>(m_instrument, window, log, *m_corrections,
+                                                          window.fileDialogs());
+    window.setImportMicAction([this] { m_micImport->sbMikDateiClick(); });
     window.attachElectricPhase(m_phase.get());
 }
 

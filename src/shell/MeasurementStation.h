@@ -24,6 +24,7 @@ class Corrections;
 class ElectricPhase;
 class FrequencyResponse;
 class ImpedanceResponse;
+class MicImport;
 } // namespace z5::procedures
 
 namespace z5::shell {
@@ -63,6 +64,8 @@ public:
     // The "Calibrate" action; on the virtual bench the loads each step asks for are put on its
     // sockets, and the user's load is back afterwards.
     bool calibrate();
+    // The microphone correction import (after `connect`).
+    procedures::MicImport& micImport() { return *m_micImport; }
 
 private:
     core::Instrument& m_instrument;
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<procedures::Corrections> m_corrections;
     std::unique_ptr<procedures::Calibration> m_calibration;
     std::unique_ptr<procedures::CalibrationWalk> m_walk;
+    std::unique_ptr<procedures::MicImport> m_micImport;
     audio::bench::Load m_userLoad; // the bench's load while a calibration changes it
 };
 

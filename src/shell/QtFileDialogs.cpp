@@ -14,11 +14,18 @@ const QStringList kOpenFilters = {
 const QStringList kSaveFilters = {QStringLiteral("tessaro.z5A (MDT) (*.mdt)"),
                                   QStringLiteral("Export ASCII (TXT) (*.txt)"),
                                   QStringLiteral("Mic correction (TEC) (*.tec)")};
+const QStringList kMicImportFilters = {QStringLiteral("*.txt"),
+                                       QStringLiteral("*.csv"),
+                                       QStringLiteral("*.*"),
+                                       QStringLiteral("z5Analyzer (*.tec)"),
+                                       QStringLiteral("Sonarworks (*.txt)"),
+                                       QStringLiteral("Dayton (*.txt)")};
 
-std::optional<procedures::FileDialogs::Choice> run(QFileDialog& dialog,
-                                                   const QStringList& filters) {
+// `preselected`: the filter shown first, 1-based.
+std::optional<procedures::FileDialogs::Choice> run(QFileDialog& dialog, const QStringList& filters,
+                                                   int preselected = 1) {
     dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.front());
+    dialog.selectNameFilter(filters.at(preselected - 1));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -67,6 +74,18 @@ std::optional<procedures::FileDialogs::Choice> QtFileDialogs::saveFile(const std
     }
     // Asking before replacing a file is the dialog's own default.
     return run(dialog, kSaveFilters);
+}
+
+std::optional<procedures::FileDialogs::Choice>
+QtFileDialogs::importMicFile(const std::string& folder) {
+    if (m_headless) {
+        return std::nullopt;
+    }
+    QFileDialog dialog(m_parent, QStringLiteral("Import Mic"), startFolder(folder));
+    dialog.setObjectName(QStringLiteral("ImportMicDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return run(dialog, kMicImportFilters, procedures::kMicImportAnyFile);
 }
 
 } // namespace z5::shell

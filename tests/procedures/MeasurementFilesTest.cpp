@@ -7,9 +7,9 @@
 #include "core/Instrument.h"
 #include "support/FakeDevices.h"
 #include "support/FakeUi.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QTemporaryDir>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,36 +18,6 @@ using namespace z5;
 using files::ReadStatus;
 
 namespace {
-
-// Dialogs that give the answers a test lines up; cancelled when none is left.
-class ScriptedDialogs : public procedures::FileDialogs {
-public:
-    std::deque<Choice> answers;
-    int opened = 0;
-    int saved = 0;
-    bool busyWhileShown = false;
-    std::function<bool()> busy;
-
-    std::optional<Choice> openFile(const std::string&) override {
-        ++opened;
-        return next();
-    }
-    std::optional<Choice> saveFile(const std::string&, const std::string&) override {
-        ++saved;
-        return next();
-    }
-
-private:
-    std::optional<Choice> next() {
-        busyWhileShown = busy && busy();
-        if (answers.empty()) {
-            return std::nullopt;
-        }
-        Choice choice = answers.front();
-        answers.pop_front();
-        return choice;
-    }
-};
 
 struct FilesRig {
     FilesRig() : folder(dir.path().toStdString()) {
@@ -77,7 +47,7 @@ struct FilesRig {
     test::FakeUi ui;
     test::FakeChart chart;
     test::RecordingLog log;
-    ScriptedDialogs dialogs;
+    test::ScriptedDialogs dialogs;
     procedures::MeasurementFiles files{in, ui, chart, log, dialogs};
 };
 

@@ -28,13 +28,16 @@ struct Entry {
     const char* caption;
     const char* menu;
 };
+// clang-format off
 constexpr Entry kEntries[] = {
     {"closesw", "Close", "File"},
     {"setup", "Setup", "System"},
     {"calibrate", "Calibrate", "System"},
+    {"importMic", "Import mic. correction...", "System"},
     {"SWInfo", "SWInfo", "Info"},
     {"Hilfe", "Help", "Help"},
 };
+// clang-format on
 
 struct Window {
     explicit Window(shell::MainMenuHooks hooks = {})
@@ -54,6 +57,7 @@ struct Recorder {
         shell::MainMenuHooks h;
         h.showInfo = [this] { ran.push_back("SWInfo"); };
         h.calibrate = [this] { ran.push_back("calibrate"); };
+        h.importMic = [this] { ran.push_back("importMic"); };
         h.setup = [this] { ran.push_back("setup"); };
         h.close = [this] { ran.push_back("closesw"); };
         h.showError = [this](const std::string& text) { errors.push_back(text); };
@@ -132,17 +136,18 @@ TEST(MainMenus, EachEntryRunsItsOwnHookOnce) {
     Recorder recorder;
     Window w(recorder.hooks({manual}));
 
-    for (const char* name : {"closesw", "setup", "calibrate", "SWInfo"}) {
+    for (const char* name : {"closesw", "setup", "calibrate", "importMic", "SWInfo"}) {
         w.action(name)->trigger();
     }
-    EXPECT_EQ(recorder.ran, (std::vector<std::string>{"closesw", "setup", "calibrate", "SWInfo"}));
+    EXPECT_EQ(recorder.ran,
+              (std::vector<std::string>{"closesw", "setup", "calibrate", "importMic", "SWInfo"}));
     EXPECT_TRUE(recorder.opened.empty());
 
     w.action("Hilfe")->trigger();
     ASSERT_EQ(recorder.opened.size(), 1u);
     EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(manual));
     EXPECT_TRUE(recorder.errors.empty());
-    EXPECT_EQ(recorder.ran.size(), 4u);
+    EXPECT_EQ(recorder.ran.size(), 5u);
 }
 
 TEST(MainMenus, HelpOpensTheFirstManualThatExists) {

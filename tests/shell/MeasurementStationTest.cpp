@@ -4,6 +4,7 @@
 #include "core/LogSink.h"
 #include "procedures/AmplaSettings.h"
 #include "procedures/Corrections.h"
+#include "procedures/MicImport.h"
 #include "settings/Language.h"
 #include "shell/ChartStation.h"
 #include "shell/LanguageSetup.h"
@@ -14,7 +15,9 @@
 #include "support/ScopedEnv.h"
 #include "support/WindowServices.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -435,4 +438,25 @@ TEST(MeasurementStation, AnotherPointsPerOctaveItemLoadsItsSystemCorrection) {
     items[2]->click();
     EXPECT_EQ(system.yy[0], 0.0f) << "neutral";
     EXPECT_TRUE(infoLine(window).startsWith(QStringLiteral("kal.dat holds no correction")));
+}
+
+TEST(MeasurementStation, TheMicImportIsOnTheSystemMenuAndFeedsTheMicrophoneCorrection) {
+    QTemporaryDir program;
+    StationRig rig;
+    rig.instrument.Pfad[0] = program.path().toStdString();
+    QAction* entry = rig.window.findChild<QAction*>(QStringLiteral("importMic"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger(); // headless: the dialog is cancelled, nothing changes
+    EXPECT_FALSE(QFile::exists(program.filePath(QStringLiteral("mic_default.tec"))));
+
+    const QString table = program.filePath(QStringLiteral("ecm8000.txt"));
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("20\t-1.5\n1000\t0\n20000\t2.25\n");
+    file.close();
+    ASSERT_TRUE(rig.station.micImport().ImportMikKorrektur(table.toStdString()));
+    const core::TDatentyp& mic = *rig.instrument.korrekturdata(procedures::kCorrectionMic);
+    ASSERT_EQ(mic.eintraege, 3u);
+    EXPECT_FLOAT_EQ(mic.yy[2], 2.25f);
 }
