@@ -30,6 +30,7 @@ constexpr int kNoiseAttempts = 16;
 constexpr int kHighestNoiseLevel = 32128;
 constexpr int kFirstNoiseLevel = 384;
 constexpr int kNoiseRepeats = 5; // the user's "Repeat" at most this often
+constexpr int kOutsideNoiseAttempts = 3;
 // The band a system correction is normalised over: where a sound card's response is flat,
 // away from its AC coupling and anti-aliasing filter.
 constexpr double kNormaliseFromHz = 100.0;
@@ -158,6 +159,24 @@ bool Calibration::findNoiseLevel(std::uint16_t& level, int& rms) {
     return false;
 }
 
+// The outside source's noise, recorded while the outputs are silent: nothing to adjust, so a
+// few looks at it.
+bool Calibration::findOutsideNoise(int& rms) {
+    core::Instrument& in = m_parts.context.instrument;
+    const int low = in.inidata.Ampla.pnoisemin;
+    const int high = in.inidata.Ampla.pnoisemax;
+    for (int attempt = 0; attempt < kOutsideNoiseAttempts; ++attempt) {
+        rms = noiseRms(0);
+        m_parts.context.ui.showInfoLine(std::to_string(low) + "< " + std::to_string(rms) + " <" +
+                                            std::to_string(high) + ", please wait...",
+                                        core::InfoColour::Black);
+        if (rms > low && rms < high) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Calibration::Kal_Ampla(int mode) {
     core::Instrument& in = m_parts.context.instrument;
     core::UiPort& ui = m_parts.context.ui;
@@ -168,9 +187,12 @@ bool Calibration::Kal_Ampla(int mode) {
             corrections.LadeKorrektur(kind);
         }
     };
-    if (mode != 0) {
-        return false; // the noise from an outside source over the microphone has no control
+    if (mode != 0 && mode != 1) {
+        return false;
     }
+    const bool outside = mode == 1;
+    const int kind = outside ? kCorrectionMicInput : kCorrectionSystem;
+    const std::string path = corrections.path(kind);
     log.InsertLogEntry(core::MsgDlgType::Information, "KAL: START Pegel PNOISE, Mode WAVE File ");
     // The noise goes through the electric loop of the adapter, not through a loudspeaker.
     m_parts.context.audio.announceMode(core::kModeAMPLE, false);
@@ -184,7 +206,7 @@ bool Calibration::Kal_Ampla(int mode) {
     std::uint16_t level = 0;
     int rms = 0;
     int repeats = 0;
-    while (!findNoiseLevel(level, rms)) {
+    while (outside ? !findOutsideNoise(rms) : !findNoiseLevel(level, rms)) {
         log.InsertLogEntry(core::MsgDlgType::Error,
                            "KAL: Level PNOISE Fehler, Signal:" + std::to_string(rms) +
                                " Min=" + std::to_string(low) + " Max=" + std::to_string(high));
@@ -198,7 +220,17 @@ bool Calibration::Kal_Ampla(int mode) {
             return false;
         }
     }
-    in.inidata.Ampla.PNOISE_Pegel_DIG = level;
+    if (outside) {
+        log.InsertLogEntry(core::MsgDlgType::Information,
+                           "KAL: Pegel Noise CD over Mic, Signal:" + std::to_string(rms) +
+                               " Min=" + std::to_string(low) + " Max=" + std::to_string(high));
+    } else {
+        in.inidata.Ampla.PNOISE_Pegel_DIG = level;
+        log.InsertLogEntry(core::MsgDlgType::Information,
+                           "KAL: Pegel PNOISE Signal:" + std::to_string(rms) +
+                               " Min=" + std::to_string(low) + " Max=" + std::to_string(high) +
+                               " NOISE dig. Pegel=" + std::to_string(level));
+    }
     log.InsertLogEntry(core::MsgDlgType::Information,
                        "KAL: Pegel PNOISE ok, Messung:" + std::to_string(rms) +
                            " Noise digital pegel:" + std::to_string(level) +
@@ -219,10 +251,14 @@ bool Calibration::Kal_Ampla(int mode) {
     filter.IIRCount_fum = 1;
     ui.showInfoLine(text(in, "measurement ongoing, please wait..."), core::InfoColour::Black);
     const auto curve = core::TDatentyp::allocate(1);
+    // The outside noise: the analysis takes the last recording, made with the outputs silent
+    // (level 0 plays and records nothing more).
+    if (outside) {
+        noiseRms(0);
+    }
     if (!m_parts.acoustic.Mess_AMPLA(curve.get(), filter, true, level, 3) || curve->eintraege < 2) {
         log.InsertLogEntry(core::MsgDlgType::Error, "cal/Kal_Ampla: PNOISE: Mess_ampla");
-        core::FehlerMeldung(ui, text(in, "Can not write NOISE correction file:") +
-                                    corrections.path(kCorrectionSystem));
+        core::FehlerMeldung(ui, text(in, "Can not write NOISE correction file:") + path);
         reloadAll();
         return false;
     }
@@ -239,19 +275,19 @@ bool Calibration::Kal_Ampla(int mode) {
     for (std::uint32_t i = 0; i < curve->eintraege; ++i) {
         curve->yy[i] = static_cast<float>(curve->yy[i] - reference);
     }
-    const files::SaveResult saved = corrections.writeCorrection(kCorrectionSystem, *curve);
+    const files::SaveResult saved = corrections.writeCorrection(kind, *curve);
     if (!saved.ok) {
         log.InsertLogEntry(core::MsgDlgType::Error,
-                           "cal/KALAmpla: Pegel PNOISE, Fehler schreiben " +
-                               corrections.path(kCorrectionSystem));
-        core::FehlerMeldung(ui, text(in, "Can not write NOISE correction file:") +
-                                    corrections.path(kCorrectionSystem) + "\n" + saved.error);
+                           "cal/KALAmpla: Pegel PNOISE, Fehler schreiben " + path);
+        core::FehlerMeldung(ui, text(in, "Can not write NOISE correction file:") + path + "\n" +
+                                    saved.error);
         reloadAll();
         return false;
     }
     reloadAll();
     log.InsertLogEntry(core::MsgDlgType::Information,
-                       "KAL: ENDE Pegel PNOISE ohne Fehler, kal.dat geschrieben");
+                       "KAL: ENDE Pegel PNOISE ohne Fehler, " +
+                           correctionPlace(kind, 0).file + " geschrieben");
     ui.showInfoLine("Ready. Click \">\" ", core::InfoColour::Black);
     return true;
 }

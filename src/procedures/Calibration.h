@@ -42,9 +42,11 @@ public:
     // Finds the sine output level whose input-1 RMS at 100 Hz lies inside `window`
     // (`kal_wavepegel`); sets its `ueff`, `wavvalue` and `wavStart`. `mode`: for the log.
     bool kal_wavepegel(core::TSignal& window, int mode);
-    // The noise level of the acoustic measurement and the system correction "kal.dat" for the
-    // selected points-per-octave item (`Kal_Ampla`, mode 0), normalised to 0 dB as the mean
-    // over 100 Hz..1 kHz.
+    // The noise correction of the selected points-per-octave item (`Kal_Ampla`), normalised to
+    // 0 dB as the mean over 100 Hz..1 kHz. Mode 0: the noise level of the acoustic measurement
+    // is searched and the electric loop measured into "kal.dat". Mode 1: noise from an outside
+    // source arrives at the microphone input while nothing plays; it is measured into
+    // "mcin.dat".
     bool Kal_Ampla(int mode);
     // The electric corrections (`Kal_PHIE_z_ae`): kind 3 the phase ("phi_e.dat"), kind 4 the
     // impedance with the test resistor `value` ohms ("z.dat"), kind 5 the gain of the inputs
@@ -60,6 +62,7 @@ public:
 private:
     int noiseRms(std::uint16_t level);
     bool findNoiseLevel(std::uint16_t& level, int& rms);
+    bool findOutsideNoise(int& rms);
     bool failElectric(int kind, const std::string& why);
     bool measureElectric(int kind, double value);
 

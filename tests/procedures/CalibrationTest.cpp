@@ -310,6 +310,43 @@ TEST(Calibration, TheWalkCompletesOnTheFirstStartBench) {
     EXPECT_LE(noise, 32128);
 }
 
+// Noise from an outside source over the microphone input (mode 1): nothing plays, the noise
+// that arrives is measured into "mcin.dat", and "kal.dat" stays as it is. White noise read in
+// bands of constant relative width rises by 10 log10(f) (the band's power grows with its
+// width).
+TEST(Calibration, OutsideNoiseBecomesTheMicrophoneInputCorrection) {
+    BenchSetup s = CalibrationRig::setup();
+    s.converter.noiseFloorDbfs = -30.0; // 1036 digits RMS of white noise at the inputs
+    CalibrationRig rig(s);
+    rig.in.inidata.Ampla.pnoisemin = 500;
+    rig.in.inidata.Ampla.pnoisemax = 2000;
+    rig.in.inidata.Ampla.dauer_ms = 4000;
+    ASSERT_TRUE(rig.calibration.Kal_Ampla(1));
+    EXPECT_FALSE(std::filesystem::exists(rig.file("kal.dat")));
+    EXPECT_EQ(rig.in.inidata.Ampla.PNOISE_Pegel_DIG, 0) << "no noise level of the program's";
+
+    const core::TDatentyp& input = *rig.in.korrekturdata(procedures::kCorrectionMicInput);
+    ASSERT_GT(input.eintraege, 20u);
+    double reference = 0.0;
+    int inBand = 0;
+    for (std::uint32_t i = 0; i < input.eintraege; ++i) {
+        if (input.xx[i] >= 100.0f && input.xx[i] <= 1000.0f) {
+            reference += 10.0 * std::log10(input.xx[i]);
+            ++inBand;
+        }
+    }
+    reference /= inBand;
+    for (std::uint32_t i = 0; i < input.eintraege; ++i) {
+        const double f = input.xx[i];
+        // Up to 10 kHz: near half the sample rate a band loses the part of its skirt beyond it.
+        if (f >= 200.0 && f <= 10000.0) {
+            EXPECT_NEAR(input.yy[i], 10.0 * std::log10(f) - reference, 1.0) << f << " Hz";
+        }
+    }
+    EXPECT_EQ(rig.log.entries.back().second,
+              "KAL: ENDE Pegel PNOISE ohne Fehler, mcin.dat geschrieben");
+}
+
 // A calibration that fails writes nothing: the good file stays, and is what is loaded.
 TEST(Calibration, AFailedImpedanceCalibrationKeepsTheOldFile) {
     CalibrationRig rig;
