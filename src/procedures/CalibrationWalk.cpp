@@ -60,7 +60,9 @@ bool CalibrationWalk::run() {
     }
     core::cleardata(in, m_context.ui, m_context.chart, false, 0);
     in.messenbusy = true;
+    const std::uint8_t before = in.inidata.calflag;
     in.inidata.calflag = kNotCalibrated;
+    m_measured = false;
     m_context.log.InsertLogEntry(core::MsgDlgType::Information, "KAL: System calibration");
     const bool done = steps();
     arrange(CalibrationSetup::Finished);
@@ -72,6 +74,12 @@ bool CalibrationWalk::run() {
         m_context.ui.showInfoLine("System calibration finished.", core::InfoColour::Black);
         m_context.ui.message(core::MsgDlgType::Information, "System calibration finished.",
                              core::kButtonOk);
+    } else if (!m_measured && before == kCalibrated) {
+        // Cancelled before anything was measured: the levels and files are those of the
+        // calibration that was there, which still holds.
+        in.inidata.calflag = before;
+        m_context.ui.showInfoLine("Calibration cancelled. The previous calibration stays.",
+                                  core::InfoColour::Black);
     } else {
         m_context.ui.showInfoLine(in.texts.translate("Software not calibrated!", 190),
                                   core::InfoColour::Yellow);
@@ -80,6 +88,7 @@ bool CalibrationWalk::run() {
 }
 
 bool CalibrationWalk::levels() {
+    m_measured = true;
     core::Instrument& in = m_context.instrument;
     core::tinidata& ini = in.inidata;
     core::TSignal reference;

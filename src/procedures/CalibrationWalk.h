@@ -37,6 +37,7 @@ private:
     ProcedureContext m_context;
     Calibration& m_calibration;
     std::function<void(CalibrationSetup)> m_arrange;
+    bool m_measured = false; // a step has measured: the old calibration no longer holds
 };
 
 } // namespace z5::procedures

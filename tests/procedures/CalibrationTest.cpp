@@ -347,6 +347,26 @@ TEST(Calibration, OutsideNoiseBecomesTheMicrophoneInputCorrection) {
               "KAL: ENDE Pegel PNOISE ohne Fehler, mcin.dat geschrieben");
 }
 
+// Cancelled at the first message, before anything is measured: a calibrated system stays
+// calibrated; once a level has been measured it no longer is.
+TEST(Calibration, TheWalkCancelledBeforeMeasuringKeepsTheCalibration) {
+    CalibrationRig rig;
+    rig.in.inidata.calflag = 0;
+    rig.ui.answers = {core::kButtonAbort};
+    EXPECT_FALSE(rig.walk.run());
+    EXPECT_EQ(rig.in.inidata.calflag, 0);
+    EXPECT_EQ(rig.ui.lastInfoLine().text, "Calibration cancelled. The previous calibration stays.");
+
+    // Nothing comes back at the reference level: the level search has changed the state.
+    BenchSetup silent = rig.bench.setup();
+    silent.converter.inputFullScaleVolts = 1000.0;
+    rig.bench.setSetup(silent);
+    rig.ui.answers.clear();
+    EXPECT_FALSE(rig.walk.run());
+    EXPECT_EQ(rig.in.inidata.calflag, 255);
+    EXPECT_EQ(rig.ui.lastInfoLine().text, "Software not calibrated!");
+}
+
 // A calibration that fails writes nothing: the good file stays, and is what is loaded.
 TEST(Calibration, AFailedImpedanceCalibrationKeepsTheOldFile) {
     CalibrationRig rig;
