@@ -7,6 +7,7 @@
 #include "core/MessageTexts.h"
 #include "core/Modes.h"
 #include "core/PanelState.h"
+#include "core/ThsData.h"
 
 #include <array>
 #include <cstdint>
@@ -49,6 +50,7 @@ public:
     std::array<std::string, 5> Pfad{};
     RemoteFlag ddeback;
     tsystemdata systemdata;
+    THSTyp thsdata; // the last Thiele-Small evaluation
     // The virtual bench's converter, adapter and device under test.
     audio::bench::BenchSetup benchSetup;
     TextTable texts;
