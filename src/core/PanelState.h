@@ -47,6 +47,14 @@ struct PanelState {
     // Impedance.
     int TrackBarnz = 30;
 
+    // Thiele-Small: the texts of the inputs as typed.
+    std::string ree = "0";       // Re, Ohm
+    std::string masse = "0";     // test mass, g
+    std::string sdr = "0";       // Sd (cm²) or a diameter (cm), after `mtyp`
+    int mtyp = 0;                // 0 "Sd", 1 "Ø Bass", 2 "Ø Mid"
+    std::string editvolc1 = "0"; // closed box, dm³
+    bool lcr = false;            // closed-box method instead of the added mass
+
     // THD.
     int thdpegel = 40;
     bool thdamode = true;

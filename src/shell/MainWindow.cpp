@@ -7,6 +7,7 @@
 #include "core/Instrument.h"
 #include "procedures/ElectricPhase.h"
 #include "shell/FrequencyResponsePanel.h"
+#include "shell/ThsPanel.h"
 #include "shell/MainMenus.h"
 #include "shell/MessageDialog.h"
 #include "shell/SegmentDisplayWidget.h"
@@ -221,6 +222,12 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
     case core::kModeEXTERN:
         m_externalPanel = new ExternalPanel(m_instrument, page);
         return m_externalPanel;
+    case core::kModeTHS:
+        m_thsPanel = new ThsPanel(
+            m_instrument,
+            [this](const std::string& text) { showInfoLine(text, core::InfoColour::Black); },
+            page);
+        return m_thsPanel;
     default:
         return nullptr;
     }
@@ -232,6 +239,10 @@ void MainWindow::attachFrequencyResponse(procedures::FrequencyResponse* procedur
 
 void MainWindow::attachElectricPhase(procedures::ElectricPhase* phase) {
     m_electricPhase = phase;
+}
+
+void MainWindow::attachThieleSmall(procedures::ThieleSmallRun* run) {
+    m_thsPanel->attach(run);
 }
 
 void MainWindow::setCalibrateAction(std::function<void()> calibrate) {

@@ -42,6 +42,7 @@ class ProcedureRegistry;
 namespace z5::procedures {
 class ElectricPhase;
 class FrequencyResponse;
+class ThieleSmallRun;
 } // namespace z5::procedures
 namespace z5::charts {
 class ChartTransfer;
@@ -52,6 +53,7 @@ namespace z5::shell {
 class AcousticPanel;
 class ExternalPanel;
 class ImpedancePanel;
+class ThsPanel;
 class SegmentDisplayWidget;
 class StatusBarWidget;
 
@@ -98,6 +100,8 @@ public:
     void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
     // The electric phase whose group delay the "tg(ms)" button computes.
     void attachElectricPhase(procedures::ElectricPhase* phase);
+    // The Thiele-Small procedure the "T-S" page's buttons use.
+    void attachThieleSmall(procedures::ThieleSmallRun* run);
     // What "System" -> "Calibrate" runs (disabled without one).
     void setCalibrateAction(std::function<void()> calibrate);
     // What "System" -> "Import mic. correction..." runs (disabled without one).
@@ -220,6 +224,7 @@ private:
     AcousticPanel* m_acousticPanel = nullptr;
     ExternalPanel* m_externalPanel = nullptr;
     ImpedancePanel* m_impedancePanel = nullptr;
+    ThsPanel* m_thsPanel = nullptr;
     procedures::ElectricPhase* m_electricPhase = nullptr;
     StatusBarWidget* m_upperBar = nullptr;
     StatusBarWidget* m_lowerBar = nullptr;

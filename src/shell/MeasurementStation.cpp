@@ -11,6 +11,7 @@
 #include "procedures/FrequencyResponse.h"
 #include "procedures/ImpedanceResponse.h"
 #include "procedures/MicImport.h"
+#include "procedures/ThieleSmallRun.h"
 #include "shell/MainWindow.h"
 
 namespace z5::shell {
@@ -113,6 +114,41 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
                                                           window.fileDialogs());
     window.setImportMicAction([this] { m_micImport->sbMikDateiClick(); });
     window.attachElectricPhase(m_phase.get());
+    m_thieleSmall = std::make_unique<procedures::ThieleSmallRun>(
+        context, *m_impedance,
+        [this](procedures::ThsSetup step, const procedures::ThsInputs& inputs) {
+            arrangeThieleSmall(step, inputs);
+        });
+    m_thieleSmall->registerWith(m_procedures);
+    window.attachThieleSmall(m_thieleSmall.get());
+}
+
+// On the bench the driver gets what the user would put on it; a real driver is handled by the
+// user as the messages ask.
+void MeasurementStation::arrangeThieleSmall(procedures::ThsSetup step,
+                                            const procedures::ThsInputs& inputs) {
+    if (!m_choice.onBench) {
+        return;
+    }
+    audio::bench::BenchSetup setup = m_bench.setup();
+    audio::bench::DriverParameters& driver = setup.load.driver;
+    switch (step) {
+    case procedures::ThsSetup::FreeAir:
+        m_thsUserLoad = setup.load;
+        driver.addedMass = 0.0;
+        driver.boxVolume = 0.0;
+        break;
+    case procedures::ThsSetup::WithMass:
+        driver.addedMass = inputs.massGrams / 1000.0;
+        break;
+    case procedures::ThsSetup::InBox:
+        driver.boxVolume = inputs.boxLitres / 1000.0;
+        break;
+    case procedures::ThsSetup::Finished:
+        setup.load = m_thsUserLoad;
+        break;
+    }
+    m_bench.setSetup(setup);
 }
 
 bool MeasurementStation::calibrate() {

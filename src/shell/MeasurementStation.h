@@ -24,6 +24,9 @@ class Corrections;
 class ElectricPhase;
 class FrequencyResponse;
 class ImpedanceResponse;
+class ThieleSmallRun;
+enum class ThsSetup;
+struct ThsInputs;
 class MicImport;
 } // namespace z5::procedures
 
@@ -68,6 +71,7 @@ public:
     procedures::MicImport& micImport() { return *m_micImport; }
 
 private:
+    void arrangeThieleSmall(procedures::ThsSetup step, const procedures::ThsInputs& inputs);
     core::Instrument& m_instrument;
     audio::bench::VirtualBench m_bench;
     audio::device::AudioDevices m_devices;
@@ -84,6 +88,8 @@ private:
     std::unique_ptr<procedures::Calibration> m_calibration;
     std::unique_ptr<procedures::CalibrationWalk> m_walk;
     std::unique_ptr<procedures::MicImport> m_micImport;
+    std::unique_ptr<procedures::ThieleSmallRun> m_thieleSmall;
+    audio::bench::Load m_thsUserLoad; // the bench's load while a T-S run changes it
     audio::bench::Load m_userLoad; // the bench's load while a calibration changes it
 };
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "procedures/ProcedureContext.h"
+#include "procedures/ThieleSmall.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace z5::core {
+class ProcedureRegistry;
+}
+
+namespace z5::procedures {
+
+class ImpedanceResponse;
+
+// What the driver must carry for a run of the Thiele-Small measurement.
+enum class ThsSetup {
+    FreeAir,  // the bare driver in free air
+    WithMass, // the test mass on the cone
+    InBox,    // the driver in the closed box
+    Finished, // back to what the user had
+};
+
+// The Thiele-Small measurement (mode THS): two impedance sweeps of the driver, free air into
+// channel 1, then with the test mass (or in the closed box) into channel 2, evaluated into
+// `thsdata` and shown on the panel and the chart. Main thread.
+class ThieleSmallRun {
+public:
+    // `arrange` puts the driver in the state a run needs, with the test mass or box of the
+    // inputs (the virtual bench does it itself; on a real bench the messages ask the user).
+    using Arrange = std::function<void(ThsSetup, const ThsInputs&)>;
+    ThieleSmallRun(ProcedureContext context, ImpedanceResponse& impedance, Arrange arrange = {});
+
+    // The guided measurement (`messenTHS`); false when it ended early or the evaluation
+    // failed.
+    bool messenTHS();
+    // "T-S renew calculation": the evaluation of the two stored curves with the panel's
+    // current inputs (`calcthsdataClick`).
+    bool calcthsdataClick();
+    // "Rdc=": estimates Re from the lowest impedance between 100 Hz and 1 kHz and writes it
+    // into the panel's field; nothing when the user declines or nothing could be measured.
+    std::optional<double> sbgetreeClick();
+
+    void registerWith(core::ProcedureRegistry& registry);
+
+    // The results changed: the panel shows `thsdata` again.
+    std::function<void()> resultsChanged;
+
+private:
+    struct Inputs {
+        ThsInputs values;
+        std::string massText;
+        std::string volumeText;
+    };
+    std::optional<Inputs> readInputs(bool forMeasurement);
+    bool evaluate(const Inputs& inputs);
+    void ZeigeTHSdaten(const Inputs& inputs, double LeAtHz);
+    bool fail(const std::string& text);
+    void arrange(ThsSetup setup, const ThsInputs& inputs = {});
+
+    ProcedureContext m_context;
+    ImpedanceResponse& m_impedance;
+    Arrange m_arrange;
+};
+
+} // namespace z5::procedures

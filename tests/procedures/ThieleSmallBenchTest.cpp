@@ -1,0 +1,231 @@
+// The Thiele-Small measurement end to end on the virtual bench: the two impedance sweeps, the
+// test mass or the box put on the bench's driver, the evaluation, the chart texts; compared
+// with the textbook relations of each driver's own parameters, written here.
+
+#include "procedures/ThieleSmallRun.h"
+
+#include "audio/device/bench/VirtualBench.h"
+#include "core/Instrument.h"
+#include "core/LogSink.h"
+#include "core/Modes.h"
+#include "core/ProcedureRegistry.h"
+#include "procedures/AudioChain.h"
+#include "procedures/ImpedanceResponse.h"
+#include "support/FakeDevices.h"
+#include "support/FakeUi.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <string>
+
+using namespace z5;
+using namespace z5::audio::bench;
+using procedures::ThsSetup;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kRho = 1.204; // kg/m³, air at 20 °C
+constexpr double kC = 343.0;   // m/s
+
+struct Driver {
+    const char* name;
+    double Re, LeMh, fs, Qms, Qes, MmsGrams, SdCm2;
+    double massGrams; // the test mass
+};
+
+// From a small full-range driver to a 15" woofer; several resonances between the points of
+// the sweep's grid (90 per decade).
+constexpr Driver kDrivers[] = {
+    {"3\" full range", 3.2, 0.05, 147.3, 3.0, 0.80, 2.5, 30.0, 3.0},
+    {"5\" mid-woofer", 5.6, 0.30, 55.3, 5.0, 0.45, 9.0, 85.0, 10.0},
+    {"8\" woofer", 6.2, 0.80, 37.7, 6.0, 0.38, 25.0, 220.0, 25.0},
+    {"12\" low-Q woofer", 5.3, 1.50, 24.6, 8.0, 0.22, 90.0, 530.0, 90.0},
+    {"15\" high-Q woofer", 6.0, 2.00, 21.4, 3.0, 1.60, 150.0, 855.0, 150.0},
+};
+
+// The textbook relations of a driver's small-signal parameters.
+struct Expected {
+    double fs, Qms, Qes, Qts, MmsGrams, CmsMmPerN, VasLitres, Bl, Rms, LeMh, SplDb;
+};
+
+Expected expectedOf(const Driver& d) {
+    Expected e{};
+    const double ws = 2 * kPi * d.fs;
+    const double mms = d.MmsGrams / 1000.0;
+    const double cms = 1.0 / (ws * ws * mms);
+    const double sd = d.SdCm2 * 1e-4;
+    const double vas = kRho * kC * kC * sd * sd * cms;
+    e.fs = d.fs;
+    e.Qms = d.Qms;
+    e.Qes = d.Qes;
+    e.Qts = d.Qms * d.Qes / (d.Qms + d.Qes);
+    e.MmsGrams = d.MmsGrams;
+    e.CmsMmPerN = cms * 1000.0;
+    e.VasLitres = vas * 1000.0;
+    e.Bl = std::sqrt(ws * mms * d.Re / d.Qes);
+    e.Rms = ws * mms / d.Qms;
+    e.LeMh = d.LeMh;
+    // Reference efficiency and the half-space level of 1 W at 1 m.
+    const double eta = 4 * kPi * kPi / (kC * kC * kC) * d.fs * d.fs * d.fs * vas / d.Qes;
+    e.SplDb = 10 * std::log10(eta * kRho * kC / (2 * kPi * 2e-5 * 2e-5));
+    return e;
+}
+
+struct ThsRig {
+    explicit ThsRig(const Driver& d) : bench(setupFor(d)) {
+        audio.attachUi(&ui);
+        audio.applySampleRate(48000, 50);
+        in.inidata.KALDATA[2].wavvalue = 20000;
+        ui.fmin = "10"; // the low resonances need their lower Z0 crossing
+        in.panel.ree = std::to_string(d.Re);
+        in.panel.sdr = std::to_string(d.SdCm2);
+        in.panel.masse = std::to_string(d.massGrams);
+    }
+    static BenchSetup setupFor(const Driver& d) {
+        BenchSetup setup;
+        setup.position = AdapterPosition::Z;
+        setup.positionFollowsMode = false;
+        setup.load.kind = LoadKind::Driver;
+        DriverParameters& p = setup.load.driver;
+        p.Re = d.Re;
+        p.Le = d.LeMh / 1000.0;
+        p.fs = d.fs;
+        p.Qms = d.Qms;
+        p.Qes = d.Qes;
+        p.Mms = d.MmsGrams / 1000.0;
+        p.Sd = d.SdCm2 * 1e-4;
+        return setup;
+    }
+    // What a user does on the bench between the runs.
+    void arrange(ThsSetup step, const procedures::ThsInputs& inputs) {
+        steps.push_back(step);
+        BenchSetup s = bench.setup();
+        if (step == ThsSetup::WithMass) {
+            s.load.driver.addedMass = inputs.massGrams / 1000.0;
+        } else if (step == ThsSetup::InBox) {
+            s.load.driver.boxVolume = inputs.boxLitres / 1000.0;
+        } else {
+            s.load.driver.addedMass = 0.0;
+            s.load.driver.boxVolume = 0.0;
+        }
+        bench.setSetup(s);
+    }
+
+    core::Instrument in;
+    VirtualBench bench;
+    test::RecordingMixer mixer;
+    test::FakeUi ui;
+    test::FakeChart chart;
+    test::RecordingLog log;
+    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
+    procedures::ImpedanceResponse impedance{{in, ui, chart, log, audio}};
+    std::vector<ThsSetup> steps;
+    procedures::ThieleSmallRun run{
+        {in, ui, chart, log, audio}, impedance,
+        [this](ThsSetup step, const procedures::ThsInputs& inputs) { arrange(step, inputs); }};
+};
+
+void expectParameters(const core::THSTyp& t, const Expected& e) {
+    const auto near = [](double measured, double expected, double tolerance, const char* what) {
+        EXPECT_NEAR(measured / expected, 1.0, tolerance) << what << ": " << measured << " vs "
+                                                         << expected;
+    };
+    near(t.fms, e.fs, 0.02, "fs");
+    near(t.Qms, e.Qms, 0.02, "Qms");
+    near(t.Qes, e.Qes, 0.02, "Qes");
+    near(t.Qts, e.Qts, 0.02, "Qts");
+    near(t.Mms, e.MmsGrams, 0.02, "Mms");
+    near(t.Cms, e.CmsMmPerN, 0.02, "Cms");
+    near(t.Vas, e.VasLitres, 0.02, "Vas");
+    near(t.BL, e.Bl, 0.02, "BL");
+    near(t.Rms, e.Rms, 0.02, "Rms");
+    near(t.Le, e.LeMh, 0.05, "Le");
+    EXPECT_NEAR(t.SPL, e.SplDb, 0.1) << "SPL";
+}
+
+} // namespace
+
+TEST(ThieleSmallBench, AddedMassGivesEveryDriversParameters) {
+    for (const Driver& d : kDrivers) {
+        SCOPED_TRACE(d.name);
+        ThsRig rig(d);
+        ASSERT_TRUE(rig.run.messenTHS())
+            << (rig.ui.messages.empty() ? "" : rig.ui.messages.back().text);
+        expectParameters(rig.in.thsdata, expectedOf(d));
+        EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::WithMass,
+                                                     ThsSetup::Finished}));
+    }
+}
+
+TEST(ThieleSmallBench, ClosedBoxGivesEveryDriversParameters) {
+    for (const Driver& d : kDrivers) {
+        SCOPED_TRACE(d.name);
+        ThsRig rig(d);
+        const Expected e = expectedOf(d);
+        rig.in.panel.lcr = true;
+        rig.in.panel.editvolc1 = std::to_string(e.VasLitres); // a box of Vas: fc = fs sqrt(2)
+        ASSERT_TRUE(rig.run.messenTHS())
+            << (rig.ui.messages.empty() ? "" : rig.ui.messages.back().text);
+        expectParameters(rig.in.thsdata, e);
+        EXPECT_NEAR(rig.in.thsdata.fmc / (d.fs * std::sqrt(2.0)), 1.0, 0.02);
+        EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::InBox,
+                                                     ThsSetup::Finished}));
+    }
+}
+
+// What the evaluation shows besides the record, and the inputs a user gets wrong.
+TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
+    const Driver& d = kDrivers[1];
+    ThsRig rig(d);
+    rig.in.panel.ree = "5,6"; // either decimal separator
+    rig.in.panel.masse = "10";
+    ASSERT_TRUE(rig.run.messenTHS());
+    EXPECT_EQ(rig.chart.channelText(1), "0 gr");
+    EXPECT_EQ(rig.chart.channelText(2), "10.0gr");
+    EXPECT_EQ(rig.chart.chartTitle, "T-S calculation: Rdc=5.6Ohm, M=10.0gr, Sd=85.0cm2");
+    EXPECT_EQ(rig.in.dateiinfo.rfind("Vas=", 0), 0u);
+    EXPECT_EQ(rig.ui.fmax, "165") << "the second run ends at three times the resonance";
+
+    struct Case {
+        const char* name;
+        std::string PanelState::*field;
+        const char* value;
+        const char* message;
+    };
+    using core::PanelState;
+    const Case cases[] = {
+        {"Re not a number", &PanelState::ree, "six", "Input DC resistor Re wrong"},
+        {"Re zero", &PanelState::ree, "0", "Input DC resistor Re wrong"},
+        {"no mass", &PanelState::masse, "0", "Input mass wrong"},
+        {"negative mass", &PanelState::masse, "-5", "Input mass wrong"},
+        {"no Sd", &PanelState::sdr, "0", "Input Sd / diameter wrong"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThsRig fresh(d);
+        fresh.in.panel.*(c.field) = c.value;
+        EXPECT_FALSE(fresh.run.messenTHS());
+        ASSERT_FALSE(fresh.ui.messages.empty());
+        EXPECT_EQ(fresh.ui.messages.back().text, c.message);
+        EXPECT_TRUE(fresh.steps.empty()) << "nothing measured";
+        EXPECT_EQ(fresh.in.thsdata.fms, 0.0f);
+    }
+
+    // A closed box without a volume.
+    ThsRig box(d);
+    box.in.panel.lcr = true;
+    EXPECT_FALSE(box.run.messenTHS());
+    EXPECT_EQ(box.ui.messages.back().text, "Volume input wrong");
+}
+
+// Declining a question ends the procedure; the driver is given back as it was.
+TEST(ThieleSmallBench, DecliningEndsAndGivesTheDriverBack) {
+    ThsRig rig(kDrivers[1]);
+    rig.ui.answers = {core::kButtonYes, core::kButtonOk, core::kButtonAbort};
+    EXPECT_FALSE(rig.run.messenTHS());
+    EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::Finished}));
+    EXPECT_EQ(rig.bench.setup().load.driver.addedMass, 0.0);
+    EXPECT_GT(rig.in.messdata(1, 2)->eintraege, 100u) << "the free-air run stays";
+}
