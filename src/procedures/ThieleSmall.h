@@ -29,9 +29,13 @@ struct PeakAnalysis {
 
 // `AnalyseImp2`: the largest interior local maximum of the curve is the resonance; its height
 // by a parabola through the three points around it in ln f; the crossings of
-// Z0 = sqrt(Zmax Re) on both sides linearly in ln f; fs = sqrt(fa fb). `peakOnly`: only fs
-// (then the peak's frequency) and Zmax, Re unused.
-PeakAnalysis AnalyseImp2(const core::TDatentyp& z, double Re, bool peakOnly);
+// Z0 = sqrt(Zmax Re) on both sides linearly in ln f; fs = sqrt(fa fb). Both interpolations run
+// on a function of |Z| that the textbook peak makes a parabola (height) or a straight line
+// (crossings) in ln f, so a coarse grid costs little. `peakOnly`: only fs (then the peak's
+// frequency) and Zmax, Re unused. `LeHenry`, when known, is the voice coil's
+// inductance: its reactance is taken out of the peak's height and the crossings (it lifts |Z|
+// below the resonance and lowers it above, which moves fs down on a broad peak).
+PeakAnalysis AnalyseImp2(const core::TDatentyp& z, double Re, bool peakOnly, double LeHenry = 0);
 
 // What the user entered on the T-S panel.
 struct ThsInputs {
