@@ -188,13 +188,13 @@ TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
     EXPECT_EQ(rig.in.dateiinfo.rfind("Vas=", 0), 0u);
     EXPECT_EQ(rig.ui.fmax, "165") << "the second run ends at three times the resonance";
 
+    using core::PanelState;
     struct Case {
         const char* name;
         std::string PanelState::*field;
         const char* value;
         const char* message;
     };
-    using core::PanelState;
     const Case cases[] = {
         {"Re not a number", &PanelState::ree, "six", "Input DC resistor Re wrong"},
         {"Re zero", &PanelState::ree, "0", "Input DC resistor Re wrong"},
