@@ -147,21 +147,25 @@ bool ThieleSmallRun::messenTHS() {
     const auto whole = static_cast<std::uint32_t>(std::trunc(fms));
     const std::uint32_t from = std::max(kLowestSecondRunHz, whole / 3);
     const std::uint32_t to = 3 * whole;
+    // The display shows the second run's end while it runs, and the user's again afterwards.
+    const std::string userFmax = ui.fmaxText();
     ui.setFmaxText(std::to_string(to));
     const std::string second =
         inputs->values.closedBox
-            ? text(in, "Measuring of the driver in the closed box") + " fms1=" + fixed(fms, 1) +
+            ? text(in, "Measuring of the driver in the closed box") + "\nfms1=" + fixed(fms, 1) +
                   "Hz, V=" + inputs->volumeText + " dm3"
-            : text(in, "Free-air measuring of the driver WITH additional weight") + "fms1=" +
+            : text(in, "Free-air measuring of the driver WITH additional weight") + "\nfms1=" +
                   fixed(fms, 1) + "Hz, m=" + inputs->massText + " gr.";
     if (ui.message(core::MsgDlgType::Information, second,
                    core::kButtonOk | core::kButtonAbort) != core::kButtonOk) {
         arrange(ThsSetup::Finished);
+        ui.setFmaxText(userFmax);
         return false;
     }
     arrange(inputs->values.closedBox ? ThsSetup::InBox : ThsSetup::WithMass, inputs->values);
     const bool secondRun = m_impedance.sweep(2, {from, to, kPointsPerDecade});
     arrange(ThsSetup::Finished);
+    ui.setFmaxText(userFmax);
     if (!secondRun) {
         return false;
     }

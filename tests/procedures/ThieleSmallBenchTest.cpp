@@ -186,7 +186,7 @@ TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
     EXPECT_EQ(rig.chart.channelText(2), "10.0gr");
     EXPECT_EQ(rig.chart.chartTitle, "T-S calculation: Rdc=5.6Ohm, M=10.0gr, Sd=85.0cm2");
     EXPECT_EQ(rig.in.dateiinfo.rfind("Vas=", 0), 0u);
-    EXPECT_EQ(rig.ui.fmax, "165") << "the second run ends at three times the resonance";
+    EXPECT_EQ(rig.ui.fmax, "20000") << "the user's range is back after the second run";
 
     using core::PanelState;
     struct Case {
