@@ -112,6 +112,7 @@ ThsPanel::ThsPanel(core::Instrument& instrument, std::function<void(const std::s
     m_sdLabel = new QLabel(inputs);
     m_sdUnit = new QLabel(inputs);
     m_sdCalculation = button(inputs, "sbConeSdCalc", "Sd calculation", "");
+    m_sdCalculation->setProperty("tag", 133); // its caption in the language file
     auto* sdRow = new QHBoxLayout();
     sdRow->addWidget(m_sd);
     sdRow->addWidget(m_sdUnit);

@@ -8,6 +8,7 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/Modes.h"
+#include "core/NumberFormat.h"
 #include "core/ProcedureRegistry.h"
 #include "procedures/AudioChain.h"
 #include "procedures/ImpedanceResponse.h"
@@ -183,8 +184,11 @@ TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
     rig.in.panel.masse = "10";
     ASSERT_TRUE(rig.run.messenTHS());
     EXPECT_EQ(rig.chart.channelText(1), "0 gr");
-    EXPECT_EQ(rig.chart.channelText(2), "10.0gr");
-    EXPECT_EQ(rig.chart.chartTitle, "T-S calculation: Rdc=5.6Ohm, M=10.0gr, Sd=85.0cm2");
+    // Numbers as the user writes them.
+    const auto user = [](double value) { return core::formatFixedForUser(value, 1); };
+    EXPECT_EQ(rig.chart.channelText(2), user(10.0) + "gr");
+    EXPECT_EQ(rig.chart.chartTitle, "T-S calculation: Rdc=" + user(5.6) + "Ohm, M=" + user(10.0) +
+                                        "gr, Sd=" + user(85.0) + "cm2");
     EXPECT_EQ(rig.in.dateiinfo.rfind("Vas=", 0), 0u);
     EXPECT_EQ(rig.ui.fmax, "20000") << "the user's range is back after the second run";
 
