@@ -30,14 +30,6 @@ constexpr std::uint32_t kColourRed = 0x0000FF;
 constexpr int kInRangePauseMs = 500;
 constexpr const char* kMicCorrectionFile = "mic_default.tec";
 
-std::optional<double> readNumber(const std::string& text, int decimals) {
-    const std::string normalised = settings::SetDecimalPoint(text, decimals);
-    if (normalised == "ERROR") {
-        return std::nullopt;
-    }
-    return settings::parseUserNumber(normalised);
-}
-
 } // namespace
 
 std::uint16_t AcousticResponse::outputLevelWord(int sliderDb) {
@@ -71,8 +63,8 @@ core::TFilterMMIO AcousticResponse::noiseFilter() const {
 
 bool AcousticResponse::SetUref(const std::string& voltageText) {
     core::Instrument& in = m_context.instrument;
-    const std::optional<double> volts = readNumber(voltageText, 2);
-    const std::optional<double> metres = readNumber(in.panel.micabstand, 2);
+    const std::optional<double> volts = settings::readFieldNumber(voltageText, 2);
+    const std::optional<double> metres = settings::readFieldNumber(in.panel.micabstand, 2);
     if (!volts || !metres) {
         in.panel.Editvolt = core::formatFixedForUser(in.inidata.Ampla.PNOISE_lsp_uref, 2);
         m_context.ui.message(core::MsgDlgType::Error,

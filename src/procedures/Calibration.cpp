@@ -122,6 +122,14 @@ bool Calibration::kal_wavepegel(core::TSignal& window, int mode) {
     return true;
 }
 
+void Calibration::showNoiseWindow(int rms) {
+    const auto& ampla = m_parts.context.instrument.inidata.Ampla;
+    m_parts.context.ui.showInfoLine(std::to_string(ampla.pnoisemin) + "< " + std::to_string(rms) +
+                                        " <" + std::to_string(ampla.pnoisemax) +
+                                        ", please wait...",
+                                    core::InfoColour::Black);
+}
+
 int Calibration::noiseRms(std::uint16_t level) {
     core::Instrument& in = m_parts.context.instrument;
     AudioChain& audio = m_parts.context.audio;
@@ -143,9 +151,7 @@ bool Calibration::findNoiseLevel(std::uint16_t& level, int& rms) {
     int r = kFirstNoiseLevel;
     for (int attempt = 0; attempt < kNoiseAttempts; ++attempt) {
         rms = noiseRms(static_cast<std::uint16_t>(r));
-        m_parts.context.ui.showInfoLine(std::to_string(low) + "< " + std::to_string(rms) + " <" +
-                                            std::to_string(high) + ", please wait...",
-                                        core::InfoColour::Black);
+        showNoiseWindow(rms);
         if (rms > low && rms < high) {
             level = static_cast<std::uint16_t>(r);
             return true;
@@ -167,9 +173,7 @@ bool Calibration::findOutsideNoise(int& rms) {
     const int high = in.inidata.Ampla.pnoisemax;
     for (int attempt = 0; attempt < kOutsideNoiseAttempts; ++attempt) {
         rms = noiseRms(0);
-        m_parts.context.ui.showInfoLine(std::to_string(low) + "< " + std::to_string(rms) + " <" +
-                                            std::to_string(high) + ", please wait...",
-                                        core::InfoColour::Black);
+        showNoiseWindow(rms);
         if (rms > low && rms < high) {
             return true;
         }
@@ -251,11 +255,8 @@ bool Calibration::Kal_Ampla(int mode) {
     filter.IIRCount_fum = 1;
     ui.showInfoLine(text(in, "measurement ongoing, please wait..."), core::InfoColour::Black);
     const auto curve = core::TDatentyp::allocate(1);
-    // The outside noise: the analysis takes the last recording, made with the outputs silent
-    // (level 0 plays and records nothing more).
-    if (outside) {
-        noiseRms(0);
-    }
+    // Level 0 plays and records nothing more: the outside noise is analysed from the search's
+    // last recording, made with the outputs silent.
     if (!m_parts.acoustic.Mess_AMPLA(curve.get(), filter, true, level, 3) || curve->eintraege < 2) {
         log.InsertLogEntry(core::MsgDlgType::Error, "cal/Kal_Ampla: PNOISE: Mess_ampla");
         core::FehlerMeldung(ui, text(in, "Can not write NOISE correction file:") + path);

@@ -61,6 +61,7 @@ public:
 
 private:
     int noiseRms(std::uint16_t level);
+    void showNoiseWindow(int rms);
     bool findNoiseLevel(std::uint16_t& level, int& rms);
     bool findOutsideNoise(int& rms);
     bool failElectric(int kind, const std::string& why);

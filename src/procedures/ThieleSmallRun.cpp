@@ -29,15 +29,6 @@ std::string text(const core::Instrument& in, const std::string& english) {
     return in.texts.translate(english, 0);
 }
 
-// A panel field as a number, read the tolerant way and rounded to `decimals`.
-std::optional<double> fieldValue(const std::string& field, int decimals) {
-    const std::string normalised = settings::SetDecimalPoint(field, decimals);
-    if (normalised == "ERROR") {
-        return std::nullopt;
-    }
-    return settings::parseUserNumber(normalised);
-}
-
 std::string fixed(double value, int decimals) {
     return core::formatFixedForUser(value, decimals);
 }
@@ -61,18 +52,18 @@ bool ThieleSmallRun::fail(const std::string& message) {
 
 // The panel's inputs in the order the measurement checks them. Sd may be given as a cone
 // diameter; the field keeps what the user typed.
-std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs(bool forMeasurement) {
+std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     core::PanelState& panel = m_context.instrument.panel;
     Inputs inputs;
     inputs.values.closedBox = panel.lcr;
-    const std::optional<double> volume = fieldValue(panel.editvolc1, 2);
+    const std::optional<double> volume = settings::readFieldNumber(panel.editvolc1, 2);
     inputs.values.boxLitres = volume.value_or(0.0);
     inputs.volumeText = fixed(inputs.values.boxLitres, 2);
     if (panel.lcr && inputs.values.boxLitres <= 0.0) {
         fail("Volume input wrong");
         return std::nullopt;
     }
-    const std::optional<double> re = fieldValue(panel.ree, 1);
+    const std::optional<double> re = settings::readFieldNumber(panel.ree, 1);
     if (!re || *re <= 0.0) {
         // Without a DC resistance there is no Q: the measured minimum is no substitute for it
         // ("Rdc=" gives an estimate the user can accept).
@@ -83,27 +74,26 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs(bool forMeasure
         return std::nullopt;
     }
     inputs.values.Re = *re;
-    const double mass = fieldValue(panel.masse, 1).value_or(0.0);
+    const double mass = settings::readFieldNumber(panel.masse, 1).value_or(0.0);
     inputs.values.massGrams = mass;
     inputs.massText = fixed(mass, 1);
     if (!panel.lcr && mass < 1.0) {
         fail("Input mass wrong");
         return std::nullopt;
     }
-    const double sd = fieldValue(panel.sdr, 1).value_or(0.0);
+    const double sd = settings::readFieldNumber(panel.sdr, 1).value_or(0.0);
     if (sd < 1.0) {
         fail("Input Sd / diameter wrong");
         return std::nullopt;
     }
     inputs.values.SdCm2 = panel.mtyp == 0 ? sd : coneAreaFromDiameter(sd, panel.mtyp == 1);
-    (void)forMeasurement;
     return inputs;
 }
 
 bool ThieleSmallRun::messenTHS() {
     core::Instrument& in = m_context.instrument;
     core::UiPort& ui = m_context.ui;
-    const std::optional<Inputs> inputs = readInputs(true);
+    const std::optional<Inputs> inputs = readInputs();
     if (!inputs) {
         return false;
     }
@@ -173,7 +163,7 @@ bool ThieleSmallRun::messenTHS() {
 }
 
 bool ThieleSmallRun::calcthsdataClick() {
-    const std::optional<Inputs> inputs = readInputs(false);
+    const std::optional<Inputs> inputs = readInputs();
     return inputs && evaluate(*inputs);
 }
 

@@ -54,7 +54,7 @@ private:
         std::string massText;
         std::string volumeText;
     };
-    std::optional<Inputs> readInputs(bool forMeasurement);
+    std::optional<Inputs> readInputs();
     bool evaluate(const Inputs& inputs);
     void ZeigeTHSdaten(const Inputs& inputs, double LeAtHz);
     bool fail(const std::string& text);

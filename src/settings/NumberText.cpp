@@ -49,4 +49,12 @@ std::string SetDecimalPoint(const std::string& text, int decimals) {
     return "ERROR";
 }
 
+std::optional<double> readFieldNumber(const std::string& text, int decimals) {
+    const std::string normalised = SetDecimalPoint(text, decimals);
+    if (normalised == "ERROR") {
+        return std::nullopt;
+    }
+    return parseUserNumber(normalised);
+}
+
 } // namespace z5::settings

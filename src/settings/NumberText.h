@@ -24,4 +24,8 @@ std::string SetDecimalPoint(const std::string& text, int decimals);
 // The text read with the user's format only (finite values).
 std::optional<double> parseUserNumber(const std::string& text);
 
+// A typed field as a number: read the tolerant way of SetDecimalPoint, rounded to `decimals`;
+// nothing when no format reads it.
+std::optional<double> readFieldNumber(const std::string& text, int decimals);
+
 } // namespace z5::settings

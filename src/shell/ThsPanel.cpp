@@ -204,9 +204,7 @@ void ThsPanel::sdTypeChosen(int index) {
 }
 
 void ThsPanel::calculateSd() {
-    const std::string normalised = settings::SetDecimalPoint(m_instrument.panel.sdr, 1);
-    const std::optional<double> diameter =
-        normalised == "ERROR" ? std::nullopt : settings::parseUserNumber(normalised);
+    const std::optional<double> diameter = settings::readFieldNumber(m_instrument.panel.sdr, 1);
     if (!diameter || *diameter <= 0.0 || m_sdType->currentIndex() == 0) {
         return;
     }
