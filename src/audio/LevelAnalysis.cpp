@@ -257,18 +257,35 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
 
 bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp data, bool input1,
                             int low, int high, std::uint8_t window, std::uint8_t averages,
-                            std::uint64_t freq, int level) {
+                            std::uint64_t freq, int level, core::PDatentyp hann) {
     constexpr int kMaxAverages = 10;
     constexpr int kLeadingSilence = 2; // digits: leading samples up to this are skipped
     constexpr std::uint32_t kLevelFrames = 1024;
+    constexpr std::uint8_t kHanning = 1;
     const std::span<float> re = m_dsp.DataReal();
     const std::span<float> im = m_dsp.DataImag();
     if (data == nullptr || n < 2 || n > re.size() - 1 || (n & (n - 1)) != 0 || rate == 0) {
         return false;
     }
     const int passes = std::clamp<int>(averages, 1, kMaxAverages);
+    const bool separateHann = hann != nullptr && window != kHanning;
     m_spectrum.assign(n / 2 + 1, 0.0);
+    m_hannSpectrum.assign(separateHann ? n / 2 + 1 : 0, 0.0);
     const auto amplitude = static_cast<std::int16_t>(std::clamp(level, 0, 32767));
+    // One windowed transform of the analysed samples, its 2|X| added to `sum`.
+    const auto transform = [&](std::uint8_t w, std::vector<double>& sum) {
+        std::fill_n(re.begin(), n, 0.0f);
+        std::fill_n(im.begin(), n, 0.0f);
+        std::copy(m_samples.begin(), m_samples.end(), re.begin());
+        if (w != 0) {
+            m_dsp.calc_fft_fenster(w, n);
+        }
+        dsp::fft(re, im, n, true); // unscaled, the e^(-i) direction
+        // The bin at rate / 2 is taken too, so the last point carries a magnitude.
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            sum[k] += 2.0 * std::hypot(static_cast<double>(re[k]), static_cast<double>(im[k]));
+        }
+    };
     bool gapFound = false;
     for (int p = 1; p <= passes; ++p) {
         if (freq > 10) {
@@ -277,20 +294,23 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
         } else {
             m_engine.WavePlayRec(0, 0, 0, 0, 1, 0, latencyMs, m_engine.isStreamPath());
         }
-        std::fill_n(re.begin(), n, 0.0f);
-        std::fill_n(im.begin(), n, 0.0f);
         const std::size_t frames = m_engine.GetRealFrameSizeRec(true);
+        const std::size_t frameBytes = m_engine.recordFrameSize();
         m_input1.resize(n);
-        std::size_t stored = 0;
-        for (std::size_t i = 0; i < frames && stored < n; ++i) {
+        m_samples.clear();
+        for (std::size_t i = 0; i < frames && m_samples.size() < n; ++i) {
             const int s = sample(i, input1);
-            if (stored == 0 && std::abs(s) <= kLeadingSilence) {
+            if (m_samples.empty() && std::abs(s) <= kLeadingSilence) {
                 continue; // leading near-silence
             }
-            m_input1[stored] = static_cast<float>(s);
-            re[stored++] = static_cast<float>(s / 32767.0);
+            m_input1[m_samples.size()] = static_cast<float>(s);
+            // The transform takes the converter's full resolution, +-1.0 = full scale.
+            const double digits =
+                m_engine.GetRecDigits(static_cast<std::uint32_t>(i * frameBytes), input1);
+            m_samples.push_back(static_cast<float>(digits / 32767.0));
             pump();
         }
+        const std::size_t stored = m_samples.size();
         // A dropout anywhere in the analysed samples counts, not only one at their end.
         const double period = freq > 10 ? static_cast<double>(rate) / static_cast<double>(freq)
                                         : 0.0;
@@ -301,23 +321,24 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
         CheckPegel(input1, low, high,
                    std::min<std::uint32_t>(kLevelFrames, static_cast<std::uint32_t>(frames)),
                    false);
-        if (window != 0) {
-            m_dsp.calc_fft_fenster(window, n);
-        }
-        dsp::fft(re, im, n, true); // unscaled, the e^(-i) direction
-        // The bin at rate / 2 is taken too, so the last point carries a magnitude.
-        for (std::size_t k = 0; k <= n / 2; ++k) {
-            m_spectrum[k] +=
-                2.0 * std::hypot(static_cast<double>(re[k]), static_cast<double>(im[k]));
+        transform(window, m_spectrum);
+        if (separateHann) {
+            transform(kHanning, m_hannSpectrum);
         }
     }
-    std::uint32_t points = 0;
-    for (std::size_t i = 1; i <= n / 2 && points < core::kMaxCurvePoints; ++i) {
-        data->xx[points] = static_cast<float>(static_cast<double>(i) * rate / n);
-        data->yy[points] = static_cast<float>(m_spectrum[i] / passes);
-        ++points;
+    const auto store = [&](const std::vector<double>& sum, core::TDatentyp& curve) {
+        std::uint32_t points = 0;
+        for (std::size_t i = 1; i <= n / 2 && points < core::kMaxCurvePoints; ++i) {
+            curve.xx[points] = static_cast<float>(static_cast<double>(i) * rate / n);
+            curve.yy[points] = static_cast<float>(sum[i] / passes);
+            ++points;
+        }
+        curve.eintraege = points;
+    };
+    store(m_spectrum, *data);
+    if (hann != nullptr) {
+        store(separateHann ? m_hannSpectrum : m_spectrum, *hann);
     }
-    data->eintraege = points;
     return !gapFound;
 }
 

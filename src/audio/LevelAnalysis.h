@@ -54,10 +54,13 @@ public:
     // Averaged magnitude spectrum (linear, 2|X|) of n-point FFTs of one input into `data`:
     // points k * rate / n from the first bin up to rate / 2. With freq above 10 Hz a sine of
     // `level` digits plays during each of the `averages` recordings (at most 10), else silence.
-    // False when a recording shows a gap (20 near-silent samples in a row).
+    // The transform takes the samples at the converter's full resolution. With `hann` given,
+    // it also receives the same spectrum through the Hanning window (what the harmonic
+    // analysis reads, whatever window is shown). False when a recording shows a gap (20
+    // near-silent samples in a row).
     bool FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp data, bool input1, int low,
                  int high, std::uint8_t window, std::uint8_t averages, std::uint64_t freq,
-                 int level);
+                 int level, core::PDatentyp hann = nullptr);
 
     // Shows the analyses' error boxes (captioned with the wave library's name).
     void setMessageBox(std::function<void(const std::string&)> show) {
@@ -95,6 +98,8 @@ private:
     std::vector<float> m_noise;                    // PNoise: the recording, +-1.0 = full scale
     std::vector<std::vector<double>> m_bandLevels; // PNoise: dB per band, per repetition
     std::vector<double> m_spectrum;                // FFTMeas: sum of the passes' magnitudes
+    std::vector<double> m_hannSpectrum;            // FFTMeas: the same through the Hanning window
+    std::vector<float> m_samples;                  // FFTMeas: one pass, +-1.0 = full scale
     dsp::BandPassBank m_bank;                      // PNoise: the band-pass bank
     std::vector<dsp::IIRType> m_bandCoefficients;
     std::vector<double> m_bandEnergy;

@@ -144,6 +144,34 @@ std::uint32_t PlayRecordEngine::GetRealFrameSizeRec(bool cut) const {
     return RecFrameCount;
 }
 
+double PlayRecordEngine::GetRecDigits(std::uint32_t pos, bool left) const {
+    if (m_generator.byReadASIOdata == 0) {
+        const std::size_t channel = left ? 0 : 1;
+        const std::size_t index = pos / 4;
+        if (channel >= ASIOinbuffapp.size() || index >= ASIOinbuffapp[channel].size()) {
+            return 0.0;
+        }
+        return std::clamp(static_cast<double>(ASIOinbuffapp[channel][index]) * kDigitsPerFullScale,
+                          -32768.0, 32767.0);
+    }
+    const std::size_t size = frameSize();
+    if (size == 4) {
+        return GetRecData(pos, left);
+    }
+    if (pos >= static_cast<std::size_t>(GetRealFrameSizeRec(true)) * size) {
+        return 0.0;
+    }
+    const std::size_t low = pos + (left ? 0 : 3);
+    if (low + 2 >= wh.size()) {
+        return 0.0;
+    }
+    // Three bytes, little endian, sign in the top one.
+    const std::int32_t raw = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(wh[low]) << 8 | static_cast<std::uint32_t>(wh[low + 1]) << 16 |
+        static_cast<std::uint32_t>(wh[low + 2]) << 24);
+    return static_cast<double>(raw >> 8) / 256.0;
+}
+
 std::int16_t PlayRecordEngine::GetRecData(std::uint32_t pos, bool left) const {
     if (m_generator.byReadASIOdata == 0) {
         const std::size_t channel = left ? 0 : 1;

@@ -71,6 +71,10 @@ public:
 
     // The recorded sample at byte position pos of the frame layout (pos = frame x frame size).
     std::int16_t GetRecData(std::uint32_t pos, bool left) const;
+    // The same sample at the converter's full resolution, in digits (1/256 digit steps for
+    // 24-bit streams, the host's float on the callback path); not rounded, clipped to the
+    // 16-bit digit range.
+    double GetRecDigits(std::uint32_t pos, bool left) const;
     // 1 while the stream path is active, 0 on the callback path (the `wdm` of WavePlayRec).
     std::uint32_t isStreamPath() const;
     // Bytes per frame of the positions GetRecData takes: 4, or 6 for 24-bit streams.

@@ -26,6 +26,7 @@ constexpr float kTaggedLevelUpper = 20.0f;
 constexpr std::uint8_t kTaggedLevelDivisions = 10;
 
 constexpr std::size_t kMaxUnitText = 100;
+constexpr int kDbUnitIndex = 11; // "dB"
 
 bool validChannel(int channel) {
     return channel >= 1 && channel <= kChartChannels;
@@ -63,9 +64,18 @@ void ChartTransfer::data_to_xym(const core::TDatentyp& curve, int channel, int s
     m_chart.GrafikMode = slot == core::kSlotDistortion && m_instrument.panel.thdsingle ? 0 : 1;
     tdata& data = m_chart.Data[channel];
     std::copy_n(curve.xx.begin(), count, data.DATAx.begin());
-    std::copy_n(curve.yy.begin(), count, data.DATAy.begin());
+    if (distortionInDb(slot)) {
+        std::transform(curve.yy.begin(), curve.yy.begin() + count, data.DATAy.begin(),
+                       [](float percent) { return static_cast<float>(core::percentToDb(percent)); });
+    } else {
+        std::copy_n(curve.yy.begin(), count, data.DATAy.begin());
+    }
     data.DATAxCount = count;
     data.DATATAG = static_cast<std::uint8_t>(slot);
+}
+
+bool ChartTransfer::distortionInDb(int slot) const {
+    return slot == core::kSlotDistortion && m_instrument.panel.thd_db;
 }
 
 int ChartTransfer::CopyOneModetoXM(int slot) {
@@ -88,8 +98,8 @@ int ChartTransfer::CopyOneModetoXM(int slot) {
         tdata& data = m_chart.Data[k];
         data.DATAMODE = 1;
         data.DATATAG = static_cast<std::uint8_t>(slot);
-        data.dataeinheit =
-            std::string(core::EinheitText(entry.bEinheitIndex).substr(0, kMaxUnitText));
+        const int unit = distortionInDb(slot) ? kDbUnitIndex : entry.bEinheitIndex;
+        data.dataeinheit = std::string(core::EinheitText(unit).substr(0, kMaxUnitText));
         m_chart.xAchse.INFO = std::string(core::XEinheitText(data.DATATAG));
     }
     return slot;
@@ -184,7 +194,13 @@ void ChartTransfer::dato_from_xy() {
             continue; // no store entry, or one the chart shows only the start of, unchanged
         }
         std::copy_n(data.DATAx.begin(), data.DATAxCount, entry->xx.begin());
-        std::copy_n(data.DATAy.begin(), data.DATAxCount, entry->yy.begin());
+        if (distortionInDb(data.DATATAG)) {
+            std::transform(data.DATAy.begin(), data.DATAy.begin() + data.DATAxCount,
+                           entry->yy.begin(),
+                           [](float db) { return static_cast<float>(core::dbToPercent(db)); });
+        } else {
+            std::copy_n(data.DATAy.begin(), data.DATAxCount, entry->yy.begin());
+        }
         entry->setCount(data.DATAxCount);
     }
     m_instrument.aenderungsflag = true;
@@ -229,6 +245,11 @@ void ChartTransfer::setMarkersOff() {
 
 void ChartTransfer::clearGraphText() {
     m_chart.Messdaten.XYGrafikText.clear();
+}
+
+void ChartTransfer::setGraphText(const std::string& text) {
+    constexpr std::size_t kMaxGraphText = 150;
+    m_chart.Messdaten.XYGrafikText = text.substr(0, kMaxGraphText);
 }
 
 void ChartTransfer::setChannelVisible(int channel, bool visible) {

@@ -52,6 +52,7 @@ public:
     // core::ChartPort
     void setMarkersOff() override;
     void clearGraphText() override;
+    void setGraphText(const std::string& text) override;
     void setChannelVisible(int channel, bool visible) override;
     bool isChannelVisible(int channel) const override;
     int currentChannel() const override;
@@ -87,6 +88,8 @@ private:
     // displays when the data's is inverted.
     void viewXRange(int slot, float& lower, float& upper) const;
     bool unchangedCut(int channel, const core::TDatentyp& entry) const;
+    // The distortion curves (stored in percent) are shown in dB: the "dB" view of the THD mode.
+    bool distortionInDb(int slot) const;
 
     core::Instrument& m_instrument;
     XyChart& m_chart;

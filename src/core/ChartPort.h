@@ -14,6 +14,8 @@ public:
 
     virtual void setMarkersOff() = 0;
     virtual void clearGraphText() = 0;
+    // The chart's information line (e.g. the THD text of a spectrum), at most 150 characters.
+    virtual void setGraphText(const std::string& text) = 0;
     // `DATAVISIBLE` of a chart channel.
     virtual void setChannelVisible(int channel, bool visible) = 0;
     virtual bool isChannelVisible(int channel) const = 0;
@@ -67,6 +69,7 @@ class NoChart : public ChartPort {
 public:
     void setMarkersOff() override {}
     void clearGraphText() override {}
+    void setGraphText(const std::string&) override {}
     void setChannelVisible(int, bool) override {}
     bool isChannelVisible(int) const override { return false; }
     int currentChannel() const override { return 1; }

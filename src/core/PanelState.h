@@ -76,6 +76,9 @@ struct PanelState {
     int tbFFTestLEvel = -25;    // test tone level, dB
     int fftmittel = 1;          // averages
     bool fftTestSignal = false; // a test tone plays while recording
+    // "cbFFTElektrKanal": the line input of the spectrum and the distortion on the line
+    // inputs, 0 "Left/1", 1 "Right/2" (where the adapter's AE position puts the device).
+    int fftElectricInput = 1;
 
     // SPL, RT60, burst.
     int splxttUpDown = 10;

@@ -1,6 +1,8 @@
 #include "core/Units.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace z5::core {
 
@@ -27,6 +29,24 @@ std::string_view XEinheitText(int slot) {
         return {};
     }
     return kXUnits[slot - 1];
+}
+
+namespace {
+constexpr double kLowestDistortionDb = -200.0;
+}
+
+double percentToDb(double percent) {
+    if (!(percent > 0.0)) {
+        return kLowestDistortionDb;
+    }
+    return std::max(20.0 * std::log10(percent / 100.0), kLowestDistortionDb);
+}
+
+double dbToPercent(double db) {
+    if (!(db > kLowestDistortionDb)) {
+        return 0.0;
+    }
+    return 100.0 * std::pow(10.0, db / 20.0);
 }
 
 } // namespace z5::core

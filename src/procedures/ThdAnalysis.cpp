@@ -1,6 +1,7 @@
 #include "procedures/ThdAnalysis.h"
 
 #include "core/DecimalText.h"
+#include "core/Units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,12 @@ constexpr double kNyquistMarginBins = 3.0;
 constexpr std::size_t kFirstSearchBin = 3;             // bins 0..2 carry a DC offset's Hann leakage
 constexpr double kNoiseMarginFactor = 10.0;            // peak bin over median bin: 20 dB
 constexpr double kMinFundamental = 3.1622776601684e-8; // -150 dB re full scale
+
+// Half width of the band a line's energy is taken from: 3 bins, fewer for a tone so low that
+// the bands of neighbouring harmonics would overlap.
+long halfWidthBins(double f0Bins) {
+    return static_cast<long>(std::floor(std::min(kMaxHalfWidthBins, f0Bins / 2.0)));
+}
 
 // Bin access of a view: 0 outside it, so windows at the edges simply end there.
 class Bins {
@@ -143,32 +150,33 @@ ThdResult analyseHarmonics(const SpectrumView& spectrum, double toneHz) {
         r.status = ThdStatus::FftTooShort;
         return r;
     }
-    const auto halfWidth = static_cast<long>(std::floor(std::min(kMaxHalfWidthBins, f0Bins / 2.0)));
-    r.amplitude = bins.amplitude(f0Bins, halfWidth);
+    r.amplitude = bins.amplitude(f0Bins, halfWidthBins(f0Bins));
     if (!(r.amplitude >= kMinFundamental)) {
         return r; // NoSignal
     }
-    const double highestBin = static_cast<double>(spectrum.n) / 2.0 - kNyquistMarginBins;
+    r.status = ThdStatus::Ok;
     double sum = 0.0;
     for (int k = kFirstHarmonic; k <= kLastHarmonic; ++k) {
-        const double centre = k * f0Bins;
-        if (centre > highestBin) {
-            continue; // above Nyquist: what lies there is noise or an alias
-        }
-        const double ratio = bins.amplitude(centre, halfWidth) / r.amplitude;
+        const std::optional<double> ratio = harmonicRatio(spectrum, r, k);
         r.harmonics[static_cast<std::size_t>(k - kFirstHarmonic)] = ratio;
-        sum += ratio * ratio;
+        sum += ratio ? *ratio * *ratio : 0.0;
     }
     r.thd = std::sqrt(sum);
-    r.status = ThdStatus::Ok;
     return r;
 }
 
-double percentToDb(double percent) {
-    if (!(percent > 0.0)) {
-        return kLevelFloorDb;
+std::optional<double> harmonicRatio(const SpectrumView& spectrum, const ThdResult& fundamental,
+                                    int k) {
+    if (fundamental.status != ThdStatus::Ok || k < 2 || spectrum.n == 0 || spectrum.rate <= 0.0 ||
+        !(fundamental.amplitude > 0.0)) {
+        return std::nullopt;
     }
-    return std::max(20.0 * std::log10(percent / 100.0), kLevelFloorDb);
+    const double f0Bins = fundamental.f0 * static_cast<double>(spectrum.n) / spectrum.rate;
+    const double centre = k * f0Bins;
+    if (centre > static_cast<double>(spectrum.n) / 2.0 - kNyquistMarginBins) {
+        return std::nullopt; // above Nyquist: what lies there is noise or an alias
+    }
+    return Bins(spectrum).amplitude(centre, halfWidthBins(f0Bins)) / fundamental.amplitude;
 }
 
 std::string thdText(const ThdResult& result, bool inDb, char separator) {
@@ -182,7 +190,7 @@ std::string thdText(const ThdResult& result, bool inDb, char separator) {
     }
     const auto value = [&](double ratio) {
         const double percent = 100.0 * ratio;
-        return inDb ? core::formatFixed(percentToDb(percent), 4, separator) + "dB"
+        return inDb ? core::formatFixed(core::percentToDb(percent), 4, separator) + "dB"
                     : core::formatFixed(percent, 4, separator) + "%";
     };
     std::string text = "f0=" + core::formatFixed(result.f0, 0, separator) + "Hz ";

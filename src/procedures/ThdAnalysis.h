@@ -85,8 +85,11 @@ struct ThdResult {
 // (20 dB above) the median bin of the spectrum or under -150 dB re full scale.
 ThdResult analyseHarmonics(const SpectrumView& spectrum, double toneHz);
 
-// 20 log10(percent / 100); kLevelFloorDb for 0 % and below.
-double percentToDb(double percent);
+// Harmonic k (any k >= 2, also beyond k7) of an analysed spectrum as the amplitude ratio to
+// the fundamental, read as analyseHarmonics reads k2..k7; empty when the analysis found no
+// fundamental or k * f0 lies above the Nyquist frequency less 3 bins.
+std::optional<double> harmonicRatio(const SpectrumView& spectrum, const ThdResult& fundamental,
+                                    int k);
 
 // The spectrum chart's THD text, e.g. "THD=1.0440%, f0=1000Hz k2:1.0000% k3:0.3000% k4:n/a ..."
 // (values with 4 decimals and `separator`, "n/a" for a harmonic above Nyquist), or in dB

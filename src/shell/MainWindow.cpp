@@ -6,6 +6,8 @@
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
 #include "procedures/ElectricPhase.h"
+#include "procedures/ThdSweep.h"
+#include "shell/FftPanel.h"
 #include "shell/FrequencyResponsePanel.h"
 #include "shell/ThsPanel.h"
 #include "shell/MainMenus.h"
@@ -40,6 +42,7 @@ namespace {
 const QColor kIndicatorGrey(0x80, 0x80, 0x80);
 // What the lower status bar calls the electric phase, measured on the impedance page.
 const QString kElectricPhaseCaption = QStringLiteral("Electric phase");
+const QString kDistortionCaption = QStringLiteral("THD vs. frequency");
 
 void paintLabel(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
@@ -61,6 +64,7 @@ template <typename Control> Control* numbered(Control* control, int tag) {
 
 MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     : QMainWindow(parent), m_instrument(services.instrument), m_audio(services.audio),
+      m_chart(services.chart),
       m_runDriver(services.instrument, services.procedures,
                   core::RunDriver::Ports{*this, services.chart, services.audio, services.mixer,
                                          services.log}),
@@ -222,6 +226,28 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
     case core::kModeEXTERN:
         m_externalPanel = new ExternalPanel(m_instrument, page);
         return m_externalPanel;
+    case core::kModeFFT:
+        m_fftPanel = new FftPanel(
+            m_instrument,
+            {[this](bool) { fftPageModeChosen(); },
+             [this] { clearPeakChart(); },
+             [this] {
+                 m_chart.setChannelVisible(core::nextChannel(m_instrument.mode.lspindex), false);
+                 m_chart.redraw();
+             },
+             [this] {
+                 if (m_distortion != nullptr && !m_instrument.messenbusy) {
+                     m_distortion->showCurves();
+                 }
+             },
+             [this] {
+                 return core::cleardata(m_instrument, *this, m_chart,
+                                        m_instrument.inidata.MessagesConfirmXYOverwriting,
+                                        core::kSlotDistortion);
+             },
+             [this](const std::string& text) { setStatusPanel(core::StatusBar::Upper, 3, text); }},
+            page);
+        return m_fftPanel;
     case core::kModeTHS:
         m_thsPanel = new ThsPanel(
             m_instrument,
@@ -243,6 +269,25 @@ void MainWindow::attachElectricPhase(procedures::ElectricPhase* phase) {
 
 void MainWindow::attachThieleSmall(procedures::ThieleSmallRun* run) {
     m_thsPanel->attach(run);
+}
+
+void MainWindow::attachDistortion(procedures::ThdSweep* sweep) {
+    m_distortion = sweep;
+}
+
+void MainWindow::fftPageModeChosen() {
+    QWidget* page = m_modeTabs->currentWidget();
+    if (page != nullptr && page->property("tag").toInt() == core::modeTabTag(core::kModeFFT)) {
+        modeTabShown(m_modeTabs->currentIndex()); // it reads the page's choice
+    }
+}
+
+void MainWindow::clearPeakChart() {
+    m_runDriver.FFT_ClearPeakMessung();
+    if (m_instrument.currentMode() == core::kModeFFT && m_instrument.inidata.boFFTViewPeak &&
+        !m_instrument.messenbusy) {
+        m_chart.showSlot(core::kSlotAmplitude);
+    }
 }
 
 void MainWindow::setCalibrateAction(std::function<void()> calibrate) {
@@ -299,6 +344,9 @@ void MainWindow::modeTabShown(int index) {
     if (tag == core::modeTabTag(core::kModeZ) && m_impedancePanel->phaseChosen()) {
         m_modeSelection.m1Click(core::kModeTabTagOffset + core::kModePHIE,
                                 kElectricPhaseCaption.toStdString());
+    } else if (tag == core::modeTabTag(core::kModeFFT) && m_fftPanel->thdChosen()) {
+        m_modeSelection.m1Click(core::kModeTabTagOffset + core::kModeTHD,
+                                kDistortionCaption.toStdString());
     } else {
         m_modeSelection.m1Click(tag, m_modeTabs->tabText(index).toStdString());
     }
@@ -311,7 +359,12 @@ void MainWindow::selectStartMode() {
     // The electric phase is measured on the impedance page.
     const bool phase = m_instrument.inidata.modeindex == core::kModePHIE;
     m_impedancePanel->choosePhase(phase);
-    const int startMode = phase ? core::kModeZ : m_modeSelection.resolveStartMode();
+    // Distortion against frequency is measured on the FFT page.
+    const bool distortion = m_instrument.inidata.modeindex == core::kModeTHD;
+    m_fftPanel->chooseThd(distortion);
+    const int startMode = phase        ? core::kModeZ
+                          : distortion ? core::kModeFFT
+                                       : m_modeSelection.resolveStartMode();
     const auto* it = std::find(core::kModeTabOrder.begin(), core::kModeTabOrder.end(), startMode);
     const int index =
         it == core::kModeTabOrder.end() ? 0 : static_cast<int>(it - core::kModeTabOrder.begin());
@@ -740,6 +793,7 @@ void MainWindow::setStartEnabled(bool enabled) {
     m_start->setEnabled(enabled);
     // The test tone plays through the same interface: usable exactly when Start is.
     m_testTone->setEnabled(enabled && m_tone != nullptr);
+    m_fftPanel->setRunning(!enabled);
 }
 bool MainWindow::isAutoChecked() const {
     return m_auto->isChecked();

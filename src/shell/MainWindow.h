@@ -43,6 +43,7 @@ namespace z5::procedures {
 class ElectricPhase;
 class FrequencyResponse;
 class ThieleSmallRun;
+class ThdSweep;
 } // namespace z5::procedures
 namespace z5::charts {
 class ChartTransfer;
@@ -54,6 +55,7 @@ class AcousticPanel;
 class ExternalPanel;
 class ImpedancePanel;
 class ThsPanel;
+class FftPanel;
 class SegmentDisplayWidget;
 class StatusBarWidget;
 
@@ -102,6 +104,8 @@ public:
     void attachElectricPhase(procedures::ElectricPhase* phase);
     // The Thiele-Small procedure the "T-S" page's buttons use.
     void attachThieleSmall(procedures::ThieleSmallRun* run);
+    // The distortion sweep whose curves the FFT page's dB view shows again.
+    void attachDistortion(procedures::ThdSweep* sweep);
     // What "System" -> "Calibrate" runs (disabled without one).
     void setCalibrateAction(std::function<void()> calibrate);
     // What "System" -> "Import mic. correction..." runs (disabled without one).
@@ -190,6 +194,10 @@ private:
     // The impedance page measures Z or, when `phase`, the electric phase.
     void chooseImpedancePageCurve(bool phase);
     void groupDelayClick();
+    // The FFT page switched between the spectrum and distortion against frequency.
+    void fftPageModeChosen();
+    // "Clear peak chart", shown at once.
+    void clearPeakChart();
     void messenClick();
     bool handleKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool handleKeyPress(const QKeyEvent& event);
@@ -200,6 +208,7 @@ private:
 
     core::Instrument& m_instrument;
     core::AudioPort& m_audio;
+    core::ChartPort& m_chart;
     core::RunDriver m_runDriver;
     core::ModeSelection m_modeSelection;
     bool m_headless;
@@ -225,7 +234,9 @@ private:
     ExternalPanel* m_externalPanel = nullptr;
     ImpedancePanel* m_impedancePanel = nullptr;
     ThsPanel* m_thsPanel = nullptr;
+    FftPanel* m_fftPanel = nullptr;
     procedures::ElectricPhase* m_electricPhase = nullptr;
+    procedures::ThdSweep* m_distortion = nullptr;
     StatusBarWidget* m_upperBar = nullptr;
     StatusBarWidget* m_lowerBar = nullptr;
     int m_busyCursorDepth = 0;

@@ -11,6 +11,8 @@
 #include "procedures/FrequencyResponse.h"
 #include "procedures/ImpedanceResponse.h"
 #include "procedures/MicImport.h"
+#include "procedures/SpectrumMeasurement.h"
+#include "procedures/ThdSweep.h"
 #include "procedures/ThieleSmallRun.h"
 #include "shell/MainWindow.h"
 
@@ -121,6 +123,11 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
         });
     m_thieleSmall->registerWith(m_procedures);
     window.attachThieleSmall(m_thieleSmall.get());
+    m_spectrum = std::make_unique<procedures::SpectrumMeasurement>(context);
+    m_spectrum->registerWith(m_procedures);
+    m_distortion = std::make_unique<procedures::ThdSweep>(context);
+    m_distortion->registerWith(m_procedures);
+    window.attachDistortion(m_distortion.get());
 }
 
 // On the bench the driver gets what the user would put on it; a real driver is handled by the

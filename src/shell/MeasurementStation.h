@@ -25,6 +25,8 @@ class ElectricPhase;
 class FrequencyResponse;
 class ImpedanceResponse;
 class ThieleSmallRun;
+class SpectrumMeasurement;
+class ThdSweep;
 enum class ThsSetup;
 struct ThsInputs;
 class MicImport;
@@ -89,6 +91,8 @@ private:
     std::unique_ptr<procedures::CalibrationWalk> m_walk;
     std::unique_ptr<procedures::MicImport> m_micImport;
     std::unique_ptr<procedures::ThieleSmallRun> m_thieleSmall;
+    std::unique_ptr<procedures::SpectrumMeasurement> m_spectrum;
+    std::unique_ptr<procedures::ThdSweep> m_distortion;
     audio::bench::Load m_thsUserLoad; // the bench's load while a T-S run changes it
     audio::bench::Load m_userLoad; // the bench's load while a calibration changes it
 };

@@ -1,5 +1,7 @@
 #include "procedures/ThdAnalysis.h"
 
+#include "core/Units.h"
+
 #include "audio/dsp/DspBuffers.h"
 #include "audio/dsp/Fft.h"
 
@@ -118,10 +120,13 @@ TEST(ThdAnalysis, HarmonicsOfAToneOnAndOffBinCentre) {
 }
 
 TEST(ThdAnalysis, OnePercentIsMinusFortyDecibels) {
-    EXPECT_NEAR(percentToDb(1.0), 20.0 * std::log10(0.01), 1e-12);
-    EXPECT_NEAR(percentToDb(100.0), 0.0, 1e-12);
-    EXPECT_EQ(percentToDb(0.0), -200.0);
-    EXPECT_EQ(percentToDb(-3.0), -200.0);
+    EXPECT_NEAR(z5::core::percentToDb(1.0), 20.0 * std::log10(0.01), 1e-12);
+    EXPECT_NEAR(z5::core::percentToDb(100.0), 0.0, 1e-12);
+    EXPECT_EQ(z5::core::percentToDb(0.0), -200.0);
+    EXPECT_EQ(z5::core::percentToDb(-3.0), -200.0);
+    // The chart's dB view writes edited values back through the inverse.
+    EXPECT_NEAR(z5::core::dbToPercent(-40.0), 1.0, 1e-12);
+    EXPECT_EQ(z5::core::dbToPercent(-200.0), 0.0);
 }
 
 TEST(ThdAnalysis, TextListsTheHarmonicsInOrder) {

@@ -59,6 +59,9 @@ public:
     std::string channelText(int channel) const override { return texts.at(channel); }
     void setChannelText(int channel, const std::string& text) override { texts.at(channel) = text; }
     std::string chartTitle;
+    std::string graphText;
+    void clearGraphText() override { graphText.clear(); }
+    void setGraphText(const std::string& text) override { graphText = text; }
     std::array<std::vector<core::CurvePoint>, 3> limits;
     bool limitsVisible = false;
     std::string title() const override { return chartTitle; }

@@ -1,0 +1,55 @@
+#include "shell/PanelWidgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+#include <algorithm>
+
+namespace z5::shell {
+
+QSlider* slider(QWidget* parent, const char* name, int low, int high, int value) {
+    auto* s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(low, high);
+    s->setValue(std::clamp(value, low, high));
+    return s;
+}
+
+QWidget* showingValue(QSlider* slider, const char* unit) {
+    auto* field = new QWidget(slider->parentWidget());
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 0, 0);
+    slider->setParent(field);
+    row->addWidget(slider, 1);
+    auto* value = new QLabel(field);
+    value->setObjectName(slider->objectName() + QStringLiteral("Value"));
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-000 dB")));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(value);
+    const QString suffix = QString::fromLatin1(unit);
+    const auto show = [value, suffix](int position) {
+        value->setText(QString::number(position) + suffix);
+    };
+    show(slider->value());
+    QObject::connect(slider, &QSlider::valueChanged, value, show);
+    return field;
+}
+
+QToolButton* toggle(QWidget* parent, const char* name, const char* caption, bool down) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(caption));
+    b->setCheckable(true);
+    b->setChecked(down);
+    return b;
+}
+
+QLabel* numberedCaption(QWidget* parent, const char* name, const char* english, int tag) {
+    auto* label = new QLabel(QString::fromLatin1(english), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setProperty("tag", tag);
+    return label;
+}
+
+} // namespace z5::shell

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QSlider;
+class QToolButton;
+class QWidget;
+
+// Small builders the parameter pages share.
+namespace z5::shell {
+
+// A horizontal slider named `name` over low..high at `value` (clamped).
+QSlider* slider(QWidget* parent, const char* name, int low, int high, int value);
+
+// A slider with its value written beside it (and the unit, when there is one), as a form
+// row's field. The value label is named after the slider plus "Value".
+QWidget* showingValue(QSlider* slider, const char* unit = "");
+
+// A checkable tool button.
+QToolButton* toggle(QWidget* parent, const char* name, const char* caption, bool down);
+
+// A form row's caption that carries a text number (its caption in the language file).
+QLabel* numberedCaption(QWidget* parent, const char* name, const char* english, int tag);
+
+} // namespace z5::shell
