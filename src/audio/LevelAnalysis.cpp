@@ -3,6 +3,7 @@
 #include "audio/PlayRecordEngine.h"
 #include "audio/ToneAnalysis.h"
 #include "audio/device/SteadyClock.h"
+#include "audio/dsp/ComplexFft.h"
 #include "audio/dsp/DspBuffers.h"
 #include "audio/dsp/Fft.h"
 #include "audio/dsp/Filters.h"
@@ -262,9 +263,7 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
     constexpr int kLeadingSilence = 2; // digits: leading samples up to this are skipped
     constexpr std::uint32_t kLevelFrames = 1024;
     constexpr std::uint8_t kHanning = 1;
-    const std::span<float> re = m_dsp.DataReal();
-    const std::span<float> im = m_dsp.DataImag();
-    if (data == nullptr || n < 2 || n > re.size() - 1 || (n & (n - 1)) != 0 || rate == 0) {
+    if (data == nullptr || n < 2 || n > kMaxFrames - 1 || (n & (n - 1)) != 0 || rate == 0) {
         return false;
     }
     const int passes = std::clamp<int>(averages, 1, kMaxAverages);
@@ -272,18 +271,30 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
     m_spectrum.assign(n / 2 + 1, 0.0);
     m_hannSpectrum.assign(separateHann ? n / 2 + 1 : 0, 0.0);
     const auto amplitude = static_cast<std::int16_t>(std::clamp(level, 0, 32767));
-    // One windowed transform of the analysed samples, its 2|X| added to `sum`.
-    const auto transform = [&](std::uint8_t w, std::vector<double>& sum) {
-        std::fill_n(re.begin(), n, 0.0f);
-        std::fill_n(im.begin(), n, 0.0f);
-        std::copy(m_samples.begin(), m_samples.end(), re.begin());
-        if (w != 0) {
-            m_dsp.calc_fft_fenster(w, n);
+    // One windowed transform of the analysed samples, its 2|X| added to `sum`. In double: the
+    // round-off of a float transform (about -130 dB re a full-scale tone) would hide the floor
+    // of a 24-bit converter.
+    const dsp::ComplexFft transformer(n);
+    m_transform.resize(n);
+    const auto weights = [n](std::uint8_t w, std::vector<double>& table) {
+        table.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            table[i] = dsp::fftWindowWeight(w, i, n);
         }
-        dsp::fft(re, im, n, true); // unscaled, the e^(-i) direction
+    };
+    weights(window, m_window);
+    if (separateHann) {
+        weights(kHanning, m_hannWindow);
+    }
+    const auto transform = [&](const std::vector<double>& w, std::vector<double>& sum) {
+        std::fill(m_transform.begin(), m_transform.end(), std::complex<double>());
+        for (std::size_t i = 0; i < m_samples.size(); ++i) {
+            m_transform[i] = m_samples[i] * w[i];
+        }
+        transformer.forward(m_transform); // unscaled, the e^(-i) direction
         // The bin at rate / 2 is taken too, so the last point carries a magnitude.
         for (std::size_t k = 0; k <= n / 2; ++k) {
-            sum[k] += 2.0 * std::hypot(static_cast<double>(re[k]), static_cast<double>(im[k]));
+            sum[k] += 2.0 * std::abs(m_transform[k]);
         }
     };
     bool gapFound = false;
@@ -300,30 +311,33 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
         m_samples.clear();
         for (std::size_t i = 0; i < frames && m_samples.size() < n; ++i) {
             const int s = sample(i, input1);
-            if (m_samples.empty() && std::abs(s) <= kLeadingSilence) {
-                continue; // leading near-silence
+            // Before a tone arrives the recording is near-silent: skipped. Without a tone the
+            // input's own noise is what is measured, however quiet.
+            if (freq > 10 && m_samples.empty() && std::abs(s) <= kLeadingSilence) {
+                continue;
             }
             m_input1[m_samples.size()] = static_cast<float>(s);
             // The transform takes the converter's full resolution, +-1.0 = full scale.
             const double digits =
                 m_engine.GetRecDigits(static_cast<std::uint32_t>(i * frameBytes), input1);
-            m_samples.push_back(static_cast<float>(digits / 32767.0));
+            m_samples.push_back(digits / 32767.0);
             pump();
         }
         const std::size_t stored = m_samples.size();
         // A dropout anywhere in the analysed samples counts, not only one at their end.
         const double period = freq > 10 ? static_cast<double>(rate) / static_cast<double>(freq)
                                         : 0.0;
-        gapFound = gapFound || hasDropout(m_input1, {0, stored}, period);
+        // Without a tone a quiet input cannot be told from a gap.
+        gapFound = gapFound || (freq > 10 && hasDropout(m_input1, {0, stored}, period));
         if (stored < n) {
             postLevel(kMsgLevelLow, 0, 0);
         }
         CheckPegel(input1, low, high,
                    std::min<std::uint32_t>(kLevelFrames, static_cast<std::uint32_t>(frames)),
                    false);
-        transform(window, m_spectrum);
+        transform(m_window, m_spectrum);
         if (separateHann) {
-            transform(kHanning, m_hannSpectrum);
+            transform(m_hannWindow, m_hannSpectrum);
         }
     }
     const auto store = [&](const std::vector<double>& sum, core::TDatentyp& curve) {

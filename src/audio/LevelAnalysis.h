@@ -6,6 +6,7 @@
 #include "core/MeasurementRecords.h"
 
 #include <cstdint>
+#include <complex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,10 +55,11 @@ public:
     // Averaged magnitude spectrum (linear, 2|X|) of n-point FFTs of one input into `data`:
     // points k * rate / n from the first bin up to rate / 2. With freq above 10 Hz a sine of
     // `level` digits plays during each of the `averages` recordings (at most 10), else silence.
-    // The transform takes the samples at the converter's full resolution. With `hann` given,
+    // With a tone, the near-silent samples before it arrives are skipped. The transform takes
+    // the samples at the converter's full resolution. With `hann` given,
     // it also receives the same spectrum through the Hanning window (what the harmonic
-    // analysis reads, whatever window is shown). False when a recording shows a gap (20
-    // near-silent samples in a row).
+    // analysis reads, whatever window is shown). False when a recording with a tone shows a gap
+    // (20 near-silent samples in a row).
     bool FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp data, bool input1, int low,
                  int high, std::uint8_t window, std::uint8_t averages, std::uint64_t freq,
                  int level, core::PDatentyp hann = nullptr);
@@ -99,7 +101,10 @@ private:
     std::vector<std::vector<double>> m_bandLevels; // PNoise: dB per band, per repetition
     std::vector<double> m_spectrum;                // FFTMeas: sum of the passes' magnitudes
     std::vector<double> m_hannSpectrum;            // FFTMeas: the same through the Hanning window
-    std::vector<float> m_samples;                  // FFTMeas: one pass, +-1.0 = full scale
+    std::vector<double> m_samples;                 // FFTMeas: one pass, +-1.0 = full scale
+    std::vector<std::complex<double>> m_transform; // FFTMeas: the transform's work array
+    std::vector<double> m_window;                  // FFTMeas: weights of the chosen window
+    std::vector<double> m_hannWindow;              // FFTMeas: Hanning weights
     dsp::BandPassBank m_bank;                      // PNoise: the band-pass bank
     std::vector<dsp::IIRType> m_bandCoefficients;
     std::vector<double> m_bandEnergy;

@@ -43,7 +43,8 @@ std::uint16_t levelDigits(int positionDb, std::uint16_t wavepegel) {
 std::uint32_t fftRecordingMs(AudioChain& audio, std::uint32_t n) {
     std::int64_t ms = 0;
     if (audio.isAsioPath()) {
-        ms = audio.engine().GetRec_Dauerms_toFFTN(n);
+        // Twice the host's rule: the lag before the tone arrives comes out of the recording.
+        ms = 2 * audio.engine().GetRec_Dauerms_toFFTN(n);
     } else {
         // The latency and the tone's start lie in the extra half.
         const std::int64_t rate = std::max<std::uint32_t>(audio.engine().RecRate, 1);

@@ -26,7 +26,7 @@ std::uint32_t fftLengthOfPosition(int position);
 std::uint16_t levelDigits(int positionDb, std::uint16_t wavepegel);
 
 // The recording's length for an n-point FFT at the engine's rate, ms (at least 500): half as
-// long again as the transform on the stream path, the host's rule on the callback path.
+// long again as the transform on the stream path, twice the host's rule on the callback path.
 std::uint32_t fftRecordingMs(AudioChain& audio, std::uint32_t n);
 
 // The spectrum of mode FFT (`MessenFFT`): the chosen input recorded, optionally while a test

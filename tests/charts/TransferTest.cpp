@@ -198,6 +198,36 @@ TEST(Transfer, DistortionViewDrawsBarsForSingleTones) {
     EXPECT_EQ(rig.chart->GrafikMode, 1);
 }
 
+// Distortion is stored in percent; the dB view shows 20 log10(% / 100) and writes an edit
+// back in percent, so switching the view never changes the stored curve.
+TEST(Transfer, DistortionInDbShowsLevelsAndWritesPercentBack) {
+    TransferRig rig;
+    core::TDatentyp& thd = *rig.in->messdata(1, core::kSlotDistortion);
+    const float percent[] = {1.0f, 0.1f, 0.0f};
+    for (float p : percent) {
+        thd.append(1000.0f + 1000.0f * static_cast<float>(thd.eintraege), p);
+    }
+    thd.bEinheitIndex = 4; // "kx/%"
+    rig.in->panel.thd_db = true;
+    rig.transfer.showSlot(core::kSlotDistortion);
+    const tdata& shown = rig.chart->Data[1];
+    EXPECT_NEAR(shown.DATAy[0], -40.0f, 1e-4);
+    EXPECT_NEAR(shown.DATAy[1], -60.0f, 1e-4);
+    EXPECT_EQ(shown.DATAy[2], -200.0f) << "0 % has no level";
+    EXPECT_EQ(shown.dataeinheit, "dB");
+
+    rig.chart->Data[1].DATAy[1] = -20.0f; // an edit on the chart: 10 %
+    rig.transfer.dato_from_xy();
+    EXPECT_NEAR(thd.yy[0], 1.0f, 1e-5);
+    EXPECT_NEAR(thd.yy[1], 10.0f, 1e-4);
+    EXPECT_EQ(thd.yy[2], 0.0f);
+
+    rig.in->panel.thd_db = false;
+    rig.transfer.showSlot(core::kSlotDistortion);
+    EXPECT_NEAR(rig.chart->Data[1].DATAy[1], 10.0f, 1e-4);
+    EXPECT_EQ(rig.chart->Data[1].dataeinheit, "kx/%");
+}
+
 TEST(Transfer, GrowingCurveAppearsOnTheChart) {
     TransferRig rig;
     rig.store(3, 2, 10);

@@ -234,12 +234,12 @@ TEST(MainWindowStart, StartModeAndLimitsAgree) {
         int mode; // mode selected and remembered
         const char* fmin;
     };
-    // Modes 2, 7, 8 and 10 have no tab: the acoustic tab shows, with the acoustic limits
-    // (THD alone would raise fmin to 50 Hz). Modes with a tab keep their own limits; the
-    // impedance mode here starts at 30 Hz, the electric phase on the same page at 20 Hz.
+    // Modes 2, 8 and 10 have no tab: the acoustic tab shows, with the acoustic limits. Modes
+    // with a tab keep their own limits; the impedance mode here starts at 30 Hz, the electric
+    // phase on the same page at 20 Hz; THD, on the FFT page, at its own 50 Hz.
     const Case cases[] = {
         {1, 0, 1, "20"}, {2, 0, 1, "20"},  {3, 1, 3, "20"},   {4, 2, 4, "20"},
-        {5, 2, 5, "30"}, {6, 4, 6, "20"},  {7, 0, 1, "20"},   {8, 0, 1, "20"},
+        {5, 2, 5, "30"}, {6, 4, 6, "20"},  {7, 3, 7, "50"},   {8, 0, 1, "20"},
         {9, 3, 9, "20"}, {10, 0, 1, "20"}, {11, 5, 11, "20"}, {12, 6, 12, "20"},
     };
     for (const auto& c : cases) {

@@ -8,25 +8,28 @@ namespace z5::audio::dsp {
 
 DspBuffers::DspBuffers() : m_real(kSize, 0.0f), m_imag(kSize, 0.0f) {}
 
-void DspBuffers::calc_fft_fenster(std::uint8_t window, std::size_t n) {
-    n = std::min(n, m_real.size());
-    const double step = 2.0 * std::numbers::pi / static_cast<double>(n == 0 ? 1 : n);
+double fftWindowWeight(std::uint8_t window, std::size_t i, std::size_t n) {
+    const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) /
+                         static_cast<double>(n == 0 ? 1 : n);
     switch (static_cast<FftWindow>(window)) {
     case FftWindow::Hanning:
-        for (std::size_t i = 0; i < n; ++i) {
-            m_real[i] = static_cast<float>((1.0 - std::cos(step * static_cast<double>(i))) *
-                                           (0.5 * m_real[i]));
-        }
-        break;
+        return 0.5 * (1.0 - std::cos(phase));
     case FftWindow::Hamming:
-        for (std::size_t i = 0; i < n; ++i) {
-            m_real[i] = static_cast<float>((0.54 - 0.46 * std::cos(step * static_cast<double>(i))) *
-                                           m_real[i]);
-        }
-        break;
+        return 0.54 - 0.46 * std::cos(phase);
     case FftWindow::Rectangle:
     default:
-        break;
+        return 1.0;
+    }
+}
+
+void DspBuffers::calc_fft_fenster(std::uint8_t window, std::size_t n) {
+    n = std::min(n, m_real.size());
+    if (static_cast<FftWindow>(window) != FftWindow::Hanning &&
+        static_cast<FftWindow>(window) != FftWindow::Hamming) {
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        m_real[i] = static_cast<float>(fftWindowWeight(window, i, n) * m_real[i]);
     }
 }
 

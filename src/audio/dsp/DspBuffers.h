@@ -13,6 +13,10 @@ namespace z5::audio::dsp {
 // FFT windows by their item in the user's choice.
 enum class FftWindow : std::uint8_t { Rectangle = 0, Hanning = 1, Hamming = 2 };
 
+// Weight of sample i of an n-point window (periodic: 2 pi i / n); 1 for the rectangle and any
+// unknown item.
+double fftWindowWeight(std::uint8_t window, std::size_t i, std::size_t n);
+
 // The engine's two shared sample buffers (real part / filter output, imaginary part / filter
 // input) with the windows and the filter cascade that work on them in place. Allocated once
 // (2 x 4 MiB) and reused; main thread only.
