@@ -3,15 +3,16 @@
 #include "audio/PlayRecordEngine.h"
 #include "audio/ToneAnalysis.h"
 #include "audio/device/SteadyClock.h"
-#include "audio/dsp/ComplexFft.h"
 #include "audio/dsp/DspBuffers.h"
 #include "audio/dsp/Fft.h"
 #include "audio/dsp/Filters.h"
+#include "audio/dsp/MagnitudeSpectrum.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 
 namespace z5::audio {
 
@@ -271,32 +272,11 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
     m_spectrum.assign(n / 2 + 1, 0.0);
     m_hannSpectrum.assign(separateHann ? n / 2 + 1 : 0, 0.0);
     const auto amplitude = static_cast<std::int16_t>(std::clamp(level, 0, 32767));
-    // One windowed transform of the analysed samples, its 2|X| added to `sum`. In double: the
-    // round-off of a float transform (about -130 dB re a full-scale tone) would hide the floor
-    // of a 24-bit converter.
-    const dsp::ComplexFft transformer(n);
-    m_transform.resize(n);
-    const auto weights = [n](std::uint8_t w, std::vector<double>& table) {
-        table.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            table[i] = dsp::fftWindowWeight(w, i, n);
-        }
-    };
-    weights(window, m_window);
+    dsp::MagnitudeSpectrum shown(n, window);
+    std::optional<dsp::MagnitudeSpectrum> hannPass;
     if (separateHann) {
-        weights(kHanning, m_hannWindow);
+        hannPass.emplace(n, kHanning);
     }
-    const auto transform = [&](const std::vector<double>& w, std::vector<double>& sum) {
-        std::fill(m_transform.begin(), m_transform.end(), std::complex<double>());
-        for (std::size_t i = 0; i < m_samples.size(); ++i) {
-            m_transform[i] = m_samples[i] * w[i];
-        }
-        transformer.forward(m_transform); // unscaled, the e^(-i) direction
-        // The bin at rate / 2 is taken too, so the last point carries a magnitude.
-        for (std::size_t k = 0; k <= n / 2; ++k) {
-            sum[k] += 2.0 * std::abs(m_transform[k]);
-        }
-    };
     bool gapFound = false;
     for (int p = 1; p <= passes; ++p) {
         if (freq > 10) {
@@ -335,9 +315,9 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
         CheckPegel(input1, low, high,
                    std::min<std::uint32_t>(kLevelFrames, static_cast<std::uint32_t>(frames)),
                    false);
-        transform(m_window, m_spectrum);
-        if (separateHann) {
-            transform(m_hannWindow, m_hannSpectrum);
+        shown.add(m_samples, m_spectrum);
+        if (hannPass) {
+            hannPass->add(m_samples, m_hannSpectrum);
         }
     }
     const auto store = [&](const std::vector<double>& sum, core::TDatentyp& curve) {

@@ -6,7 +6,6 @@
 #include "core/MeasurementRecords.h"
 
 #include <cstdint>
-#include <complex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,9 +101,6 @@ private:
     std::vector<double> m_spectrum;                // FFTMeas: sum of the passes' magnitudes
     std::vector<double> m_hannSpectrum;            // FFTMeas: the same through the Hanning window
     std::vector<double> m_samples;                 // FFTMeas: one pass, +-1.0 = full scale
-    std::vector<std::complex<double>> m_transform; // FFTMeas: the transform's work array
-    std::vector<double> m_window;                  // FFTMeas: weights of the chosen window
-    std::vector<double> m_hannWindow;              // FFTMeas: Hanning weights
     dsp::BandPassBank m_bank;                      // PNoise: the band-pass bank
     std::vector<dsp::IIRType> m_bandCoefficients;
     std::vector<double> m_bandEnergy;
