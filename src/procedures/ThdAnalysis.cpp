@@ -102,7 +102,9 @@ double spectrumLevelDb(double twiceMagnitude, std::size_t n, std::uint8_t window
         return kLevelFloorDb;
     }
     const double ratio = twiceMagnitude / (static_cast<double>(n) * windowGains(window).coherent);
-    return std::max(20.0 * std::log10(ratio), kLevelFloorDb);
+    // The curve keeps floats: the float logarithm (1e-6 dB) is exact enough and much faster.
+    return std::max(20.0 * static_cast<double>(std::log10(static_cast<float>(ratio))),
+                    kLevelFloorDb);
 }
 
 void levelSpectrum(const core::TDatentyp& raw, std::size_t n, std::uint8_t window, double fLow,

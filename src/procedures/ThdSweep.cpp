@@ -93,7 +93,7 @@ bool ThdSweep::Messenklirr_fft() {
         }
         ui.processEvents();
         stopped = in.chartStopRequest || in.MessAbruch;
-        if (stopped || in.fehler.signal) {
+        if (stopped || in.fehler.signalover) {
             break;
         }
     }
@@ -101,7 +101,10 @@ bool ThdSweep::Messenklirr_fft() {
     if (stopped) {
         m_context.log.InsertLogEntry(core::MsgDlgType::Warning, "THD: Abbruch Anwender");
     }
-    return stored > 0 && !stopped && !in.fehler.signal;
+    if (in.fehler.signalover) {
+        m_context.log.InsertLogEntry(core::MsgDlgType::Error, "THD: Fehler Signal zu hoch");
+    }
+    return stored > 0 && !stopped && !in.fehler.signalover;
 }
 
 bool ThdSweep::measurePoint(std::uint32_t f) {
@@ -116,6 +119,12 @@ bool ThdSweep::measurePoint(std::uint32_t f) {
     if (!audio.analysis().FFTMeas(rate, n, m_spectrum.get(), left, kLevelLow, kLevelHigh, kHanning,
                                   hq ? kAveragesHq : 1, f, outputLevel())) {
         m_context.ui.showInfoLine("f=" + std::to_string(f) + "Hz: the recording has a gap",
+                                  core::InfoColour::Red);
+        return false;
+    }
+    if (in.fehler.signalover) {
+        // A clipped input distorts by itself: the point would show the card, not the device.
+        m_context.ui.showInfoLine("f=" + std::to_string(f) + "Hz: " + in.texts.text(142),
                                   core::InfoColour::Red);
         return false;
     }

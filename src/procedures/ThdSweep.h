@@ -40,8 +40,8 @@ class ThdSweep {
 public:
     explicit ThdSweep(ProcedureContext context);
 
-    // The whole sweep; false when nothing could be measured, the level was out of range or the
-    // user stopped it.
+    // The whole sweep; false when nothing could be measured, the input was overloaded (the
+    // sweep ends there) or the user stopped it.
     bool Messenklirr_fft();
     // Output level of the tone, digits: the level slider's attenuation below the calibrated
     // level.

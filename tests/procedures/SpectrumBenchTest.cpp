@@ -254,6 +254,35 @@ TEST(Spectrum, WhatTheThdTextSaysWithoutAUsableTone) {
     }
 }
 
+// A device 12 dB louder than the inputs take: the spectrum is stored and the level error is
+// reported as in the other modes; the distortion sweep ends at the first clipped point rather
+// than show the card's own clipping as the device's distortion.
+TEST(Spectrum, OverloadIsReported) {
+    BenchSetup setup;
+    setup.twoPort.gain = 4.0;
+    {
+        SpectrumRig rig(setup);
+        rig.lineInTone(1000, 0, 12);
+        EXPECT_TRUE(rig.run(core::kModeFFT));
+        EXPECT_TRUE(rig.in.fehler.signalover);
+        EXPECT_TRUE(rig.in.fehler.signal);
+    }
+    {
+        SpectrumRig rig(setup);
+        rig.in.panel.thdLineIn = true;
+        rig.in.panel.thdpegel = 0;
+        rig.in.panel.thdsingle = false;
+        rig.ui.fmin = "100";
+        rig.ui.fmax = "1000";
+        EXPECT_FALSE(rig.run(core::kModeTHD));
+        EXPECT_TRUE(rig.in.fehler.signalover);
+        EXPECT_EQ(rig.curve(1, core::kSlotDistortion).eintraege, 0u);
+        ASSERT_FALSE(rig.ui.infoLines.empty());
+        EXPECT_EQ(rig.ui.infoLines.back().colour, core::InfoColour::Red);
+        EXPECT_EQ(rig.ui.infoLines.back().text.rfind("f=100Hz: ", 0), 0u);
+    }
+}
+
 TEST(Spectrum, PeakHoldKeepsTheMaximumUntilCleared) {
     SpectrumRig rig(BenchSetup{});
     core::RunDriver driver(rig.in, rig.registry,

@@ -178,7 +178,7 @@ TEST(ThdAnalysis, FullScaleSineReadsZeroDecibelsWithEveryWindow) {
         EXPECT_FLOAT_EQ(level->xx[static_cast<std::size_t>(peak - level->yy.begin())], 1000.0f);
     }
     // Half scale is -6.02 dB; nothing at all is the floor, never -inf or NaN.
-    EXPECT_NEAR(spectrumLevelDb(0.5 * 1024 * 0.5, 1024, kHanning), 20 * std::log10(0.5), 1e-9);
+    EXPECT_NEAR(spectrumLevelDb(0.5 * 1024 * 0.5, 1024, kHanning), 20 * std::log10(0.5), 1e-5);
     EXPECT_EQ(spectrumLevelDb(0.0, 1024, kHanning), -200.0);
     EXPECT_EQ(spectrumLevelDb(std::nan(""), 1024, kRectangle), -200.0);
     EXPECT_EQ(spectrumLevelDb(1.0, 0, kRectangle), -200.0);

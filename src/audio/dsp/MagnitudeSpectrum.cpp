@@ -3,6 +3,7 @@
 #include "audio/dsp/DspBuffers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace z5::audio::dsp {
 
@@ -25,7 +26,8 @@ void MagnitudeSpectrum::add(std::span<const double> samples, std::vector<double>
     sum.resize(std::max(sum.size(), n / 2 + 1), 0.0);
     // The bin at n / 2 (half the rate) is taken too, so a spectrum's last point has a value.
     for (std::size_t k = 0; k <= n / 2; ++k) {
-        sum[k] += 2.0 * std::abs(m_work[k]);
+        // |X| without hypot's overflow care: a bin of n samples within +-1 stays below n.
+        sum[k] += 2.0 * std::sqrt(std::norm(m_work[k]));
     }
 }
 
