@@ -113,6 +113,8 @@ BenchWindow::BenchWindow(audio::bench::BenchSetup setup, QWidget* parent)
               QStringLiteral(" dB"), "benchK2");
     addNumber(path, QStringLiteral("Amplifier k3"), m_setup.amplifier.harmonicDb[1], -200, 0, 1,
               QStringLiteral(" dB"), "benchK3");
+    addSwitch(path, QStringLiteral("Amplifier in the line path (AE)"), m_setup.amplifier.inAePath,
+              "benchAmpAe");
     addNumber(path, QStringLiteral("Microphone"), m_setup.microphone.sensitivityMvPerPa, 0.01, 1000,
               2, QStringLiteral(" mV/Pa"), "benchMic");
     addNumber(path, QStringLiteral("Distance"), m_setup.microphone.distance, 0.01, 100, 2,
