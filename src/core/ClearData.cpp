@@ -40,4 +40,24 @@ bool cleardata(Instrument& instrument, UiPort& ui, ChartPort& chart, bool boShow
     return true;
 }
 
+bool clearSlot(Instrument& instrument, UiPort& ui, bool ask, int slot) {
+    if (slot < 1 || slot > kSlotCount) {
+        return false;
+    }
+    bool holdsData = false;
+    for (int channel = 1; channel <= kChannelCount; ++channel) {
+        holdsData = holdsData || !instrument.messdata(channel, slot)->isEmpty();
+    }
+    if (ask && holdsData && !instrument.ddeback.online &&
+        ui.message(MsgDlgType::Warning, instrument.texts.text(150), kButtonYes | kButtonNo) !=
+            kButtonYes) {
+        return false;
+    }
+    for (int channel = 1; channel <= kChannelCount; ++channel) {
+        // A slot's own unit has the slot's number (dB, Ohm, degrees, %).
+        instrument.messdata(channel, slot)->clear(static_cast<std::uint8_t>(slot));
+    }
+    return true;
+}
+
 } // namespace z5::core

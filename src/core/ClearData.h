@@ -11,4 +11,9 @@ class ChartPort;
 // changes nothing and returns false. Returns true when the curves were emptied.
 bool cleardata(Instrument& instrument, UiPort& ui, ChartPort& chart, bool boShowMsg, int bkanal);
 
+// Empties data slot `slot` (1..6) of all six channels and nothing else: the chart's limits,
+// title, file name and the other slots' unsaved state stay. With `ask`, and when one of those
+// curves holds data, asks first (text 150); a No changes nothing and returns false.
+bool clearSlot(Instrument& instrument, UiPort& ui, bool ask, int slot);
+
 } // namespace z5::core

@@ -57,7 +57,15 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     modes->addWidget(m_spectrum);
     modes->addWidget(m_thd);
     modes->addStretch(1);
+    // The line input both measurements take when "Line In" is down.
+    modes->addWidget(new QLabel(QStringLiteral("Line input"), this));
+    m_lineInput = choice(this, "cbFFTElektrKanal", {"Left/1", "Right/2"}, panel.fftElectricInput);
+    modes->addWidget(m_lineInput);
     layout->addLayout(modes);
+    connect(m_lineInput, &QComboBox::activated, this, [this](int index) {
+        m_instrument.panel.fftElectricInput = index;
+        inputChanged();
+    });
     connect(m_thd, &QRadioButton::toggled, this, [this](bool thd) {
         inputChanged();
         if (m_actions.chooseMode) {
@@ -67,6 +75,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
 
     // The spectrum.
     auto* fft = new QGroupBox(QStringLiteral("FFT"), this);
+    m_fftGroup = fft;
     fft->setObjectName(QStringLiteral("gbFFT"));
     auto* form = new QFormLayout(fft);
     auto* window = choice(fft, "fftfenster", {"Rectangle", "Hanning", "Hamming"},
@@ -120,17 +129,9 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
 
     m_lineIn = toggle(fft, "fftemode", "Line In", panel.fftLineIn);
     m_lineIn->setToolTip(QStringLiteral("Line In measurement"));
-    m_lineInput = choice(fft, "cbFFTElektrKanal", {"Left/1", "Right/2"}, panel.fftElectricInput);
-    auto* inputRow = new QHBoxLayout();
-    inputRow->addWidget(m_lineIn);
-    inputRow->addWidget(m_lineInput, 1);
-    form->addRow(QStringLiteral("Input"), inputRow);
+    form->addRow(QStringLiteral("Input"), m_lineIn);
     connect(m_lineIn, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.fftLineIn = on;
-        inputChanged();
-    });
-    connect(m_lineInput, &QComboBox::activated, this, [this](int index) {
-        m_instrument.panel.fftElectricInput = index;
         inputChanged();
     });
 
@@ -167,6 +168,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
 
     // Distortion against frequency.
     auto* thd = new QGroupBox(QStringLiteral("THD"), this);
+    m_thdGroup = thd;
     thd->setObjectName(QStringLiteral("gbTHD"));
     auto* thdForm = new QFormLayout(thd);
     m_thdLevel = slider(thd, "thdpegel", 0, kMaxThdAttenuation, panel.thdpegel);
@@ -265,6 +267,9 @@ void FftPanel::setRunning(bool running) {
 
 void FftPanel::inputChanged() {
     const core::Instrument& in = m_instrument;
+    // Only the chosen measurement's settings apply.
+    m_fftGroup->setEnabled(!thdChosen());
+    m_thdGroup->setEnabled(thdChosen());
     const bool lineIn = thdChosen() ? in.panel.thdLineIn : in.panel.fftLineIn;
     // On the microphone the selector shows the microphone's input and cannot be changed.
     const bool micLeft = in.inidata.boAkustikKanalLinks;
@@ -283,8 +288,10 @@ void FftPanel::showLevels() {
     const core::Instrument& in = m_instrument;
     // The reference the procedure plays from (full scale on an uncalibrated system).
     const std::uint16_t reference = procedures::levelDigits(0, in.inidata.wavepegel);
-    m_thdVolts->setText(QString::fromStdString(
-        core::GetTrackmV(-in.panel.thdpegel, reference, in.inidata.OUT_mv_Digit)));
+    m_thdVolts->setText(
+        QStringLiteral("%1 dB, ").arg(-in.panel.thdpegel) +
+        QString::fromStdString(
+            core::GetTrackmV(-in.panel.thdpegel, reference, in.inidata.OUT_mv_Digit)));
 }
 
 } // namespace z5::shell

@@ -40,6 +40,7 @@ public:
     void setRunning(bool running);
 
 private:
+    // The line input, the connection text and which group applies, after any of them changed.
     void inputChanged();
     void showLevels();
 
@@ -47,6 +48,8 @@ private:
     Actions m_actions;
     QRadioButton* m_spectrum = nullptr;
     QRadioButton* m_thd = nullptr;
+    QWidget* m_fftGroup = nullptr;
+    QWidget* m_thdGroup = nullptr;
     QToolButton* m_testTone = nullptr;
     QSlider* m_testLevel = nullptr;
     QComboBox* m_lineInput = nullptr;

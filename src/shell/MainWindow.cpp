@@ -241,9 +241,16 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
                  }
              },
              [this] {
-                 return core::cleardata(m_instrument, *this, m_chart,
-                                        m_instrument.inidata.MessagesConfirmXYOverwriting,
-                                        core::kSlotDistortion);
+                 if (m_instrument.messenbusy ||
+                     !core::clearSlot(m_instrument, *this,
+                                      m_instrument.inidata.MessagesConfirmXYOverwriting,
+                                      core::kSlotDistortion)) {
+                     return false;
+                 }
+                 if (m_instrument.currentMode() == core::kModeTHD) {
+                     m_chart.showSlot(core::kSlotDistortion);
+                 }
+                 return true;
              },
              [this](const std::string& text) { setStatusPanel(core::StatusBar::Upper, 3, text); }},
             page);

@@ -140,3 +140,26 @@ TEST_F(ClearDataTest, SlotOutsideTheStoreChangesNothing) {
 }
 
 } // namespace
+
+// Switching the distortion view between one frequency and a sweep empties the distortion
+// curves only: the file name, the unsaved state of the other curves, the chart's limits and
+// title stay, and a No keeps everything.
+TEST_F(ClearDataTest, ClearingOneSlotAloneLeavesTheRestOfTheSession) {
+    ui.answers.push_back(kButtonNo);
+    EXPECT_FALSE(clearSlot(in, ui, true, kSlotDistortion));
+    EXPECT_TRUE(isUntouched(1, kSlotDistortion));
+    ASSERT_EQ(ui.messages.size(), 1u);
+
+    EXPECT_TRUE(clearSlot(in, ui, true, kSlotDistortion)); // the queue is empty: Yes
+    for (int channel = 1; channel <= kChannelCount; ++channel) {
+        EXPECT_TRUE(isCleared(channel, kSlotDistortion)) << channel;
+        EXPECT_TRUE(isUntouched(channel, kSlotAmplitude)) << channel;
+    }
+    EXPECT_EQ(in.dateiname, "/data/box.z5m");
+    EXPECT_TRUE(in.aenderungsflag);
+    EXPECT_FALSE(chart.closed);
+    EXPECT_TRUE(chart.clearedChannels.empty());
+
+    EXPECT_TRUE(clearSlot(in, ui, true, kSlotDistortion));
+    EXPECT_EQ(ui.messages.size(), 2u) << "nothing left to lose: no question";
+}

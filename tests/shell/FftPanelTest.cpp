@@ -103,8 +103,9 @@ TEST(FftPanel, LevelShowsTheVoltageAndSingleAsksBeforeClearing) {
     rig.instrument.inidata.wavepegel = 20000;
     rig.instrument.inidata.OUT_mv_Digit = 0.1f;
     rig.find<QSlider>("thdpegel")->setValue(20);
-    EXPECT_EQ(rig.find<QLabel>("stthdmV")->text(), "200 mV") << "20 dB below 2000 mV";
+    EXPECT_EQ(rig.find<QLabel>("stthdmV")->text(), "-20 dB, 200 mV") << "20 dB below 2000 mV";
 
+    rig.panel.chooseThd(true);
     auto* single = rig.find<QCheckBox>("thdsingle");
     ASSERT_TRUE(single->isChecked());
     rig.allowClear = false;
@@ -120,8 +121,11 @@ TEST(FftPanel, ThePageMeasuresTheSpectrumOrDistortion) {
     WindowRig rig;
     rig.showFftPage();
     EXPECT_EQ(rig.instrument.currentMode(), core::kModeFFT);
+    EXPECT_FALSE(rig.find<QWidget>("gbTHD")->isEnabled());
     rig.find<QRadioButton>("rbTHDFrequency")->click();
     EXPECT_EQ(rig.instrument.currentMode(), core::kModeTHD);
+    EXPECT_TRUE(rig.find<QWidget>("gbTHD")->isEnabled());
+    EXPECT_FALSE(rig.find<QWidget>("gbFFT")->isEnabled());
     EXPECT_EQ(rig.instrument.Messdata_ModeIndex, core::kSlotDistortion);
     rig.find<QRadioButton>("rbFFTSpectrum")->click();
     EXPECT_EQ(rig.instrument.currentMode(), core::kModeFFT);
