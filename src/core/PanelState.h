@@ -57,7 +57,6 @@ struct PanelState {
 
     // THD.
     int thdpegel = 40;
-    bool thdamode = true;
     bool thd_db = false;
     bool thdsingle = true;
     int tbTHD_PD = 10;

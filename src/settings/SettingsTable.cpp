@@ -500,7 +500,11 @@ void addThd(std::vector<SettingEntry>& t) {
             },
             [n](const Instrument& in) { return valueOf(in.inidata.thd_xykanal_kx[n]); }));
     }
-    t.push_back(boolean(S, "Mode", true, Z5_FIELD(panel.thdamode)));
+    // Stored as the microphone button's state: down (true) unless on the line inputs.
+    t.push_back(boolean(
+        S, "Mode", true,
+        [](Instrument& in, const SettingValue& v) { in.panel.thdLineIn = !asBool(v); },
+        [](const Instrument& in) { return SettingValue(!in.panel.thdLineIn); }));
     t.push_back(boolean(S, "dB View", false, Z5_FIELD(panel.thd_db)));
     t.push_back(boolean(S, "single", true, Z5_FIELD(panel.thdsingle)));
     addRange(t, S, "xy MIN", "xy MAX", 7, 0, 1);

@@ -64,10 +64,10 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     layout->addLayout(modes);
     connect(m_lineInput, &QComboBox::activated, this, [this](int index) {
         m_instrument.panel.fftElectricInput = index;
-        inputChanged();
+        refresh();
     });
     connect(m_thd, &QRadioButton::toggled, this, [this](bool thd) {
-        inputChanged();
+        refresh();
         if (m_actions.chooseMode) {
             m_actions.chooseMode(thd);
         }
@@ -132,7 +132,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     form->addRow(QStringLiteral("Input"), m_lineIn);
     connect(m_lineIn, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.fftLineIn = on;
-        inputChanged();
+        refresh();
     });
 
     auto* peak = toggle(fft, "sbFFTPeakViewOn", "Peak", ini.boFFTViewPeak);
@@ -225,7 +225,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     });
     connect(m_thdLineIn, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.thdLineIn = on;
-        inputChanged();
+        refresh();
     });
 
     QStringList harmonics{QStringLiteral("off")};
@@ -246,7 +246,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     thdForm->addRow(QStringLiteral("Channels 2..6"), channels);
     layout->addWidget(thd);
 
-    inputChanged();
+    refresh();
     showLevels();
 }
 
@@ -258,14 +258,14 @@ void FftPanel::chooseThd(bool thd) {
     const QSignalBlocker blocker(m_thd);
     const QSignalBlocker spectrumBlocker(m_spectrum);
     (thd ? m_thd : m_spectrum)->setChecked(true);
-    inputChanged();
+    refresh();
 }
 
 void FftPanel::setRunning(bool running) {
     m_testTone->setEnabled(!running);
 }
 
-void FftPanel::inputChanged() {
+void FftPanel::refresh() {
     const core::Instrument& in = m_instrument;
     // Only the chosen measurement's settings apply.
     m_fftGroup->setEnabled(!thdChosen());

@@ -38,10 +38,10 @@ public:
     void chooseThd(bool thd);
     // The test tone's button is usable only while no measurement runs.
     void setRunning(bool running);
+    // Shows the line input, the connection text (status bar) and which group applies.
+    void refresh();
 
 private:
-    // The line input, the connection text and which group applies, after any of them changed.
-    void inputChanged();
     void showLevels();
 
     core::Instrument& m_instrument;

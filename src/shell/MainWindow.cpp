@@ -357,6 +357,9 @@ void MainWindow::modeTabShown(int index) {
     } else {
         m_modeSelection.m1Click(tag, m_modeTabs->tabText(index).toStdString());
     }
+    if (tag == core::modeTabTag(core::kModeFFT)) {
+        m_fftPanel->refresh(); // the page's own connection text
+    }
 }
 
 void MainWindow::selectStartMode() {
