@@ -364,6 +364,16 @@ TEST(ThdSweep, ThirdHarmonicFrom20HzTo10kHz) {
             }
         }
         EXPECT_EQ(rig.chart.shownSlots.back(), core::kSlotDistortion);
+
+        // The sweep's grid ends at 7943 Hz; 10 kHz itself, where k3 would lie at 30 kHz and
+        // its alias at 18 kHz, measured alone.
+        rig.in.panel.thdsingle = true;
+        rig.ui.fmin = "10000";
+        ASSERT_TRUE(rig.run(core::kModeTHD));
+        ASSERT_EQ(thd.eintraege, 1u);
+        EXPECT_NEAR(thd.yy[0], 0.0, 0.01) << "not from the alias";
+        EXPECT_EQ(h3.eintraege, 0u);
+        EXPECT_EQ(h2.eintraege, 1u) << "k2 at 20 kHz is below Nyquist";
     }
 }
 
