@@ -25,6 +25,8 @@ constexpr int kMostDecades = 4;
 
 // Spans an automatic y range may take, tried from the smallest up.
 constexpr std::array<float, 8> kAutoYSpans = {50, 75, 100, 125, 150, 175, 200, 500};
+// y values at or below this are no readings (a cleared peak-hold curve holds -1000).
+constexpr float kNoValueBelow = -999.0f;
 
 int clampToRange(long value, int low, int high) {
     return static_cast<int>(std::clamp<long>(value, low, std::max(low, high)));
@@ -190,38 +192,42 @@ void XyChart::yautostart() {
     if (!hasPoints(xykanal)) {
         return;
     }
-    float smallest = std::numeric_limits<float>::max();
-    float largest = std::numeric_limits<float>::lowest();
-    for (int k = 1; k <= kChartChannels; ++k) {
-        const tdata& channel = Data[k];
-        if (!channel.DATAVISIBLE || channel.DATAxCount < 2) {
-            continue;
-        }
-        // Values that are not finite are not drawn, so they do not stretch the axis.
-        const std::uint32_t count = std::min(channel.DATAxCount, kChartPoints);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const float y = channel.DATAy[i];
-            if (std::isfinite(y)) {
-                smallest = std::min(smallest, y);
-                largest = std::max(largest, y);
+    // Each y axis from the channels drawn against it.
+    for (int axisNumber = 1; axisNumber <= 2; ++axisNumber) {
+        float smallest = std::numeric_limits<float>::max();
+        float largest = std::numeric_limits<float>::lowest();
+        for (int k = 1; k <= kChartChannels; ++k) {
+            const tdata& channel = Data[k];
+            if (!channel.DATAVISIBLE || channel.DATAxCount < 2 || channelAxis(k) != axisNumber) {
+                continue;
+            }
+            // Values that are not finite are not drawn, and points at or below -999 are the
+            // markers of a cleared peak-hold curve: neither stretches the axis.
+            const std::uint32_t count = std::min(channel.DATAxCount, kChartPoints);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const float y = channel.DATAy[i];
+                if (std::isfinite(y) && y > kNoValueBelow) {
+                    smallest = std::min(smallest, y);
+                    largest = std::max(largest, y);
+                }
             }
         }
-    }
-    if (smallest > largest) {
-        return; // no visible channel with a line to scale to
-    }
-    const float min = static_cast<float>(10 * roundHalfEven(smallest / 10.0) - 10);
-    float max = largest;
-    const float difference = largest - min;
-    for (const float span : kAutoYSpans) {
-        if (span > difference) {
-            max = min + span;
-            break;
+        if (smallest > largest) {
+            continue; // no visible channel with a line on this axis
         }
+        const float min = static_cast<float>(10 * roundHalfEven(smallest / 10.0) - 10);
+        float max = largest;
+        const float difference = largest - min;
+        for (const float span : kAutoYSpans) {
+            if (span > difference) {
+                max = min + span;
+                break;
+            }
+        }
+        tachse& axis = YAchse[axisNumber];
+        axis.MIN = min;
+        axis.MAX = max;
     }
-    tachse& axis = YAchse[channelAxis(xykanal)];
-    axis.MIN = min;
-    axis.MAX = max;
 }
 
 void XyChart::SetMarkerVar(int marker, int yAxis, bool on, const std::string& text, float y,

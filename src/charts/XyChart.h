@@ -73,7 +73,8 @@ public:
     // x axis from lower to upper: linear with 10 divisions, or logarithmic from at least
     // 20 Hz with at most 4 decades covering `upper` (`SetxAchseMinMax`).
     void SetxAchseMinMax(float lower, float upper, bool logarithmic);
-    // Automatic y scaling (`yautostart`): the current channel's y axis over the visible data.
+    // Automatic y scaling (`yautostart`), when the current channel has points: each y axis over
+    // the visible channels drawn against it, ignoring cleared peak-hold points (-1000).
     void yautostart();
 
     void SetMarkerVar(int marker, int yAxis, bool on, const std::string& text, float y, float x);

@@ -162,6 +162,26 @@ TEST(AxisAutoScale, ValuesThatAreNotFiniteDoNotStretchTheAxis) {
     EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, -7);
 }
 
+// A spectrum on y1 beside a cleared peak-hold channel (-1000 everywhere) and an impedance on
+// y2: each axis scales from its own channels, and the markers stretch nothing.
+TEST(AxisAutoScale, EachAxisFromItsOwnChannelsWithoutClearedPeakMarkers) {
+    auto chart = std::make_unique<XyChart>();
+    const float spectrum[] = {-120, -60, -20, -90};
+    std::copy(std::begin(spectrum), std::end(spectrum), chart->Data[1].DATAy.begin());
+    chart->Data[1].DATAxCount = 4;
+    std::fill_n(chart->Data[2].DATAy.begin(), 4, -1000.0f);
+    chart->Data[2].DATAxCount = 4;
+    const float ohms[] = {5, 40, 12};
+    std::copy(std::begin(ohms), std::end(ohms), chart->Data[3].DATAy.begin());
+    chart->Data[3].DATAxCount = 3;
+    chart->Data[3].DATAMODE = 2;
+    chart->yautostart();
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, -130); // not -1010
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, -5);   // -130 + 125
+    EXPECT_FLOAT_EQ(chart->YAchse[2].MIN, -10);
+    EXPECT_FLOAT_EQ(chart->YAchse[2].MAX, 65); // -10 + 75
+}
+
 TEST(XyRangeControls, XBarAppliesLogAndLinearRanges) {
     auto chart = std::make_unique<XyChart>();
     EXPECT_TRUE(cbxyDekadenChange(*chart, {"50", "", 1, true}));
