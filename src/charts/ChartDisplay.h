@@ -17,6 +17,8 @@ public:
     // Resizes the window one pixel and back, so it and its companions lay out again.
     virtual void nudgeSize() = 0;
     virtual void closeChart() = 0;
+    // The item of the window's "Smooth" box, what new measurements are smoothed with (0 off).
+    virtual int smoothingItem() const { return 0; }
 };
 
 } // namespace z5::charts

@@ -1,5 +1,6 @@
 #include "charts/ChartTransfer.h"
 
+#include "charts/ChannelCommands.h"
 #include "charts/ChartDisplay.h"
 #include "charts/XyChart.h"
 #include "core/Instrument.h"
@@ -188,22 +189,33 @@ bool ChartTransfer::unchangedCut(int channel, const core::TDatentyp& entry) cons
 
 void ChartTransfer::dato_from_xy() {
     for (int k = 1; k <= kChartChannels; ++k) {
-        const tdata& data = m_chart.Data[k];
-        core::TDatentyp* entry = m_instrument.messdata(k, data.DATATAG);
-        if (entry == nullptr || unchangedCut(k, *entry)) {
-            continue; // no store entry, or one the chart shows only the start of, unchanged
-        }
-        std::copy_n(data.DATAx.begin(), data.DATAxCount, entry->xx.begin());
-        if (distortionInDb(data.DATATAG)) {
-            std::transform(data.DATAy.begin(), data.DATAy.begin() + data.DATAxCount,
-                           entry->yy.begin(),
-                           [](float db) { return static_cast<float>(core::dbToPercent(db)); });
-        } else {
-            std::copy_n(data.DATAy.begin(), data.DATAxCount, entry->yy.begin());
-        }
-        entry->setCount(data.DATAxCount);
+        writeBack(k);
     }
     m_instrument.aenderungsflag = true;
+}
+
+void ChartTransfer::dato_from_xy(int channel) {
+    if (validChannel(channel)) {
+        writeBack(channel);
+        m_instrument.aenderungsflag = true;
+    }
+}
+
+void ChartTransfer::writeBack(int channel) {
+    const tdata& data = m_chart.Data[channel];
+    core::TDatentyp* entry = m_instrument.messdata(channel, data.DATATAG);
+    if (entry == nullptr || unchangedCut(channel, *entry)) {
+        return; // no store entry, or one the chart shows only the start of, unchanged
+    }
+    std::copy_n(data.DATAx.begin(), data.DATAxCount, entry->xx.begin());
+    if (distortionInDb(data.DATATAG)) {
+        std::transform(data.DATAy.begin(), data.DATAy.begin() + data.DATAxCount,
+                       entry->yy.begin(),
+                       [](float db) { return static_cast<float>(core::dbToPercent(db)); });
+    } else {
+        std::copy_n(data.DATAy.begin(), data.DATAxCount, entry->yy.begin());
+    }
+    entry->setCount(data.DATAxCount);
 }
 
 int ChartTransfer::searchfminmax(int slot, float& lower, float& upper) const {
@@ -316,12 +328,20 @@ void ChartTransfer::redraw() {
     m_display.repaintChart();
 }
 
-// Smoothing arrives with the chart's interaction (the "Smooth" box); until then curves are
-// shown as measured.
-void ChartTransfer::smooth(int, int) {}
+void ChartTransfer::smooth(int channel, int itemIndex) {
+    // Smoothing after a run asks nothing and says nothing: a curve it cannot smooth stays.
+    struct Quiet : ChartDialogs {
+        bool confirm(const std::string&) override { return true; }
+        void error(const std::string&) override {}
+        void information(const std::string&) override {}
+    } quiet;
+    for (const int k : smoothChannel(m_chart, quiet, channel, itemIndex, false)) {
+        dato_from_xy(k);
+    }
+}
 
 int ChartTransfer::smoothingChoice() const {
-    return 0;
+    return m_display.smoothingItem();
 }
 
 void ChartTransfer::autoScaleY() {

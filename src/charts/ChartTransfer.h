@@ -42,6 +42,8 @@ public:
     void Showxy();
     // The chart's `data_to_mess`: every chart channel back into its store entry.
     void dato_from_xy();
+    // The same for one channel 1..6 (what an edit of that channel changed).
+    void dato_from_xy(int channel);
     // The first channel 1..6 of `slot` with data and its x range (first and second-to-last x);
     // 0 with 20 .. 20000 Hz when none has data.
     int searchfminmax(int slot, float& lower, float& upper) const;
@@ -88,6 +90,7 @@ private:
     // displays when the data's is inverted.
     void viewXRange(int slot, float& lower, float& upper) const;
     bool unchangedCut(int channel, const core::TDatentyp& entry) const;
+    void writeBack(int channel);
     // The distortion curves (stored in percent) are shown in dB: the "dB" view of the THD mode.
     bool distortionInDb(int slot) const;
 

@@ -505,8 +505,8 @@ void RunDriver::showPassResult(int mode, int slot, int channel) {
     } else {
         chart.smooth(channel, chart.smoothingChoice());
         if (in.inidata.boFFTViewPeak) {
+            // The peak-hold curve is never smoothed: the next run compares it bin by bin.
             shown = nextChannel(channel);
-            chart.smooth(shown, chart.smoothingChoice());
         }
     }
     m_ports.ui.processEvents();

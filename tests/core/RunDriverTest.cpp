@@ -599,7 +599,8 @@ TEST_F(RunDriverTest, FftPeakViewShowsAndClearsThePeakChannel) {
     chart.smoothing = 2;
     in.inidata.Ampla.byAutosmooth = 1;
     pressStart();
-    EXPECT_EQ(chart.smoothed, (std::vector<std::pair<int, int>>{{6, 2}, {1, 2}}));
+    // The spectrum is smoothed, the peak-hold curve never: the next run compares it bin by bin.
+    EXPECT_EQ(chart.smoothed, (std::vector<std::pair<int, int>>{{6, 2}}));
     EXPECT_EQ(chart.current, 1) << "the peak channel is the one shown";
 }
 
