@@ -27,10 +27,6 @@ constexpr int kOptionTextSpacing = 20;
 constexpr int kBarLabelLeft = 7; // a bar's value sits above and left of its top
 constexpr int kBarLabelAbove = 25;
 
-QColor colourOf(TColor colour) {
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -75,6 +71,10 @@ std::optional<RasterTarget> rasterTarget(QPainter& painter) {
 }
 
 } // namespace
+
+QColor colourOf(TColor colour) {
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
 
 ChartRenderer::ChartRenderer(char decimalSeparator)
     : m_separator(decimalSeparator), m_regular(chartFont(false, false)),
@@ -338,7 +338,8 @@ void ChartRenderer::drawCursorLines(XyChart& chart, QPainter& painter) {
             const int column = chart.xPixel(cursor.s[k]);
             lineBetween(painter, column, chart.Stoppy, column, chart.Starty);
         } else {
-            const int row = chart.GetyLIN(1, cursor.s[k]);
+            // y positions are values on the cursor channel's own axis.
+            const int row = chart.GetyLIN(chart.channelAxis(cursor.index), cursor.s[k]);
             lineBetween(painter, chart.Stoppx, row, chart.Startx, row);
         }
     }

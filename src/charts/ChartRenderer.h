@@ -2,6 +2,7 @@
 
 #include "charts/CurvePath.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QLineF>
@@ -16,6 +17,9 @@ class QSize;
 namespace z5::charts {
 
 class XyChart;
+
+// A chart colour (0x00BBGGRR) as Qt's.
+QColor colourOf(TColor colour);
 
 // Draws the XY chart with QPainter, antialiased: a complete redraw is `ResetDiagramm`
 // (background, frame, grid, labels, legend band, title) followed by `DataDiagramm` (limit

@@ -1,13 +1,21 @@
 #include "charts/XyWindow.h"
 
 #include "charts/ChartCanvasWidget.h"
+#include "charts/ChartNumberText.h"
 #include "charts/RangeControls.h"
 #include "charts/XyChart.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSvgGenerator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,11 +45,36 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text,
 
 } // namespace
 
+// The window's own questions and messages: message boxes over it.
+class XyWindow::MessageBoxes : public ChartDialogs {
+public:
+    explicit MessageBoxes(QWidget& owner) : m_owner(owner) {}
+    bool confirm(const std::string& text) override {
+        return QMessageBox::warning(&m_owner, m_owner.windowTitle(), qs(text),
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    void error(const std::string& text) override {
+        QMessageBox::critical(&m_owner, m_owner.windowTitle(), qs(text));
+    }
+    void information(const std::string& text) override {
+        QMessageBox::information(&m_owner, m_owner.windowTitle(), qs(text));
+    }
+
+private:
+    QWidget& m_owner;
+};
+
 XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_chart(chart) {
+    : QWidget(parent, Qt::Window), m_chart(chart), m_tracker(chart),
+      m_separator(decimalSeparator), m_messageBoxes(std::make_unique<MessageBoxes>(*this)),
+      m_dialogs(m_messageBoxes.get()) {
     setObjectName(QStringLiteral("xy"));
     setWindowTitle(QStringLiteral("xy"));
     m_canvas = new ChartCanvasWidget(chart, decimalSeparator, this);
+    connect(m_canvas, &ChartCanvasWidget::mouseMoved, this, &XyWindow::mouseMovedTo);
+    connect(m_canvas, &ChartCanvasWidget::mousePressed, this, &XyWindow::mousePressedAt);
+    connect(m_canvas, &ChartCanvasWidget::deletePressed, this,
+            [this] { changed(deleteChannel(m_chart, *m_dialogs, true)); });
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
@@ -50,10 +83,130 @@ XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildChartBar());
+    layout->addWidget(buildHeaderBar());
     layout->addLayout(middle, 1);
     layout->addWidget(buildRangeBar());
     resize(kStartWidth, kStartHeight);
+    askPictureFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save picture"), QString(),
+                                            QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"))
+            .toStdString();
+    };
     refreshControls();
+}
+
+QWidget* XyWindow::buildChartBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ToolBarXY"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    const auto add = [this, bar, row](const char* name, const QString& text, const QString& hint,
+                                      auto action) {
+        auto* button = toolButton(bar, name, text, hint);
+        connect(button, &QToolButton::clicked, this, action);
+        row->addWidget(button);
+        return button;
+    };
+    add("pngCopy", QStringLiteral("Copy"), QStringLiteral("Copy "),
+        [this] { changed(copyChannel(m_chart, *m_dialogs)); });
+    add("pngCut", QStringLiteral("Cut"), QStringLiteral("Cut"),
+        [this] { changed(cutChannel(m_chart, *m_dialogs)); });
+    add("pngpaste", QStringLiteral("Paste"), QStringLiteral("Paste"),
+        [this] { changed(pasteChannel(m_chart, *m_dialogs)); });
+    add("PngSpeedButton9", QStringLiteral("Del"), QStringLiteral("Channel"),
+        [this] { changed(deleteChannel(m_chart, *m_dialogs, true)); });
+    add("sbClearAll", QStringLiteral("All"), QStringLiteral("All"),
+        [this] { changed(clearAllChannels(m_chart, *m_dialogs)); });
+
+    m_smooth = new QComboBox(bar);
+    m_smooth->setObjectName(QStringLiteral("smoothbox"));
+    m_smooth->setToolTip(QStringLiteral("Smooth"));
+    m_smooth->addItems({"off", "1/3", "1/6", "1/9", "1/12", "1/16", "1/32"});
+    connect(m_smooth, &QComboBox::activated, this, &XyWindow::smoothChosen);
+    row->addWidget(m_smooth);
+
+    add("PngSpeedButton3", QStringLiteral("y+"), QStringLiteral("y+"), [this] {
+        shiftYAxis(m_chart, 5.0f);
+        repaintChart();
+    });
+    add("PngSpeedButton2", QStringLiteral("y-"), QStringLiteral("y-"), [this] {
+        shiftYAxis(m_chart, -5.0f);
+        repaintChart();
+    });
+    add("PngSpeedButton4", QStringLiteral("x-"), QStringLiteral("x-"), [this] {
+        stepXAxis(m_chart, false);
+        repaintChart();
+    });
+    add("PngSpeedButton5", QStringLiteral("x+"), QStringLiteral(" x+"), [this] {
+        stepXAxis(m_chart, true);
+        repaintChart();
+    });
+    add("PngSpeedButton7", QStringLiteral("+1"), QStringLiteral("Chart+"),
+        [this] { changed(offsetChannel(m_chart, 1.0f)); });
+    add("PngSpeedButton1", QStringLiteral("-1"), QStringLiteral("Chart-"),
+        [this] { changed(offsetChannel(m_chart, -1.0f)); });
+    add("PngSpeedButton14", QStringLiteral("y1/y2"), QStringLiteral(" y1 <=> y2 "), [this] {
+        swapChannelAxis(m_chart);
+        repaintChart();
+    });
+    m_onlyCurrent = add("sbZeigeNurAktuellKanal", QStringLiteral("All-Ch"),
+                        QStringLiteral("View only selected channel"), [this](bool down) {
+                            showOnlyCurrentChannel(m_chart, down);
+                            repaintChart();
+                        });
+    m_onlyCurrent->setCheckable(true);
+
+    m_cursorMode = new QComboBox(bar);
+    m_cursorMode->setObjectName(QStringLiteral("cbCursorMode"));
+    m_cursorMode->setToolTip(QStringLiteral("Cursor: off, reading y at x, or x at y"));
+    m_cursorMode->addItems({"Cursor off", "x cursor", "y cursor"});
+    connect(m_cursorMode, &QComboBox::activated, this, &XyWindow::cursorModeChosen);
+    row->addWidget(m_cursorMode);
+
+    add("pngViewEdit", QStringLiteral("Title"), QStringLiteral("Chart title"), [this] {
+        m_edHeader->setText(qs(m_chart.Longtxt));
+        m_header->setVisible(!m_header->isVisible());
+    });
+    add("PngSpeedButton11", QStringLiteral("Clip"), QStringLiteral("Clipboard"),
+        [this] { copyPicture(); });
+    add("sbSavePicture", QStringLiteral("Save..."), QStringLiteral("Save the chart as a picture"),
+        [this] {
+            if (askPictureFile) {
+                if (const std::string path = askPictureFile(); !path.empty()) {
+                    savePicture(path);
+                }
+            }
+        });
+    m_play = add("start", QStringLiteral("Play"), QStringLiteral("Play"), [this] {
+        if (m_start) {
+            m_start();
+        }
+    });
+    m_play->setVisible(false);
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget* XyWindow::buildHeaderBar() {
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("ToolBarXYHeaderTXT"));
+    auto* row = new QHBoxLayout(m_header);
+    row->setContentsMargins(2, 2, 2, 2);
+    m_edHeader = new QLineEdit(m_header);
+    m_edHeader->setObjectName(QStringLiteral("edHeader"));
+    row->addWidget(m_edHeader, 1);
+    auto* take = toolButton(m_header, "PngSpeedButton6", QStringLiteral("OK"),
+                            QStringLiteral("Take the chart title"));
+    connect(take, &QToolButton::clicked, this, [this] {
+        m_chart.Longtxt = m_edHeader->text().toStdString();
+        repaintChart();
+    });
+    connect(m_edHeader, &QLineEdit::returnPressed, take, &QToolButton::click);
+    row->addWidget(take);
+    m_header->setVisible(false);
+    return m_header;
 }
 
 void XyWindow::setGermanHints(bool german) {
@@ -89,8 +242,12 @@ QWidget* XyWindow::buildChannelBar() {
         auto* button = toolButton(bar, "", QString::number(k), QString());
         button->setObjectName(QStringLiteral("s%1").arg(k));
         button->setCheckable(true);
+        button->setToolTip(QStringLiteral("Show or hide; right button: current channel"));
         connect(button, &QToolButton::clicked, this,
                 [this, k](bool down) { channelButtonClicked(k, down); });
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QToolButton::customContextMenuRequested, this,
+                [this, k] { makeCurrent(k); });
         m_channelButtons[k] = button;
         column->addWidget(button);
     }
@@ -166,6 +323,14 @@ QWidget* XyWindow::buildRangeBar() {
         row->addWidget(control);
     }
     row->addStretch(1);
+    m_positions = new QLabel(bar);
+    m_positions->setObjectName(QStringLiteral("lbCursorPositions"));
+    row->addWidget(m_positions);
+    m_readout = new QLabel(bar);
+    m_readout->setObjectName(QStringLiteral("lbCursorReadout"));
+    m_readout->setMinimumWidth(m_readout->fontMetrics().horizontalAdvance(
+        QStringLiteral("x=00000.0 f/Hz   y=-000.00 dB")));
+    row->addWidget(m_readout);
     return bar;
 }
 
@@ -180,7 +345,7 @@ void XyWindow::rangeBarChanged() {
     m_fmaxUnit->setVisible(!input.logDown);
     m_cbxyDekaden->setVisible(input.logDown);
     if (cbxyDekadenChange(m_chart, input)) {
-        m_canvas->update();
+        m_canvas->refresh();
     }
 }
 
@@ -198,19 +363,149 @@ void XyWindow::yBoxLeft(bool upper) {
         (upper ? m_edyfmin : m_edyfmax)->setText(QString::number(*edit.otherBoxText));
     }
     if (edit.applied) {
-        m_canvas->update();
+        m_canvas->refresh();
     }
 }
 
 void XyWindow::channelButtonClicked(int channel, bool down) {
     m_chart.Data[channel].DATAVISIBLE = down;
-    m_canvas->update();
+    int visible = 0;
+    for (int k = 1; k <= kChartChannels; ++k) {
+        visible += m_chart.Data[k].DATAVISIBLE ? 1 : 0;
+    }
+    if (visible > 1) {
+        m_onlyCurrent->setChecked(false);
+    }
+    m_canvas->refresh();
+}
+
+void XyWindow::makeCurrent(int channel) {
+    m_chart.xykanal = channel;
+    m_chart.xyCursor.index = static_cast<std::uint8_t>(channel);
+    repaintChart();
 }
 
 void XyWindow::channelTextTaken() {
     m_chart.Data[m_chart.xykanal].DATASHORTTXT =
         m_edKanalTxt->text().left(kMaxChannelText).toStdString();
-    m_canvas->update();
+    m_canvas->refresh();
+}
+
+void XyWindow::changed(const ChangedChannels& channels) {
+    for (const int k : channels) {
+        if (data_to_mess) {
+            data_to_mess(k);
+        }
+    }
+    repaintChart();
+}
+
+void XyWindow::setStartAction(std::function<void()> start) {
+    m_start = std::move(start);
+    m_play->setVisible(static_cast<bool>(m_start));
+}
+
+void XyWindow::setDialogs(ChartDialogs* dialogs) {
+    m_dialogs = dialogs != nullptr ? dialogs : m_messageBoxes.get();
+}
+
+void XyWindow::smoothChosen(int item) {
+    const ChangedChannels smoothed = smoothChannel(m_chart, *m_dialogs, m_chart.xykanal, item, true);
+    if (smoothed.empty()) {
+        m_smooth->setCurrentIndex(0); // refused or answered No: nothing is smoothed
+    }
+    changed(smoothed);
+}
+
+int XyWindow::smoothingItem() const {
+    return m_smooth->currentIndex();
+}
+
+void XyWindow::cursorModeChosen(int mode) {
+    m_chart.xyCursor.mode = static_cast<std::uint8_t>(mode);
+    m_chart.xyCursor.sindex = 0;
+    m_readout->clear();
+    m_positions->clear();
+    m_canvas->refresh();
+}
+
+void XyWindow::mouseMovedTo(QPoint position) {
+    const std::optional<CursorView> view = m_tracker.move(position.x(), position.y());
+    if (!view) {
+        return;
+    }
+    const tdata& read = m_chart.Data[std::clamp<int>(m_chart.xyCursor.index, 1, kChartChannels)];
+    m_readout->setText(qs(cursorReadoutText(view->reading, m_chart.xAchse.INFO, read.dataeinheit,
+                                            m_separator)));
+    m_canvas->setTrackingLine(view->line);
+}
+
+void XyWindow::mousePressedAt(QPoint position) {
+    const bool redraw = m_tracker.press(position.x(), position.y());
+    {
+        const QSignalBlocker blocker(m_cursorMode);
+        m_cursorMode->setCurrentIndex(m_chart.xyCursor.mode);
+    }
+    showCursorPositions();
+    if (redraw) {
+        m_canvas->refresh();
+    }
+    mouseMovedTo(position);
+}
+
+void XyWindow::showCursorPositions() {
+    const tCursordata& cursor = m_chart.xyCursor;
+    const tdata& read = m_chart.Data[std::clamp<int>(cursor.index, 1, kChartChannels)];
+    const bool logX = m_chart.xAchse.LOGMODE;
+    std::array<CursorReading, 3> at{};
+    QString text;
+    for (int k = 1; k <= std::min<int>(cursor.sindex, 2); ++k) {
+        const float s = cursor.s[static_cast<std::size_t>(k)];
+        at[static_cast<std::size_t>(k)] = cursor.mode == 1 ? CursorReading{s, channelYAtX(read, s, logX)}
+                                 : CursorReading{channelXAtY(read, s, s, logX), s};
+        text += QStringLiteral("C%1: ").arg(k) +
+                qs(cursorReadoutText(at[static_cast<std::size_t>(k)], m_chart.xAchse.INFO, read.dataeinheit, m_separator)) +
+                QStringLiteral("   ");
+    }
+    if (cursor.sindex >= 2 && at[1].x && at[2].x && at[1].y && at[2].y) {
+        const CursorReading delta{*at[2].x - *at[1].x, *at[2].y - *at[1].y};
+        text += QStringLiteral("Δ ") + qs(cursorReadoutText(delta, {}, {}, m_separator));
+    }
+    m_positions->setText(text);
+}
+
+QImage XyWindow::picture() {
+    return m_canvas->picture();
+}
+
+void XyWindow::copyPicture() {
+    QGuiApplication::clipboard()->setImage(picture());
+    m_dialogs->information("XY screen copied into the clipboard");
+}
+
+bool XyWindow::savePicture(const std::string& path) {
+    const QString file = qs(path);
+    bool saved = false;
+    if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(file);
+        svg.setSize(m_canvas->size());
+        svg.setViewBox(QRect(QPoint(0, 0), m_canvas->size()));
+        svg.setTitle(qs(m_chart.Longtxt));
+        ChartRenderer renderer(m_separator);
+        QPainter painter;
+        saved = painter.begin(&svg);
+        if (saved) {
+            renderer.paint(m_chart, painter, m_canvas->width(), m_canvas->height());
+            saved = painter.end();
+        }
+    } else {
+        saved = picture().save(file, "PNG");
+    }
+    if (!saved) {
+        m_dialogs->error("Picture not saved: " + path);
+    }
+    return saved;
 }
 
 void XyWindow::refreshControls() {
@@ -233,10 +528,6 @@ void XyWindow::refreshControls() {
     m_refreshing = false;
 }
 
-QImage XyWindow::picture() {
-    return m_canvas->picture();
-}
-
 void XyWindow::restoreIfMinimised() {
     if (isMinimized()) {
         showNormal();
@@ -248,12 +539,12 @@ void XyWindow::showChart() {
     refreshControls();
     show();
     move(position);
-    m_canvas->update();
+    m_canvas->refresh();
 }
 
 void XyWindow::repaintChart() {
     refreshControls();
-    m_canvas->update();
+    m_canvas->refresh();
 }
 
 void XyWindow::nudgeSize() {

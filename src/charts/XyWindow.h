@@ -1,10 +1,14 @@
 #pragma once
 
+#include "charts/ChannelCommands.h"
 #include "charts/ChartDisplay.h"
+#include "charts/CursorTracker.h"
 
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -16,10 +20,13 @@ namespace z5::charts {
 class ChartCanvasWidget;
 class XyChart;
 
-// The XY chart window `Txy` (object name "xy"): the paint box, the channel tool bar
+// The XY chart window `Txy` (object name "xy"): the paint box with its mouse cursor, the
+// chart tool bar `ToolBarXY` (channel clipboard, smoothing, axis steps, y1/y2, cursor mode,
+// title, picture, Play), the title bar `ToolBarXYHeaderTXT`, the channel tool bar
 // `toolbarkanal` (y range boxes, channel buttons, automatic scaling, channel text) and the
-// x-range bar `Panel1`. It shows the chart and forwards the controls to the chart's range
-// logic; the chart is borrowed and outlives the window.
+// x-range bar `Panel1` with the cursor read-out. It shows the chart and forwards the controls
+// to the chart's logic (ChannelCommands, CursorTracker, RangeControls); the chart is borrowed
+// and outlives the window.
 class XyWindow : public QWidget, public ChartDisplay {
     Q_OBJECT
 public:
@@ -28,11 +35,23 @@ public:
     // The hints of the channel-text and standard-range buttons in German (else English).
     void setGermanHints(bool german);
 
-    // Called after chart data changed here (the chart's `data_to_mess`).
-    std::function<void()> data_to_mess;
+    // Called after the points of chart channel k (1..6) changed here (the chart's
+    // `data_to_mess`): the caller writes that channel back to the curve store.
+    std::function<void(int channel)> data_to_mess;
+    // "Play": starts a measurement (`start_messung`); the button shows only when set.
+    void setStartAction(std::function<void()> start);
+    // Where the questions and messages of the window go (default: message boxes on it). The
+    // dialogs are borrowed.
+    void setDialogs(ChartDialogs* dialogs);
+    // Asks where "Save picture..." writes (empty: cancelled). Default: a file dialog.
+    std::function<std::string()> askPictureFile;
 
     // The chart as drawn now.
     QImage picture();
+    // Saves the chart as PNG, or as SVG for a ".svg" name; false (and a message) on failure.
+    bool savePicture(const std::string& path);
+    // The chart picture into the system clipboard.
+    void copyPicture();
     // The controls from the chart: range bar, y boxes, channel buttons, channel text.
     void refreshControls();
 
@@ -42,13 +61,26 @@ public:
     void repaintChart() override;
     void nudgeSize() override;
     void closeChart() override;
+    int smoothingItem() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class MessageBoxes;
+
+    QWidget* buildChartBar();
+    QWidget* buildHeaderBar();
     QWidget* buildChannelBar();
     QWidget* buildRangeBar();
+    // After a command: the changed channels written back, the chart redrawn.
+    void changed(const ChangedChannels& channels);
+    void mouseMovedTo(QPoint position);
+    void mousePressedAt(QPoint position);
+    void cursorModeChosen(int mode);
+    void smoothChosen(int item);
+    void makeCurrent(int channel);
+    void showCursorPositions();
     void rangeBarChanged();
     void defaultRange();
     void yBoxLeft(bool upper);
@@ -56,8 +88,21 @@ private:
     void channelTextTaken();
 
     XyChart& m_chart;
+    CursorTracker m_tracker;
+    char m_separator;
+    std::unique_ptr<MessageBoxes> m_messageBoxes;
+    ChartDialogs* m_dialogs = nullptr;
+    std::function<void()> m_start;
     // Owned by the Qt object tree.
     ChartCanvasWidget* m_canvas = nullptr;
+    QComboBox* m_smooth = nullptr;
+    QComboBox* m_cursorMode = nullptr;
+    QToolButton* m_onlyCurrent = nullptr;
+    QToolButton* m_play = nullptr;
+    QWidget* m_header = nullptr;
+    QLineEdit* m_edHeader = nullptr;
+    QLabel* m_readout = nullptr;
+    QLabel* m_positions = nullptr;
     QLineEdit* m_edyfmax = nullptr;
     QLineEdit* m_edyfmin = nullptr;
     QLineEdit* m_edKanalTxt = nullptr;

@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
         {*instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log},
         headless);
     window.attachChart(&chart.transfer());
+    // "Play" in the chart window presses Start.
+    chart.window().setStartAction([&window] { window.pressStart(); });
     window.setTestTonePlayer(z5::shell::testSignalOn(station.audio()));
     // The points-per-octave list: the user's copy in the program folder, else the shipped one.
     station.connect(window, chart.transfer(), log,
