@@ -1,7 +1,9 @@
 // Drawing six chart channels of 32768 points into a 1600 x 900 image with antialiasing: the
 // chart renderer (min/max per pixel column) beside a plain QPainter::drawPolyline of every
-// point. Goal: the renderer draws a frame in at most 5 ms.
+// point. Goal: the renderer draws a frame in at most 5 ms. And a mouse move of the cursor
+// over that chart: at most 1 ms.
 #include "charts/ChartRenderer.h"
+#include "charts/CursorTracker.h"
 #include "charts/XyChart.h"
 
 #include <QGuiApplication>
@@ -11,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <random>
 
 namespace {
@@ -110,6 +114,53 @@ void BM_PlainDrawPolyline(benchmark::State& state) {
     }
 }
 
+// One mouse move of the chart cursor over six noisy channels of 32768 points, as the canvas
+// handles it: the read-out (y at the mouse's x of the cursor channel) and the tracking line,
+// then the repaint of the strips under the old and the new line from the finished chart's
+// image. Goal: at most 1 ms per move, beside the full frame above. The mouse sweeps across the
+// frame column by column.
+void BM_CursorMove(benchmark::State& state) {
+    const auto chart = benchChart(1, 3.0f);
+    ChartRenderer renderer('.');
+    QImage finished(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&finished);
+        renderer.paint(*chart, painter, kWidth, kHeight);
+    }
+    QImage screen = finished;
+    chart->xyCursor.mode = 1;
+    z5::charts::CursorTracker tracker(*chart);
+    std::optional<z5::charts::TrackingLine> previous;
+    int column = chart->Startx;
+    std::string readout;
+    for (auto _ : state) {
+        column = column >= chart->Stoppx ? chart->Startx : column + 1;
+        const auto view = tracker.move(column, (chart->Starty + chart->Stoppy) / 2);
+        readout = z5::charts::cursorReadoutText(view->reading, "f/Hz", "dB", '.');
+        QPainter painter(&screen);
+        for (const auto& line : {previous, view->line}) {
+            if (line) {
+                const QRect strip = QRect(QPoint(std::min(line->x1, line->x2) - 2,
+                                                 std::min(line->y1, line->y2) - 2),
+                                          QPoint(std::max(line->x1, line->x2) + 2,
+                                                 std::max(line->y1, line->y2) + 2));
+                painter.drawImage(strip, finished, strip);
+            }
+        }
+        if (view->line) {
+            QPen pen(Qt::red, 1);
+            pen.setStyle(Qt::DotLine);
+            painter.setPen(pen);
+            painter.drawLine(view->line->x1, view->line->y1, view->line->x2, view->line->y2);
+        }
+        painter.end();
+        previous = view->line;
+        benchmark::DoNotOptimize(readout.data());
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+
+BENCHMARK(BM_CursorMove)->Unit(benchmark::kMicrosecond);
 // Arguments: pen width (pixels), noise (dB).
 BENCHMARK(BM_ChartRendererDecimated)
     ->ArgsProduct({{1, 2}, {0, 3}})
