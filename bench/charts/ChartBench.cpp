@@ -14,8 +14,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <string>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -140,10 +140,9 @@ void BM_CursorMove(benchmark::State& state) {
         QPainter painter(&screen);
         for (const auto& line : {previous, view->line}) {
             if (line) {
-                const QRect strip = QRect(QPoint(std::min(line->x1, line->x2) - 2,
-                                                 std::min(line->y1, line->y2) - 2),
-                                          QPoint(std::max(line->x1, line->x2) + 2,
-                                                 std::max(line->y1, line->y2) + 2));
+                const QRect strip = QRect(
+                    QPoint(std::min(line->x1, line->x2) - 2, std::min(line->y1, line->y2) - 2),
+                    QPoint(std::max(line->x1, line->x2) + 2, std::max(line->y1, line->y2) + 2));
                 painter.drawImage(strip, finished, strip);
             }
         }

@@ -192,16 +192,16 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
     // value below is taken over the played sine's steady part in whole periods; anything else
     // (noise, an outside tone) over the whole recording.
     const PlayedSignal& played = m_engine.lastSignal();
-    const double toneHz = played.isSine()    ? static_cast<double>(played.freq)
+    const double toneHz = played.isSine()   ? static_cast<double>(played.freq)
                           : m.FrequenzL > 0 ? static_cast<double>(m.FrequenzL)
                                             : static_cast<double>(m.FrequenzR);
     const double period = toneHz > 0 && rate > 0 ? rate / toneHz : 0.0;
     const SampleWindow window =
         played.isSine() ? steadyToneWindow(m_input1, period) : SampleWindow{0, frames};
 
-    m.bSignalUnvollstaendig = static_cast<std::uint8_t>(
-        (hasDropout(m_input1, window, period) ? 1 : 0) |
-        (hasDropout(m_input2, window, period) ? 2 : 0));
+    m.bSignalUnvollstaendig =
+        static_cast<std::uint8_t>((hasDropout(m_input1, window, period) ? 1 : 0) |
+                                  (hasDropout(m_input2, window, period) ? 2 : 0));
 
     // Levels of the recording as it came in; a filter below changes one input's RMS.
     double r1 = windowRms(m_input1, window);
@@ -305,8 +305,8 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
         }
         const std::size_t stored = m_samples.size();
         // A dropout anywhere in the analysed samples counts, not only one at their end.
-        const double period = freq > 10 ? static_cast<double>(rate) / static_cast<double>(freq)
-                                        : 0.0;
+        const double period =
+            freq > 10 ? static_cast<double>(rate) / static_cast<double>(freq) : 0.0;
         // Without a tone a quiet input cannot be told from a gap.
         gapFound = gapFound || (freq > 10 && hasDropout(m_input1, {0, stored}, period));
         if (stored < n) {

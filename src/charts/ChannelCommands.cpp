@@ -27,7 +27,7 @@ void emptyChannel(tdata& channel) {
 
 } // namespace
 
-ChangedChannels copyChannel(XyChart& chart, ChartDialogs& dialogs) {
+ChangedChannels kop(XyChart& chart, ChartDialogs& dialogs) {
     const int k = current(chart);
     if (!chart.hasPoints(k)) {
         dialogs.error("No data in channel =" + std::to_string(k));
@@ -37,7 +37,7 @@ ChangedChannels copyChannel(XyChart& chart, ChartDialogs& dialogs) {
     return {};
 }
 
-ChangedChannels pasteChannel(XyChart& chart, ChartDialogs& dialogs) {
+ChangedChannels einf(XyChart& chart, ChartDialogs& dialogs) {
     const int k = current(chart);
     tdata& buffer = chart.Data[0];
     if (buffer.DATAxCount == 0) {
@@ -67,11 +67,11 @@ ChangedChannels cutChannel(XyChart& chart, ChartDialogs& dialogs) {
         dialogs.error("No data to insert");
         return {};
     }
-    copyChannel(chart, dialogs);
-    return deleteChannel(chart, dialogs, false);
+    kop(chart, dialogs);
+    return del(chart, dialogs, false);
 }
 
-ChangedChannels deleteChannel(XyChart& chart, ChartDialogs& dialogs, bool ask) {
+ChangedChannels del(XyChart& chart, ChartDialogs& dialogs, bool ask) {
     const int k = current(chart);
     if (!chart.hasPoints(k)) {
         dialogs.error("Channel empty");
@@ -98,8 +98,7 @@ ChangedChannels clearAllChannels(XyChart& chart, ChartDialogs& dialogs) {
     return changed;
 }
 
-ChangedChannels smoothChannel(XyChart& chart, ChartDialogs& dialogs, int channel, int item,
-                              bool ask) {
+ChangedChannels smoothproc(XyChart& chart, ChartDialogs& dialogs, int channel, int item, bool ask) {
     const int n = smoothingDivisor(item);
     if (channel < 1 || channel > kChartChannels || !chart.hasPoints(channel) || n == 0) {
         return {};
@@ -145,9 +144,8 @@ ChangedChannels offsetChannel(XyChart& chart, float offset) {
     }
     tdata& data = chart.Data[k];
     const std::uint32_t count = std::min(data.DATAxCount, kChartPoints);
-    std::for_each(data.DATAy.begin(), data.DATAy.begin() + count, [offset](float& y) {
-        y += offset;
-    });
+    std::for_each(data.DATAy.begin(), data.DATAy.begin() + count,
+                  [offset](float& y) { y += offset; });
     return {k};
 }
 
@@ -161,7 +159,7 @@ void swapChannelAxis(XyChart& chart) {
     }
 }
 
-void showOnlyCurrentChannel(XyChart& chart, bool only) {
+void ZeigeNurAktuellKanal(XyChart& chart, bool only) {
     for (int k = 1; k <= kChartChannels; ++k) {
         chart.Data[k].DATAVISIBLE = !only || k == current(chart);
     }

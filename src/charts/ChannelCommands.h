@@ -26,14 +26,14 @@ public:
 using ChangedChannels = std::vector<int>;
 
 // `kop`: the current channel into the copy buffer (Data[0]).
-ChangedChannels copyChannel(XyChart& chart, ChartDialogs& dialogs);
+ChangedChannels kop(XyChart& chart, ChartDialogs& dialogs);
 // `einf`: the copy buffer into the current channel, in the data slot the chart shows, keeping
 // the channel's colour; asks before it replaces data. The buffer is then empty.
-ChangedChannels pasteChannel(XyChart& chart, ChartDialogs& dialogs);
-// Copy, then delete without a question.
+ChangedChannels einf(XyChart& chart, ChartDialogs& dialogs);
+// Copy (`kop`), then delete (`del`) without a question.
 ChangedChannels cutChannel(XyChart& chart, ChartDialogs& dialogs);
 // `del`: the current channel loses its points and text and is hidden; `ask` asks first.
-ChangedChannels deleteChannel(XyChart& chart, ChartDialogs& dialogs, bool ask);
+ChangedChannels del(XyChart& chart, ChartDialogs& dialogs, bool ask);
 // "All": asks, then deletes channels 1..6.
 ChangedChannels clearAllChannels(XyChart& chart, ChartDialogs& dialogs);
 
@@ -41,8 +41,7 @@ ChangedChannels clearAllChannels(XyChart& chart, ChartDialogs& dialogs);
 // unit (dB by power, degrees as angles). Empty channels and "off" do nothing; a linear x
 // axis and frequencies at or below 0 Hz are refused with a message. With `ask`, "Apply
 // change? Channel: n" decides; a No restores the channel exactly.
-ChangedChannels smoothChannel(XyChart& chart, ChartDialogs& dialogs, int channel, int item,
-                              bool ask);
+ChangedChannels smoothproc(XyChart& chart, ChartDialogs& dialogs, int channel, int item, bool ask);
 
 // "Chart+" / "Chart-": adds `offset` to the current channel's y values.
 ChangedChannels offsetChannel(XyChart& chart, float offset);
@@ -50,7 +49,7 @@ ChangedChannels offsetChannel(XyChart& chart, float offset);
 // "y1/y2": the current channel moves to the other y axis; y2's labels show once used.
 void swapChannelAxis(XyChart& chart);
 // "All-Ch" down: only the current channel is visible; up: all are.
-void showOnlyCurrentChannel(XyChart& chart, bool only);
+void ZeigeNurAktuellKanal(XyChart& chart, bool only);
 // "y+" / "y-": the current channel's y axis moves by `step`.
 void shiftYAxis(XyChart& chart, float step);
 // "x+" / "x-" on a logarithmic axis: MIN doubles or halves with the decades kept, back to

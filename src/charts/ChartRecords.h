@@ -69,9 +69,9 @@ struct tMarker {
 struct tCursordata {
     int x = 0; // pixel of the last mouse position
     int y = 0;
-    std::uint8_t index = 1;   // channel the cursor reads
-    std::uint8_t mode = 0; // 0 none, 1 vertical lines at x values, 2 horizontal lines at y values
-                           // on the cursor channel's axis
+    std::uint8_t index = 1; // channel the cursor reads
+    std::uint8_t mode = 0;  // 0 none, 1 vertical lines at x values, 2 horizontal lines at y values
+                            // on the cursor channel's axis
     std::array<float, 3> s{}; // the two cursor positions (index 0 unused)
     std::uint8_t sindex = 0;  // positions set: 0, 1 or 2
 };

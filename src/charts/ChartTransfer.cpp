@@ -66,8 +66,9 @@ void ChartTransfer::data_to_xym(const core::TDatentyp& curve, int channel, int s
     tdata& data = m_chart.Data[channel];
     std::copy_n(curve.xx.begin(), count, data.DATAx.begin());
     if (distortionInDb(slot)) {
-        std::transform(curve.yy.begin(), curve.yy.begin() + count, data.DATAy.begin(),
-                       [](float percent) { return static_cast<float>(core::percentToDb(percent)); });
+        std::transform(
+            curve.yy.begin(), curve.yy.begin() + count, data.DATAy.begin(),
+            [](float percent) { return static_cast<float>(core::percentToDb(percent)); });
     } else {
         std::copy_n(curve.yy.begin(), count, data.DATAy.begin());
     }
@@ -209,8 +210,7 @@ void ChartTransfer::writeBack(int channel) {
     }
     std::copy_n(data.DATAx.begin(), data.DATAxCount, entry->xx.begin());
     if (distortionInDb(data.DATATAG)) {
-        std::transform(data.DATAy.begin(), data.DATAy.begin() + data.DATAxCount,
-                       entry->yy.begin(),
+        std::transform(data.DATAy.begin(), data.DATAy.begin() + data.DATAxCount, entry->yy.begin(),
                        [](float db) { return static_cast<float>(core::dbToPercent(db)); });
     } else {
         std::copy_n(data.DATAy.begin(), data.DATAxCount, entry->yy.begin());
@@ -335,7 +335,7 @@ void ChartTransfer::smooth(int channel, int itemIndex) {
         void error(const std::string&) override {}
         void information(const std::string&) override {}
     } quiet;
-    for (const int k : smoothChannel(m_chart, quiet, channel, itemIndex, false)) {
+    for (const int k : smoothproc(m_chart, quiet, channel, itemIndex, false)) {
         dato_from_xy(k);
     }
 }

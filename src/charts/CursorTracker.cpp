@@ -19,9 +19,8 @@ int channelIndex(int channel) {
 
 float CursorTracker::xAtColumn(int column) const {
     const XyChart& c = m_chart;
-    const double fraction = c.Stoppx > c.Startx
-                                ? double(column - c.Startx) / double(c.Stoppx - c.Startx)
-                                : 0.0;
+    const double fraction =
+        c.Stoppx > c.Startx ? double(column - c.Startx) / double(c.Stoppx - c.Startx) : 0.0;
     if (c.xAchse.LOGMODE) {
         return static_cast<float>(c.xAchse.MIN * std::pow(10.0, c.xAchse.Lines * fraction));
     }
@@ -77,9 +76,8 @@ bool CursorTracker::press(int column, int row) {
     column = std::clamp(column, c.Startx, std::max(c.Startx, c.Stoppx));
     row = std::clamp(row, c.Starty, std::max(c.Starty, c.Stoppy));
     ++cursor.sindex;
-    cursor.s[cursor.sindex] = cursor.mode == 1
-                                  ? xAtColumn(column)
-                                  : c.GetYVvonYPixel(row, c.channelAxis(cursor.index));
+    cursor.s[cursor.sindex] =
+        cursor.mode == 1 ? xAtColumn(column) : c.GetYVvonYPixel(row, c.channelAxis(cursor.index));
     return true;
 }
 

@@ -65,16 +65,15 @@ private:
 };
 
 XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_chart(chart), m_tracker(chart),
-      m_separator(decimalSeparator), m_messageBoxes(std::make_unique<MessageBoxes>(*this)),
-      m_dialogs(m_messageBoxes.get()) {
+    : QWidget(parent, Qt::Window), m_chart(chart), m_tracker(chart), m_separator(decimalSeparator),
+      m_messageBoxes(std::make_unique<MessageBoxes>(*this)), m_dialogs(m_messageBoxes.get()) {
     setObjectName(QStringLiteral("xy"));
     setWindowTitle(QStringLiteral("xy"));
     m_canvas = new ChartCanvasWidget(chart, decimalSeparator, this);
     connect(m_canvas, &ChartCanvasWidget::mouseMoved, this, &XyWindow::mouseMovedTo);
     connect(m_canvas, &ChartCanvasWidget::mousePressed, this, &XyWindow::mousePressedAt);
     connect(m_canvas, &ChartCanvasWidget::deletePressed, this,
-            [this] { changed(deleteChannel(m_chart, *m_dialogs, true)); });
+            [this] { changed(del(m_chart, *m_dialogs, true)); });
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
@@ -89,8 +88,9 @@ XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
     layout->addWidget(buildRangeBar());
     resize(kStartWidth, kStartHeight);
     askPictureFile = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save picture"), QString(),
-                                            QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"))
+        return QFileDialog::getSaveFileName(
+                   this, QStringLiteral("Save picture"), QString(),
+                   QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"))
             .toStdString();
     };
     refreshControls();
@@ -110,13 +110,13 @@ QWidget* XyWindow::buildChartBar() {
         return button;
     };
     add("pngCopy", QStringLiteral("Copy"), QStringLiteral("Copy "),
-        [this] { changed(copyChannel(m_chart, *m_dialogs)); });
+        [this] { changed(kop(m_chart, *m_dialogs)); });
     add("pngCut", QStringLiteral("Cut"), QStringLiteral("Cut"),
         [this] { changed(cutChannel(m_chart, *m_dialogs)); });
     add("pngpaste", QStringLiteral("Paste"), QStringLiteral("Paste"),
-        [this] { changed(pasteChannel(m_chart, *m_dialogs)); });
+        [this] { changed(einf(m_chart, *m_dialogs)); });
     add("PngSpeedButton9", QStringLiteral("Del"), QStringLiteral("Channel"),
-        [this] { changed(deleteChannel(m_chart, *m_dialogs, true)); });
+        [this] { changed(del(m_chart, *m_dialogs, true)); });
     add("sbClearAll", QStringLiteral("All"), QStringLiteral("All"),
         [this] { changed(clearAllChannels(m_chart, *m_dialogs)); });
 
@@ -153,7 +153,7 @@ QWidget* XyWindow::buildChartBar() {
     });
     m_onlyCurrent = add("sbZeigeNurAktuellKanal", QStringLiteral("All-Ch"),
                         QStringLiteral("View only selected channel"), [this](bool down) {
-                            showOnlyCurrentChannel(m_chart, down);
+                            ZeigeNurAktuellKanal(m_chart, down);
                             repaintChart();
                         });
     m_onlyCurrent->setCheckable(true);
@@ -410,7 +410,7 @@ void XyWindow::setDialogs(ChartDialogs* dialogs) {
 }
 
 void XyWindow::smoothChosen(int item) {
-    const ChangedChannels smoothed = smoothChannel(m_chart, *m_dialogs, m_chart.xykanal, item, true);
+    const ChangedChannels smoothed = smoothproc(m_chart, *m_dialogs, m_chart.xykanal, item, true);
     if (smoothed.empty()) {
         m_smooth->setCurrentIndex(0); // refused or answered No: nothing is smoothed
     }
@@ -435,8 +435,8 @@ void XyWindow::mouseMovedTo(QPoint position) {
         return;
     }
     const tdata& read = m_chart.Data[std::clamp<int>(m_chart.xyCursor.index, 1, kChartChannels)];
-    m_readout->setText(qs(cursorReadoutText(view->reading, m_chart.xAchse.INFO, read.dataeinheit,
-                                            m_separator)));
+    m_readout->setText(
+        qs(cursorReadoutText(view->reading, m_chart.xAchse.INFO, read.dataeinheit, m_separator)));
     m_canvas->setTrackingLine(view->line);
 }
 
@@ -446,14 +446,14 @@ void XyWindow::mousePressedAt(QPoint position) {
         const QSignalBlocker blocker(m_cursorMode);
         m_cursorMode->setCurrentIndex(m_chart.xyCursor.mode);
     }
-    showCursorPositions();
+    CalcCursor();
     if (redraw) {
         m_canvas->refresh();
     }
     mouseMovedTo(position);
 }
 
-void XyWindow::showCursorPositions() {
+void XyWindow::CalcCursor() {
     const tCursordata& cursor = m_chart.xyCursor;
     const tdata& read = m_chart.Data[std::clamp<int>(cursor.index, 1, kChartChannels)];
     const bool logX = m_chart.xAchse.LOGMODE;
@@ -461,10 +461,12 @@ void XyWindow::showCursorPositions() {
     QString text;
     for (int k = 1; k <= std::min<int>(cursor.sindex, 2); ++k) {
         const float s = cursor.s[static_cast<std::size_t>(k)];
-        at[static_cast<std::size_t>(k)] = cursor.mode == 1 ? CursorReading{s, channelYAtX(read, s, logX)}
-                                 : CursorReading{channelXAtY(read, s, s, logX), s};
+        at[static_cast<std::size_t>(k)] = cursor.mode == 1
+                                              ? CursorReading{s, channelYAtX(read, s, logX)}
+                                              : CursorReading{channelXAtY(read, s, s, logX), s};
         text += QStringLiteral("C%1: ").arg(k) +
-                qs(cursorReadoutText(at[static_cast<std::size_t>(k)], m_chart.xAchse.INFO, read.dataeinheit, m_separator)) +
+                qs(cursorReadoutText(at[static_cast<std::size_t>(k)], m_chart.xAchse.INFO,
+                                     read.dataeinheit, m_separator)) +
                 QStringLiteral("   ");
     }
     if (cursor.sindex >= 2 && at[1].x && at[2].x && at[1].y && at[2].y) {

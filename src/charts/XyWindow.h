@@ -80,7 +80,7 @@ private:
     void cursorModeChosen(int mode);
     void smoothChosen(int item);
     void makeCurrent(int channel);
-    void showCursorPositions();
+    void CalcCursor();
     void rangeBarChanged();
     void defaultRange();
     void yBoxLeft(bool upper);

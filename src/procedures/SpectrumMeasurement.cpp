@@ -84,7 +84,8 @@ bool SpectrumMeasurement::MessenFFT(int channel) {
     const std::uint16_t toneDigits =
         toneHz > 0 ? levelDigits(std::clamp(in.panel.tbFFTestLEvel, -50, 0), in.inidata.wavepegel)
                    : 0;
-    const auto averages = static_cast<std::uint8_t>(std::clamp(in.panel.fftmittel, 1, kMaxAverages));
+    const auto averages =
+        static_cast<std::uint8_t>(std::clamp(in.panel.fftmittel, 1, kMaxAverages));
     const std::uint8_t window = in.inidata.fftfensterindex;
     const bool recorded =
         audio.analysis().FFTMeas(rate, n, m_raw.get(), leftInput(), kLevelLow, kLevelHigh, window,

@@ -64,9 +64,8 @@ BenchWindow::BenchWindow(audio::bench::BenchSetup setup, QWidget* parent)
               QStringLiteral(" dBFS"), "benchNoise");
     addNumber(adapter, QStringLiteral("AC coupling"), m_setup.converter.dcBlockHz, 0, 100, 1,
               QStringLiteral(" Hz"), "benchDcBlock");
-    addNumber(adapter, QStringLiteral("Output full scale"),
-              m_setup.converter.outputFullScaleVolts, 0.01, 100, 2, QStringLiteral(" V"),
-              "benchOutputVolts");
+    addNumber(adapter, QStringLiteral("Output full scale"), m_setup.converter.outputFullScaleVolts,
+              0.01, 100, 2, QStringLiteral(" V"), "benchOutputVolts");
     addNumber(adapter, QStringLiteral("Input full scale"), m_setup.converter.inputFullScaleVolts,
               0.01, 100, 2, QStringLiteral(" V"), "benchInputVolts");
     addNumber(adapter, QStringLiteral("Roll-off"), m_setup.converter.rollOffHz, 0, 96000, 0,

@@ -13,9 +13,7 @@
 
 namespace z5::shell {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // The chart window sees its keys before its controls: ESC typed into it asks a running
 // measurement to stop, as it does in the main window.
@@ -64,8 +62,11 @@ ChartStation::ChartStation(core::Instrument& instrument)
     m_window.data_to_mess = [this](int channel) { m_transfer.dato_from_xy(channel); };
     // Where it was; the program start may place it anew (placeWindows, first start).
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        m_window.setGeometry(placeWindows({screen->availableGeometry(), screen->virtualGeometry(),
-                                           storedWindowRects(ini), true, {}})
+        m_window.setGeometry(placeWindows({screen->availableGeometry(),
+                                           screen->virtualGeometry(),
+                                           storedWindowRects(ini),
+                                           true,
+                                           {}})
                                  .chart);
     }
     chart.BasisMode = 1;

@@ -78,8 +78,8 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     m_fftGroup = fft;
     fft->setObjectName(QStringLiteral("gbFFT"));
     auto* form = new QFormLayout(fft);
-    auto* window = choice(fft, "fftfenster", {"Rectangle", "Hanning", "Hamming"},
-                          ini.fftfensterindex);
+    auto* window =
+        choice(fft, "fftfenster", {"Rectangle", "Hanning", "Hamming"}, ini.fftfensterindex);
     form->addRow(QStringLiteral("Window"), window);
     connect(window, &QComboBox::activated, this, [this](int index) {
         m_instrument.inidata.fftfensterindex = static_cast<std::uint8_t>(index);
@@ -288,10 +288,9 @@ void FftPanel::showLevels() {
     const core::Instrument& in = m_instrument;
     // The reference the procedure plays from (full scale on an uncalibrated system).
     const std::uint16_t reference = procedures::levelDigits(0, in.inidata.wavepegel);
-    m_thdVolts->setText(
-        QStringLiteral("%1 dB, ").arg(-in.panel.thdpegel) +
-        QString::fromStdString(
-            core::GetTrackmV(-in.panel.thdpegel, reference, in.inidata.OUT_mv_Digit)));
+    m_thdVolts->setText(QStringLiteral("%1 dB, ").arg(-in.panel.thdpegel) +
+                        QString::fromStdString(core::GetTrackmV(-in.panel.thdpegel, reference,
+                                                                in.inidata.OUT_mv_Digit)));
 }
 
 } // namespace z5::shell

@@ -24,11 +24,11 @@ class FftPanel : public QWidget {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<void(bool thd)> chooseMode;   // the page measures the spectrum or THD
-        std::function<void()> clearPeak;            // "Clear peak chart"
-        std::function<void()> hidePeak;             // "Peak" released: the peak channel hides
-        std::function<void()> showDistortion;       // the dB/% view changed
-        std::function<bool()> clearDistortion;      // "Single" changed: empty the THD curves?
+        std::function<void(bool thd)> chooseMode; // the page measures the spectrum or THD
+        std::function<void()> clearPeak;          // "Clear peak chart"
+        std::function<void()> hidePeak;           // "Peak" released: the peak channel hides
+        std::function<void()> showDistortion;     // the dB/% view changed
+        std::function<bool()> clearDistortion;    // "Single" changed: empty the THD curves?
         std::function<void(const std::string&)> showConnection; // status bar, fourth panel
     };
     FftPanel(core::Instrument& instrument, Actions actions, QWidget* parent);

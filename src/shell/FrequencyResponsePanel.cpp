@@ -78,13 +78,12 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
     points->setObjectName(QStringLiteral("trAmplaPo"));
     m_pointsLayout = new QVBoxLayout(points);
     m_pointsPerOctave = new QButtonGroup(this);
-    connect(m_pointsPerOctave, &QButtonGroup::idClicked, this,
-            [this](int item) {
-                m_instrument.panel.trAmplaPo = item;
-                if (m_procedures != nullptr && m_procedures->acoustic().pointsPerOctaveChanged) {
-                    m_procedures->acoustic().pointsPerOctaveChanged();
-                }
-            });
+    connect(m_pointsPerOctave, &QButtonGroup::idClicked, this, [this](int item) {
+        m_instrument.panel.trAmplaPo = item;
+        if (m_procedures != nullptr && m_procedures->acoustic().pointsPerOctaveChanged) {
+            m_procedures->acoustic().pointsPerOctaveChanged();
+        }
+    });
     form->addRow(points);
     setPointsPerOctaveItems({"3", "10", "15", "20", "25", "30"});
 

@@ -9,11 +9,11 @@
 #include "procedures/ThdSweep.h"
 #include "shell/FftPanel.h"
 #include "shell/FrequencyResponsePanel.h"
-#include "shell/ThsPanel.h"
 #include "shell/MainMenus.h"
 #include "shell/MessageDialog.h"
 #include "shell/SegmentDisplayWidget.h"
 #include "shell/StatusBarWidget.h"
+#include "shell/ThsPanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -229,8 +229,7 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
     case core::kModeFFT:
         m_fftPanel = new FftPanel(
             m_instrument,
-            {[this](bool) { fftPageModeChosen(); },
-             [this] { clearPeakChart(); },
+            {[this](bool) { fftPageModeChosen(); }, [this] { clearPeakChart(); },
              [this] {
                  m_chart.setChannelVisible(core::nextChannel(m_instrument.mode.lspindex), false);
                  m_chart.redraw();
@@ -258,8 +257,7 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
     case core::kModeTHS:
         m_thsPanel = new ThsPanel(
             m_instrument,
-            [this](const std::string& text) { showInfoLine(text, core::InfoColour::Black); },
-            page);
+            [this](const std::string& text) { showInfoLine(text, core::InfoColour::Black); }, page);
         return m_thsPanel;
     default:
         return nullptr;

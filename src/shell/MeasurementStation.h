@@ -94,7 +94,7 @@ private:
     std::unique_ptr<procedures::SpectrumMeasurement> m_spectrum;
     std::unique_ptr<procedures::ThdSweep> m_distortion;
     audio::bench::Load m_thsUserLoad; // the bench's load while a T-S run changes it
-    audio::bench::Load m_userLoad; // the bench's load while a calibration changes it
+    audio::bench::Load m_userLoad;    // the bench's load while a calibration changes it
 };
 
 } // namespace z5::shell

@@ -58,24 +58,24 @@ TEST(ChannelCommands, CopyPasteIntoTheSlotOnScreenAskingBeforeReplacingData) {
     chart.Data[1].DATASHORTTXT = "woofer";
     chart.Data[3].DATACOLOR = 0x123456;
     chart.xykanal = 1;
-    EXPECT_TRUE(copyChannel(chart, rig.dialogs).empty());
+    EXPECT_TRUE(kop(chart, rig.dialogs).empty());
 
     chart.xykanal = 3;
-    EXPECT_EQ(pasteChannel(chart, rig.dialogs), ChangedChannels{3});
+    EXPECT_EQ(einf(chart, rig.dialogs), ChangedChannels{3});
     EXPECT_TRUE(rig.dialogs.asked.empty()) << "channel 3 was empty";
     EXPECT_EQ(chart.Data[3].DATAxCount, 100u);
     EXPECT_EQ(chart.Data[3].DATASHORTTXT, "woofer");
     EXPECT_EQ(chart.Data[3].DATACOLOR, 0x123456u) << "keeps its own colour";
     EXPECT_EQ(chart.Data[3].DATATAG, 1) << "the slot on screen";
 
-    EXPECT_TRUE(pasteChannel(chart, rig.dialogs).empty()) << "one copy, one paste";
+    EXPECT_TRUE(einf(chart, rig.dialogs).empty()) << "one copy, one paste";
     EXPECT_EQ(rig.dialogs.errors.back(), "No data to insert");
 
     chart.xykanal = 1;
-    copyChannel(chart, rig.dialogs);
+    kop(chart, rig.dialogs);
     chart.xykanal = 3;
     rig.dialogs.answers = {false};
-    EXPECT_TRUE(pasteChannel(chart, rig.dialogs).empty());
+    EXPECT_TRUE(einf(chart, rig.dialogs).empty());
     EXPECT_EQ(rig.dialogs.asked.back(), "Target channel contains data. Deleting?");
 }
 
@@ -83,15 +83,15 @@ TEST(ChannelCommands, DeleteCutAndClearAll) {
     Rig rig;
     XyChart& chart = *rig.chart;
     chart.xykanal = 2;
-    EXPECT_TRUE(deleteChannel(chart, rig.dialogs, true).empty());
+    EXPECT_TRUE(del(chart, rig.dialogs, true).empty());
     EXPECT_EQ(rig.dialogs.errors.back(), "Channel empty");
 
     fill(chart.Data[2], 10, 1.0f);
     rig.dialogs.answers = {false};
-    EXPECT_TRUE(deleteChannel(chart, rig.dialogs, true).empty());
+    EXPECT_TRUE(del(chart, rig.dialogs, true).empty());
     EXPECT_EQ(rig.dialogs.asked.back(), "Delete data in channel 2?");
     EXPECT_EQ(chart.Data[2].DATAxCount, 10u);
-    EXPECT_EQ(deleteChannel(chart, rig.dialogs, true), ChangedChannels{2});
+    EXPECT_EQ(del(chart, rig.dialogs, true), ChangedChannels{2});
     EXPECT_EQ(chart.Data[2].DATAxCount, 0u);
     EXPECT_FALSE(chart.Data[2].DATAVISIBLE);
 
@@ -115,23 +115,23 @@ TEST(ChannelCommands, SmoothingAsksAndANoRestoresExactly) {
     const tdata before = chart.Data[1];
 
     rig.dialogs.answers = {false};
-    EXPECT_TRUE(smoothChannel(chart, rig.dialogs, 1, 2, true).empty());
+    EXPECT_TRUE(smoothproc(chart, rig.dialogs, 1, 2, true).empty());
     EXPECT_EQ(rig.dialogs.asked.back(), "Apply change? Channel: 1");
     EXPECT_EQ(chart.Data[1].DATAxCount, 700u);
-    EXPECT_TRUE(std::equal(before.DATAy.begin(), before.DATAy.begin() + 700,
-                           chart.Data[1].DATAy.begin()));
+    EXPECT_TRUE(
+        std::equal(before.DATAy.begin(), before.DATAy.begin() + 700, chart.Data[1].DATAy.begin()));
 
-    EXPECT_EQ(smoothChannel(chart, rig.dialogs, 1, 2, true), ChangedChannels{1});
+    EXPECT_EQ(smoothproc(chart, rig.dialogs, 1, 2, true), ChangedChannels{1});
     EXPECT_LT(chart.Data[1].DATAxCount, 700u);
 
     chart.xAchse.LOGMODE = false;
-    EXPECT_TRUE(smoothChannel(chart, rig.dialogs, 1, 2, true).empty());
+    EXPECT_TRUE(smoothproc(chart, rig.dialogs, 1, 2, true).empty());
     EXPECT_EQ(rig.dialogs.notes.back(), "Only \"x log\" mode");
     chart.xAchse.LOGMODE = true;
     chart.Data[1].DATAx[0] = 0.0f;
-    EXPECT_TRUE(smoothChannel(chart, rig.dialogs, 1, 2, false).empty());
+    EXPECT_TRUE(smoothproc(chart, rig.dialogs, 1, 2, false).empty());
     EXPECT_EQ(rig.dialogs.notes.back(), "Smoothing needs frequencies above 0 Hz");
-    EXPECT_TRUE(smoothChannel(chart, rig.dialogs, 3, 2, false).empty()) << "an empty channel";
+    EXPECT_TRUE(smoothproc(chart, rig.dialogs, 3, 2, false).empty()) << "an empty channel";
 }
 
 TEST(ChannelCommands, AxisSteps) {
@@ -163,10 +163,10 @@ TEST(ChannelCommands, AxisSteps) {
     swapChannelAxis(chart);
     EXPECT_EQ(chart.channelAxis(2), 1);
 
-    showOnlyCurrentChannel(chart, true);
+    ZeigeNurAktuellKanal(chart, true);
     EXPECT_TRUE(chart.Data[2].DATAVISIBLE);
     EXPECT_FALSE(chart.Data[1].DATAVISIBLE);
-    showOnlyCurrentChannel(chart, false);
+    ZeigeNurAktuellKanal(chart, false);
     EXPECT_TRUE(chart.Data[1].DATAVISIBLE);
 }
 
@@ -194,9 +194,9 @@ TEST(ChannelCommands, WriteBackTouchesOnlyTheChangedChannel) {
     rig.chart->Data[1].DATAy[5] = 3.0f; // a change on the chart not asked to be written
 
     rig.chart->xykanal = 2;
-    copyChannel(*rig.chart, rig.dialogs);
+    kop(*rig.chart, rig.dialogs);
     rig.chart->xykanal = 4;
-    for (const int k : pasteChannel(*rig.chart, rig.dialogs)) {
+    for (const int k : einf(*rig.chart, rig.dialogs)) {
         transfer.dato_from_xy(k);
     }
     EXPECT_EQ(in->messdata(4, 1)->eintraege, 2u);

@@ -4,9 +4,6 @@
 // reads a line d bins off a bin centre at sinc(d) / (1 - d^2) of its level; white noise of
 // RMS s gives bins of RMS 2 s sqrt(0.375 N) / (0.5 N) in the spectrum's scale.
 
-#include "procedures/SpectrumMeasurement.h"
-#include "procedures/ThdSweep.h"
-
 #include "audio/device/bench/VirtualBench.h"
 #include "core/CurveStore.h"
 #include "core/Instrument.h"
@@ -16,6 +13,8 @@
 #include "core/ProcedureRegistry.h"
 #include "core/RunDriver.h"
 #include "procedures/AudioChain.h"
+#include "procedures/SpectrumMeasurement.h"
+#include "procedures/ThdSweep.h"
 #include "support/FakeDevices.h"
 #include "support/FakeUi.h"
 
@@ -181,10 +180,7 @@ TEST(Spectrum, FullScaleToneLevelPerWindowAndHannScallopAtOneKilohertz) {
     const double d = 1000.0 * 1024 / 48000 - 21.0; // 1/3 bin off the peak bin
     const double hannScallop = std::sin(kPi * d) / (kPi * d) / (1.0 - d * d);
     const Case cases[] = {
-        {3000, 0, 0.0},
-        {3000, 1, 0.0},
-        {3000, 2, 0.0},
-        {1000, 1, db(hannScallop)}, // -0.63 dB
+        {3000, 0, 0.0}, {3000, 1, 0.0}, {3000, 2, 0.0}, {1000, 1, db(hannScallop)}, // -0.63 dB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.hz) + " Hz, window " + std::to_string(c.window));
@@ -413,7 +409,7 @@ TEST(ThdSweep, FftLengthPutsTheToneAtLeastSixteenBinsUp) {
         std::uint32_t n;
     };
     const Case cases[] = {
-        {20, false, 65536}, {100, false, 8192}, {200, false, 4096},
+        {20, false, 65536},  {100, false, 8192}, {200, false, 4096},
         {1000, false, 4096}, {1000, true, 8192}, {20, true, 65536},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,8 @@
 #include "procedures/ThdAnalysis.h"
 
-#include "core/Units.h"
-
 #include "audio/dsp/DspBuffers.h"
 #include "audio/dsp/Fft.h"
+#include "core/Units.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,13 +2,12 @@
 // the channel clipboard and Delete write the curve store, the title and a channel name reach a
 // saved measurement file, the picture is saved, and smoothing asks first.
 
-#include "shell/ChartStation.h"
-
 #include "charts/ChannelCommands.h"
 #include "charts/ChartCanvasWidget.h"
 #include "core/CurveStore.h"
 #include "core/Instrument.h"
 #include "procedures/MeasurementFiles.h"
+#include "shell/ChartStation.h"
 #include "support/FakeUi.h"
 #include "support/ScriptedDialogs.h"
 
@@ -199,8 +198,8 @@ TEST(ChartWindow, PictureAsPngAndSvg) {
     ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
     EXPECT_TRUE(drawing.readAll().contains("<svg"));
 
-    EXPECT_FALSE(rig.window().savePicture(dir.filePath(QStringLiteral("no/such/dir.png"))
-                                              .toStdString()));
+    EXPECT_FALSE(
+        rig.window().savePicture(dir.filePath(QStringLiteral("no/such/dir.png")).toStdString()));
     EXPECT_EQ(rig.dialogs.shown.back().rfind("Picture not saved: ", 0), 0u);
 }
 

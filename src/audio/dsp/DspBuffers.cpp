@@ -9,8 +9,8 @@ namespace z5::audio::dsp {
 DspBuffers::DspBuffers() : m_real(kSize, 0.0f), m_imag(kSize, 0.0f) {}
 
 double fftWindowWeight(std::uint8_t window, std::size_t i, std::size_t n) {
-    const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) /
-                         static_cast<double>(n == 0 ? 1 : n);
+    const double phase =
+        2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n == 0 ? 1 : n);
     switch (static_cast<FftWindow>(window)) {
     case FftWindow::Hanning:
         return 0.5 * (1.0 - std::cos(phase));
