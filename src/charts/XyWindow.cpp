@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,10 +47,13 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text,
 } // namespace
 
 // The window's own questions and messages: message boxes over it.
+// The chart is brought up to date first: a question is about what the chart shows.
 class XyWindow::MessageBoxes : public ChartDialogs {
 public:
-    explicit MessageBoxes(QWidget& owner) : m_owner(owner) {}
+    MessageBoxes(QWidget& owner, std::function<void()> showChart)
+        : m_owner(owner), m_showChart(std::move(showChart)) {}
     bool confirm(const std::string& text) override {
+        m_showChart();
         return QMessageBox::warning(&m_owner, m_owner.windowTitle(), qs(text),
                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
@@ -62,11 +66,17 @@ public:
 
 private:
     QWidget& m_owner;
+    std::function<void()> m_showChart;
 };
 
 XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
     : QWidget(parent, Qt::Window), m_chart(chart), m_tracker(chart), m_separator(decimalSeparator),
-      m_messageBoxes(std::make_unique<MessageBoxes>(*this)), m_dialogs(m_messageBoxes.get()) {
+      m_messageBoxes(std::make_unique<MessageBoxes>(*this,
+                                                    [this] {
+                                                        m_canvas->refresh();
+                                                        m_canvas->repaint();
+                                                    })),
+      m_dialogs(m_messageBoxes.get()) {
     setObjectName(QStringLiteral("xy"));
     setWindowTitle(QStringLiteral("xy"));
     m_canvas = new ChartCanvasWidget(chart, decimalSeparator, this);
@@ -86,10 +96,12 @@ XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
     layout->addWidget(buildHeaderBar());
     layout->addLayout(middle, 1);
     layout->addWidget(buildRangeBar());
+    layout->addWidget(buildReadoutBar());
     resize(kStartWidth, kStartHeight);
     askPictureFile = [this] {
+        const QString folder = pictureFolder ? qs(pictureFolder()) : QString();
         return QFileDialog::getSaveFileName(
-                   this, QStringLiteral("Save picture"), QString(),
+                   this, QStringLiteral("Save picture"), folder,
                    QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"))
             .toStdString();
     };
@@ -99,11 +111,19 @@ XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
 QWidget* XyWindow::buildChartBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("ToolBarXY"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(2);
-    const auto add = [this, bar, row](const char* name, const QString& text, const QString& hint,
-                                      auto action) {
+    // Two rows: the channel's data and the picture above, the view below.
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    auto* dataRow = new QHBoxLayout;
+    auto* viewRow = new QHBoxLayout;
+    for (QHBoxLayout* r : {dataRow, viewRow}) {
+        r->setSpacing(2);
+        rows->addLayout(r);
+    }
+    QHBoxLayout* row = dataRow;
+    const auto add = [this, bar, &row](const char* name, const QString& text, const QString& hint,
+                                       auto action) {
         auto* button = toolButton(bar, name, text, hint);
         connect(button, &QToolButton::clicked, this, action);
         row->addWidget(button);
@@ -124,8 +144,11 @@ QWidget* XyWindow::buildChartBar() {
     m_smooth->setObjectName(QStringLiteral("smoothbox"));
     m_smooth->setToolTip(QStringLiteral("Smooth"));
     m_smooth->addItems({"off", "1/3", "1/6", "1/9", "1/12", "1/16", "1/32"});
+    m_smooth->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_smooth, &QComboBox::activated, this, &XyWindow::smoothChosen);
     row->addWidget(m_smooth);
+
+    row = viewRow;
 
     add("PngSpeedButton3", QStringLiteral("y+"), QStringLiteral("y+"), [this] {
         shiftYAxis(m_chart, 5.0f);
@@ -162,8 +185,12 @@ QWidget* XyWindow::buildChartBar() {
     m_cursorMode->setObjectName(QStringLiteral("cbCursorMode"));
     m_cursorMode->setToolTip(QStringLiteral("Cursor: off, reading y at x, or x at y"));
     m_cursorMode->addItems({"Cursor off", "x cursor", "y cursor"});
+    m_cursorMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_cursorMode, &QComboBox::activated, this, &XyWindow::cursorModeChosen);
     row->addWidget(m_cursorMode);
+    row->addStretch(1);
+
+    row = dataRow;
 
     add("pngViewEdit", QStringLiteral("Title"), QStringLiteral("Chart title"), [this] {
         m_edHeader->setText(qs(m_chart.Longtxt));
@@ -186,6 +213,22 @@ QWidget* XyWindow::buildChartBar() {
     });
     m_play->setVisible(false);
     row->addStretch(1);
+    return bar;
+}
+
+QWidget* XyWindow::buildReadoutBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("CursorReadout"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 0, 4, 2);
+    m_readout = new QLabel(bar);
+    m_readout->setObjectName(QStringLiteral("lbCursorReadout"));
+    m_readout->setMinimumWidth(m_readout->fontMetrics().horizontalAdvance(
+        QStringLiteral("x=00000.0 f/Hz   y=-000.00 A(SPL)/dB")));
+    row->addWidget(m_readout);
+    m_positions = new QLabel(bar);
+    m_positions->setObjectName(QStringLiteral("lbCursorPositions"));
+    row->addWidget(m_positions, 1);
     return bar;
 }
 
@@ -323,14 +366,6 @@ QWidget* XyWindow::buildRangeBar() {
         row->addWidget(control);
     }
     row->addStretch(1);
-    m_positions = new QLabel(bar);
-    m_positions->setObjectName(QStringLiteral("lbCursorPositions"));
-    row->addWidget(m_positions);
-    m_readout = new QLabel(bar);
-    m_readout->setObjectName(QStringLiteral("lbCursorReadout"));
-    m_readout->setMinimumWidth(m_readout->fontMetrics().horizontalAdvance(
-        QStringLiteral("x=00000.0 f/Hz   y=-000.00 dB")));
-    row->addWidget(m_readout);
     return bar;
 }
 
@@ -486,7 +521,10 @@ void XyWindow::copyPicture() {
 }
 
 bool XyWindow::savePicture(const std::string& path) {
-    const QString file = qs(path);
+    QString file = qs(path);
+    if (QFileInfo(file).suffix().isEmpty()) {
+        file += QStringLiteral(".png"); // a name typed without its type
+    }
     bool saved = false;
     if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
@@ -505,7 +543,7 @@ bool XyWindow::savePicture(const std::string& path) {
         saved = picture().save(file, "PNG");
     }
     if (!saved) {
-        m_dialogs->error("Picture not saved: " + path);
+        m_dialogs->error("Picture not saved: " + file.toStdString());
     }
     return saved;
 }
@@ -524,7 +562,13 @@ void XyWindow::refreshControls() {
     m_edyfmax->setText(QString::number(y.MAX));
     m_edyfmin->setText(QString::number(y.MIN));
     for (int k = 1; k <= kChartChannels; ++k) {
-        m_channelButtons[k]->setChecked(m_chart.Data[k].DATAVISIBLE);
+        // "1." in red for a channel with points, "1" in grey for an empty one.
+        QToolButton* button = m_channelButtons[k];
+        const bool filled = m_chart.hasPoints(k);
+        button->setChecked(m_chart.Data[k].DATAVISIBLE);
+        button->setText(QString::number(k) + (filled ? QStringLiteral(".") : QString()));
+        button->setStyleSheet(filled ? QStringLiteral("color: #FF0000")
+                                     : QStringLiteral("color: #808080"));
     }
     m_edKanalTxt->setText(qs(m_chart.Data[m_chart.xykanal].DATASHORTTXT));
     m_refreshing = false;

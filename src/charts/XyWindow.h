@@ -43,12 +43,15 @@ public:
     // Where the questions and messages of the window go (default: message boxes on it). The
     // dialogs are borrowed.
     void setDialogs(ChartDialogs* dialogs);
-    // Asks where "Save picture..." writes (empty: cancelled). Default: a file dialog.
+    // Asks where "Save picture..." writes (empty: cancelled). Default: a file dialog in
+    // `pictureFolder`.
     std::function<std::string()> askPictureFile;
+    std::function<std::string()> pictureFolder;
 
     // The chart as drawn now.
     QImage picture();
-    // Saves the chart as PNG, or as SVG for a ".svg" name; false (and a message) on failure.
+    // Saves the chart as PNG, or as SVG for a ".svg" name (a name without a type gets ".png");
+    // false (and a message) on failure.
     bool savePicture(const std::string& path);
     // The chart picture into the system clipboard.
     void copyPicture();
@@ -71,6 +74,7 @@ private:
 
     QWidget* buildChartBar();
     QWidget* buildHeaderBar();
+    QWidget* buildReadoutBar();
     QWidget* buildChannelBar();
     QWidget* buildRangeBar();
     // After a command: the changed channels written back, the chart redrawn.

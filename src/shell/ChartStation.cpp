@@ -60,6 +60,8 @@ ChartStation::ChartStation(core::Instrument& instrument)
         chart.Intervall[limit].DATAPENwidth = std::max<std::uint8_t>(ini.xy_intervall_width, 1);
     }
     m_window.data_to_mess = [this](int channel) { m_transfer.dato_from_xy(channel); };
+    // Pictures go where the measurements go.
+    m_window.pictureFolder = [this] { return m_instrument.Pfad[1]; };
     // Where it was; the program start may place it anew (placeWindows, first start).
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         m_window.setGeometry(placeWindows({screen->availableGeometry(),
