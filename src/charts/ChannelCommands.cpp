@@ -99,8 +99,11 @@ ChangedChannels clearAllChannels(XyChart& chart, ChartDialogs& dialogs) {
 }
 
 ChangedChannels smoothproc(XyChart& chart, ChartDialogs& dialogs, int channel, int item, bool ask) {
-    const int n = smoothingDivisor(item);
-    if (channel < 1 || channel > kChartChannels || !chart.hasPoints(channel) || n == 0) {
+    return smoothing(chart, dialogs, channel, smoothingDivisor(item), ask);
+}
+
+ChangedChannels smoothing(XyChart& chart, ChartDialogs& dialogs, int channel, int n, bool ask) {
+    if (channel < 1 || channel > kChartChannels || !chart.hasPoints(channel) || n <= 0) {
         return {};
     }
     if (!chart.xAchse.LOGMODE) {

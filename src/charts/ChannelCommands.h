@@ -42,6 +42,8 @@ ChangedChannels clearAllChannels(XyChart& chart, ChartDialogs& dialogs);
 // axis and frequencies at or below 0 Hz are refused with a message. With `ask`, "Apply
 // change? Channel: n" decides; a No restores the channel exactly.
 ChangedChannels smoothproc(XyChart& chart, ChartDialogs& dialogs, int channel, int item, bool ask);
+// The same with the band width given as 1/n octave (n >= 1; the remote "SMOOTH n").
+ChangedChannels smoothing(XyChart& chart, ChartDialogs& dialogs, int channel, int n, bool ask);
 
 // "Chart+" / "Chart-": adds `offset` to the current channel's y values.
 ChangedChannels offsetChannel(XyChart& chart, float offset);

@@ -31,8 +31,8 @@ constexpr int kDurationFrequency = 20;    // Hz: the step duration of the lowest
 constexpr std::uint8_t kCalflagDeviceChanged = 254;
 
 // Options of the program that take a value; their values are no files.
-constexpr std::array<const char*, 4> kValueOptions = {"--settings", "--program-dir", "--audio",
-                                                      "--device"};
+constexpr std::array<const char*, 5> kValueOptions = {"--settings", "--program-dir", "--audio",
+                                                      "--device", "--remote"};
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -5,6 +5,7 @@
 //   --audio bench|alsa|jack measure on this back end for this run (else as the settings say)
 //   --device <name>        with --audio alsa: the ALSA PCM ("hw:CARD=USB,DEV=0", "plughw:1,0");
 //                          with --audio jack: the JACK server's name
+//   --remote off|local|network[=ADDR]  remote access for this run (else as the settings say)
 
 #include "audio/device/alsa/AlsaMixer.h"
 #include "core/Instrument.h"
@@ -20,6 +21,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MeasurementStation.h"
 #include "shell/ProgramSettings.h"
+#include "shell/RemoteControl.h"
 #include "shell/Splash.h"
 #include "shell/TestTone.h"
 #include "shell/WindowPlacement.h"
@@ -95,6 +97,11 @@ int main(int argc, char** argv) {
         z5::procedures::parseAudioArguments(arguments);
     if (!audioArguments.error.empty()) {
         std::fprintf(stderr, "tessaroz5A: %s\n", audioArguments.error.c_str());
+        return 2;
+    }
+    const z5::shell::ParsedRemoteOption remoteOption = z5::shell::parseRemoteOption(arguments);
+    if (!remoteOption.error.empty()) {
+        std::fprintf(stderr, "tessaroz5A: %s\n", remoteOption.error.c_str());
         return 2;
     }
     if (audioArguments.value.backend == z5::procedures::AudioBackend::Jack &&
@@ -187,6 +194,12 @@ int main(int argc, char** argv) {
         }
     };
     startHooks.startStatusTimer = [&window] { window.startStatusTimer(); };
+    // Remote access: port 49198 on 127.0.0.1 ("PC only") and an own address ("Network").
+    z5::shell::RemoteControl remote(*instrument, window, chart, log);
+    if (remoteOption.access) {
+        remote.overrideAccess(remoteOption.access->level, remoteOption.access->address);
+    }
+    startHooks.startRemoteServer = [&remote] { remote.start(); };
     startHooks.loadCorrection = [&station](int kind) {
         return station.corrections().LadeKorrektur(kind);
     };
@@ -217,6 +230,7 @@ int main(int argc, char** argv) {
         z5::shell::closeSplash(splash, window);
     }
     const int result = QApplication::exec();
+    remote.stop();
     // The program's end: the window has closed (or the loop was left); the stores and the
     // devices go with their owners below.
     chart.storeGeometry();

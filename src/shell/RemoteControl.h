@@ -1,0 +1,83 @@
+#pragma once
+
+#include "remote/RemoteProtocol.h"
+#include "remote/RemoteServer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace z5::core {
+class Instrument;
+class LogSink;
+} // namespace z5::core
+
+namespace z5::shell {
+
+class ChartStation;
+class MainWindow;
+
+// Remote access chosen on the command line: `--remote off|local|network[=ADDR]`.
+struct RemoteAccess {
+    int level = 0; // 0 off, 1 this computer only, 2 also the network address
+    std::string address;
+};
+struct ParsedRemoteOption {
+    std::optional<RemoteAccess> access; // empty: not given
+    std::string error;                  // not empty: a value the option does not take
+};
+ParsedRemoteOption parseRemoteOption(const std::vector<std::string>& arguments);
+
+// The remote access of the program: an access level and address (the settings', or the
+// command line's for this session), the server, the replies read from the session and the
+// chart, and the actions carried out on the window. Everything runs on the main thread. The
+// session, the window, the chart and the log are borrowed and outlive it.
+class RemoteControl : public remote::RemoteState {
+public:
+    RemoteControl(core::Instrument& instrument, MainWindow& window, ChartStation& chart,
+                  core::LogSink& log);
+    ~RemoteControl() override;
+
+    // This session listens as `level` (0 off, 1 PC only, 2 network) and `address` say
+    // instead of the settings (`--remote`).
+    void overrideAccess(int level, const std::string& address);
+    // Listens as the access says on `port`; a binding that fails shows "Error set remote
+    // access IP". The status bar shows the level.
+    void start(quint16 port = remote::kRemotePort);
+    void stop();
+    remote::RemoteServer& server() { return *m_server; }
+
+    // RemoteState
+    std::array<float, 12> thieleSmall() const override;
+    bool busy() const override;
+    std::string version() const override;
+    std::string modeIndex() const override;
+    std::string fminText() const override;
+    std::string fmaxText() const override;
+    int channel() const override;
+    bool responseKeyLit() const override;
+    bool impedanceKeyLit() const override;
+    std::array<std::pair<float, float>, 7> presets() const override;
+    ChartDetails chartDetails() const override;
+    std::span<const float> channelX(int channel) const override;
+    std::span<const float> channelY(int channel) const override;
+
+private:
+    std::optional<std::string> reply(const remote::RemoteLine& line);
+    void act(const remote::RemoteLine& line);
+    std::string filePath(const std::string& name) const;
+    void showData(const remote::RemoteLine& line);
+    bool slotHoldsData(int slot) const;
+
+    core::Instrument& m_instrument;
+    MainWindow& m_window;
+    ChartStation& m_chart;
+    core::LogSink& m_log;
+    std::unique_ptr<remote::RemoteServer> m_server;
+    bool m_overridden = false;
+    int m_level = 0;
+    std::string m_address;
+};
+
+} // namespace z5::shell

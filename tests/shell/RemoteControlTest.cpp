@@ -1,0 +1,117 @@
+// The program's remote control through a real socket: the window and the chart of the
+// program, the replies as clients read them, and the actions on the window.
+
+#include "shell/RemoteControl.h"
+
+#include "core/CurveStore.h"
+#include "core/NumberFormat.h"
+#include "shell/ChartStation.h"
+#include "shell/StatusBarWidget.h"
+#include "support/RemoteClient.h"
+#include "support/WindowServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace z5;
+using test::talk;
+using test::whileServing;
+
+namespace {
+
+struct RemoteRig : test::WindowServices {
+    RemoteRig() {
+        instrument.inidata.MessagesConfirmXYOverwriting = false;
+        instrument.Pfad[1] = folder.path().toStdString();
+        window = std::make_unique<shell::MainWindow>(services(), true);
+        chart = std::make_unique<shell::ChartStation>(instrument);
+        remote = std::make_unique<shell::RemoteControl>(instrument, *window, *chart, log);
+        remote->overrideAccess(1, "");
+        remote->start(0);
+    }
+    std::string send(const std::string& line) {
+        const quint16 port = remote->server().port();
+        const std::string reply = whileServing([&] { return talk(port, line + "\n"); });
+        QCoreApplication::processEvents();
+        return reply;
+    }
+    std::string infoLine() const {
+        return window->findChild<shell::StatusBarWidget*>("StatusBar2")->panelText(0).toStdString();
+    }
+    std::string local(std::string text) const {
+        std::replace(text.begin(), text.end(), '.', core::userDecimalSeparator());
+        return text;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<shell::MainWindow> window;
+    std::unique_ptr<shell::ChartStation> chart;
+    std::unique_ptr<shell::RemoteControl> remote;
+};
+
+} // namespace
+
+TEST(RemoteControl, QueriesReadTheWindowAndTheChart) {
+    RemoteRig rig;
+    EXPECT_NE(rig.send("VER?").find(";z5Analyzer;\r\n"), std::string::npos);
+    EXPECT_EQ(rig.send("BUSY?"), "BUSY;0;\r\n");
+    rig.instrument.messenbusy = true;
+    EXPECT_EQ(rig.send("BUSY?"), "BUSY;1;\r\n");
+    rig.instrument.messenbusy = false;
+
+    core::TDatentyp& curve = *rig.instrument.messdata(3, core::kSlotAmplitude);
+    for (int i = 0; i < 1000; ++i) {
+        curve.append(20.0f + static_cast<float>(i), 80.25f);
+    }
+    rig.chart->transfer().showSlot(core::kSlotAmplitude);
+    const std::string meas = rig.send("MEAS;3");
+    EXPECT_EQ(std::count(meas.begin(), meas.end(), ';'), 2000) << "1000 pairs on one line";
+    EXPECT_EQ(meas.rfind(rig.local("20.0;80.2;21.0;80.2;"), 0), 0u);
+    EXPECT_EQ(rig.send("MEAS;9"), "\r\n") << "no such channel: an empty line";
+    EXPECT_EQ(rig.send("GETMAXXPOINTS?;3"), "1000\r\n");
+
+    rig.instrument.fx[2] = {100, 1000};
+    EXPECT_EQ(rig.send("FPRESET?"), "0 0;100 1000;0 0;0 0;0 0;0 0;\r\n");
+    const std::string mode = rig.send("MODE?");
+    EXPECT_EQ(mode.substr(mode.size() - 6), "1;0;\r\n") << mode << ": curves in slot 1 only";
+    EXPECT_FALSE(rig.instrument.ddeback.online) << "the flag ends with the command";
+}
+
+TEST(RemoteControl, ActionsChangeTheWindow) {
+    RemoteRig rig;
+    rig.send("CHANNEL;3");
+    EXPECT_EQ(rig.instrument.mode.lspindex, 3);
+    rig.send("CHANNEL;x");
+    EXPECT_EQ(rig.instrument.mode.lspindex, 1);
+    rig.send("FMIN;50");
+    EXPECT_EQ(rig.window->fminText(), "50");
+    rig.send("TES");
+    EXPECT_EQ(rig.infoLine(), "Remote access ok");
+
+    rig.send("AMPLA");
+    rig.send("MEASURE");
+    EXPECT_EQ(rig.window->remoteRequests().take(), "AMPLA");
+    EXPECT_EQ(rig.window->remoteRequests().take(), "MEASURE");
+
+    // An unknown word goes to the information line, cleaned, and never into a box.
+    rig.send("measure\x1b[2J");
+    EXPECT_EQ(rig.infoLine(), "Unknown network command: measure[2J");
+
+    rig.instrument.messdata(1, core::kSlotAmplitude)->append(100.0f, 1.0f);
+    rig.instrument.messdata(1, core::kSlotAmplitude)->append(200.0f, 2.0f);
+    rig.send("FILESAVE;bare.mdt");
+    EXPECT_TRUE(QFileInfo::exists(rig.folder.filePath(QStringLiteral("bare.mdt"))));
+    const std::string full = rig.folder.filePath(QStringLiteral("full.mdt")).toStdString();
+    rig.send("FILESAVE;" + full);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(full)));
+
+    rig.send("XY_SHOW_DATA;9;2");
+    for (int k = 1; k <= 6; ++k) {
+        EXPECT_EQ(rig.chart->chart().Data[k].DATAVISIBLE, k == 2) << k;
+    }
+}
