@@ -72,18 +72,29 @@ void serveRequests(benchmark::State& state, const std::string& request) {
                          [](const RemoteLine&) {}});
     server.listen(1, "", 0);
     const quint16 port = server.port();
+    // One client thread for the whole run, handed each request through two flags: the
+    // thread start is not what is measured.
+    std::atomic<bool> go = false;
+    std::atomic<bool> done = false;
+    std::atomic<bool> stop = false;
     std::size_t bytes = 0;
+    std::thread client([&] {
+        while (!stop) {
+            if (go.exchange(false)) {
+                bytes += talk(port, request).size();
+                done = true;
+            }
+        }
+    });
     for (auto _ : state) {
-        std::atomic<bool> done = false;
-        std::thread client([&] {
-            bytes += talk(port, request).size();
-            done = true;
-        });
+        done = false;
+        go = true;
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        client.join();
     }
+    stop = true;
+    client.join();
     state.counters["requests/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["reply_bytes"] = static_cast<double>(bytes) / state.iterations();

@@ -10,6 +10,7 @@
 #include "shell/MainWindow.h"
 #include "shell/ProgramSettings.h"
 
+#include <QDir>
 #include <QTimer>
 #include <algorithm>
 
@@ -100,8 +101,16 @@ void RemoteControl::act(const remote::RemoteLine& line) {
     case RemoteAction::None:
         break;
     case RemoteAction::ModeWord:
-    case RemoteAction::Measure:
         m_window.remoteRequests().post(line.word());
+        break;
+    case RemoteAction::Measure:
+        // One measurement at a time: a MEASURE during a run starts nothing (BUSY? says why).
+        if (in.messenbusy || m_window.runDriver().isStarting()) {
+            m_log.InsertLogEntry(core::MsgDlgType::Warning,
+                                 "Remote: MEASURE ignored, a measurement runs");
+        } else {
+            m_window.remoteRequests().post(line.word());
+        }
         break;
     case RemoteAction::Smooth: {
         SilentDialogs silent;
@@ -170,6 +179,8 @@ std::string RemoteControl::filePath(const std::string& name) const {
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
         return name;
     }
+    // A bare name goes into the measurement folder, made when it is not there yet.
+    QDir().mkpath(QString::fromStdString(m_instrument.Pfad[1]));
     return m_instrument.Pfad[1] + "/" + name;
 }
 

@@ -97,6 +97,10 @@ TEST(RemoteControl, ActionsChangeTheWindow) {
     rig.send("MEASURE");
     EXPECT_EQ(rig.window->remoteRequests().take(), "AMPLA");
     EXPECT_EQ(rig.window->remoteRequests().take(), "MEASURE");
+    rig.instrument.messenbusy = true;
+    rig.send("MEASURE");
+    EXPECT_EQ(rig.window->remoteRequests().pendingCount(), 0u) << "nothing starts during a run";
+    rig.instrument.messenbusy = false;
 
     // An unknown word goes to the information line, cleaned, and never into a box.
     rig.send("measure\x1b[2J");
