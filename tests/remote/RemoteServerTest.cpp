@@ -24,17 +24,22 @@ using z5::test::whileServing;
 
 namespace {
 
-int threadCount() {
+// A number from /proc/self/status ("Threads:", "VmRSS:" in kB).
+long processStatus(const std::string& wanted) {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "Threads:") {
-            int n = 0;
+        if (key == wanted) {
+            long n = 0;
             status >> n;
             return n;
         }
     }
     return -1;
+}
+
+int threadCount() {
+    return static_cast<int>(processStatus("Threads:"));
 }
 
 struct ServerRig {
@@ -113,12 +118,13 @@ TEST(RemoteServer, AccessLevels) {
 
 // Many clients: valid queries, malformed and oversized lines, clients that never send. Every
 // valid query is answered, the server never serves more than its bound at once, and it adds
-// no threads.
+// no threads and keeps no memory per connection.
 TEST(RemoteServer, TenThousandConnections) {
     ServerRig rig;
     ASSERT_TRUE(rig.server.listen(1, "", 0));
     const quint16 port = rig.server.port();
     const int threadsBefore = threadCount();
+    const long memoryBefore = processStatus("VmRSS:");
     std::size_t mostOpen = 0;
     auto result = std::async(std::launch::async, [port] {
         int answered = 0;
@@ -152,4 +158,7 @@ TEST(RemoteServer, TenThousandConnections) {
     EXPECT_GE(answered, 7000);
     EXPECT_LE(mostOpen, static_cast<std::size_t>(RemoteServer::kMaxConnections));
     EXPECT_LE(threadCount(), threadsBefore + 1) << "no thread per connection";
+    QCoreApplication::processEvents(); // the last sockets' deferred deletes
+    EXPECT_LT(processStatus("VmRSS:") - memoryBefore, 64 * 1024)
+        << "kB: nothing kept per connection";
 }
