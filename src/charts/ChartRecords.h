@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,12 @@ namespace z5::charts {
 // Points one chart channel holds. Longer store curves are cut to their first kChartPoints.
 inline constexpr std::uint32_t kChartPoints = 32768;
 inline constexpr int kChartChannels = 6;
+
+// A y value the chart counts as a reading: finite and above -999 (a cleared peak-hold curve
+// holds -1000 everywhere).
+inline bool isChartReading(float y) {
+    return std::isfinite(y) && y > -999.0f;
+}
 
 // A colour as 0x00BBGGRR.
 using TColor = std::uint32_t;

@@ -1,5 +1,7 @@
 #include "charts/Smoothing.h"
 
+#include "charts/ChartRecords.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,12 +10,7 @@ namespace z5::charts {
 
 namespace {
 
-constexpr float kClearedBelow = -999.0f; // cleared peak-hold points lie at -1000
 constexpr double kDegrees = 180.0 / std::numbers::pi;
-
-bool takesPart(float y) {
-    return std::isfinite(y) && y > kClearedBelow;
-}
 
 // The average of y[first, last) as `average` says; false when no value takes part.
 bool bandValue(std::span<const float> y, std::size_t first, std::size_t last, BandAverage average,
@@ -22,7 +19,7 @@ bool bandValue(std::span<const float> y, std::size_t first, std::size_t last, Ba
     double sine = 0.0;
     std::size_t count = 0;
     for (std::size_t i = first; i < last; ++i) {
-        if (!takesPart(y[i])) {
+        if (!isChartReading(y[i])) {
             continue;
         }
         ++count;

@@ -25,8 +25,6 @@ constexpr int kMostDecades = 4;
 
 // Spans an automatic y range may take, tried from the smallest up.
 constexpr std::array<float, 8> kAutoYSpans = {50, 75, 100, 125, 150, 175, 200, 500};
-// y values at or below this are no readings (a cleared peak-hold curve holds -1000).
-constexpr float kNoValueBelow = -999.0f;
 
 int clampToRange(long value, int low, int high) {
     return static_cast<int>(std::clamp<long>(value, low, std::max(low, high)));
@@ -206,7 +204,7 @@ void XyChart::yautostart() {
             const std::uint32_t count = std::min(channel.DATAxCount, kChartPoints);
             for (std::uint32_t i = 0; i < count; ++i) {
                 const float y = channel.DATAy[i];
-                if (std::isfinite(y) && y > kNoValueBelow) {
+                if (isChartReading(y)) {
                     smallest = std::min(smallest, y);
                     largest = std::max(largest, y);
                 }

@@ -7,6 +7,10 @@
 
 namespace z5::core {
 
+// y of every point of a peak-hold curve that holds nothing yet ("Clear peak chart"), dB:
+// below anything measurable.
+inline constexpr float kClearedPeakLevel = -1000.0f;
+
 // Capacity of one curve, points per axis.
 inline constexpr std::uint32_t kMaxCurvePoints = 262144;
 

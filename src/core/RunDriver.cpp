@@ -24,7 +24,6 @@ constexpr int kMinAsioBufferFrames = 1024;
 constexpr int kGeneratorBlockLength = 50;
 constexpr int kRecordDurationMs = 20;
 constexpr std::size_t kMaxUnitTextLength = 100;
-constexpr float kClearedPeakLevel = -1000.0f; // dB, below anything measurable
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");

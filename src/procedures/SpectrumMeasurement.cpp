@@ -57,9 +57,8 @@ SpectrumMeasurement::SpectrumMeasurement(ProcedureContext context)
     : m_context(context), m_raw(core::TDatentyp::allocate(1)),
       m_hann(core::TDatentyp::allocate(1)) {}
 
-bool SpectrumMeasurement::leftInput() const {
-    const core::Instrument& in = m_context.instrument;
-    return in.panel.fftLineIn ? in.panel.fftElectricInput == 0 : in.inidata.boAkustikKanalLinks;
+bool measuresLeftInput(const core::Instrument& instrument, bool lineIn) {
+    return lineIn ? instrument.panel.fftElectricInput == 0 : instrument.inidata.boAkustikKanalLinks;
 }
 
 std::uint32_t SpectrumMeasurement::testToneHz() const {
@@ -87,9 +86,9 @@ bool SpectrumMeasurement::MessenFFT(int channel) {
     const auto averages =
         static_cast<std::uint8_t>(std::clamp(in.panel.fftmittel, 1, kMaxAverages));
     const std::uint8_t window = in.inidata.fftfensterindex;
-    const bool recorded =
-        audio.analysis().FFTMeas(rate, n, m_raw.get(), leftInput(), kLevelLow, kLevelHigh, window,
-                                 averages, toneHz, toneDigits, m_hann.get());
+    const bool recorded = audio.analysis().FFTMeas(
+        rate, n, m_raw.get(), measuresLeftInput(in, in.panel.fftLineIn), kLevelLow, kLevelHigh,
+        window, averages, toneHz, toneDigits, m_hann.get());
     if (!recorded) {
         return false;
     }

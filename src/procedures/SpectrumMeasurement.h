@@ -8,8 +8,9 @@
 #include <memory>
 
 namespace z5::core {
+class Instrument;
 class ProcedureRegistry;
-}
+} // namespace z5::core
 
 namespace z5::procedures {
 
@@ -24,6 +25,10 @@ std::uint32_t fftLengthOfPosition(int position);
 // `wavepegel` (digits), at most full scale. An uncalibrated system (wavepegel 0) counts from
 // full scale instead, so the tone still plays.
 std::uint16_t levelDigits(int positionDb, std::uint16_t wavepegel);
+
+// Whether the spectrum or the distortion is read on input 1: the microphone's input, or with
+// `lineIn` the line input chosen on the FFT page.
+bool measuresLeftInput(const core::Instrument& instrument, bool lineIn);
 
 // The recording's length for an n-point FFT at the engine's rate, ms (at least 500): half as
 // long again as the transform on the stream path, twice the host's rule on the callback path.
@@ -41,8 +46,6 @@ public:
     // channel's curve is then left as it was).
     bool MessenFFT(int channel);
 
-    // The input the spectrum is taken from: the microphone's, or the chosen line input.
-    bool leftInput() const;
     // The test tone's frequency (the lower frequency display, at least 20 Hz) when the tone is
     // on, else 0.
     std::uint32_t testToneHz() const;

@@ -211,7 +211,7 @@ void mergePeakHold(const core::TDatentyp& level, core::TDatentyp& peak, bool hol
     if (reset) {
         peak.setCount(level.eintraege);
         std::copy_n(level.xx.begin(), peak.eintraege, peak.xx.begin());
-        std::fill_n(peak.yy.begin(), peak.eintraege, kPeakClearedDb);
+        std::fill_n(peak.yy.begin(), peak.eintraege, core::kClearedPeakLevel);
     }
     peak.bEinheitIndex = level.bEinheitIndex;
     for (std::uint32_t i = 0; i < peak.eintraege; ++i) {
@@ -220,7 +220,7 @@ void mergePeakHold(const core::TDatentyp& level, core::TDatentyp& peak, bool hol
 }
 
 void clearPeakHold(core::TDatentyp& peak) {
-    std::fill_n(peak.yy.begin(), peak.eintraege, kPeakClearedDb);
+    std::fill_n(peak.yy.begin(), peak.eintraege, core::kClearedPeakLevel);
 }
 
 } // namespace z5::procedures

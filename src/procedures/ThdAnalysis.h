@@ -16,8 +16,6 @@ namespace z5::procedures {
 
 // Level of a magnitude that is zero (or below the floor), dB.
 inline constexpr double kLevelFloorDb = -200.0;
-// y of every point of a peak-hold curve that holds nothing yet ("Clear peak chart").
-inline constexpr float kPeakClearedDb = -1000.0f;
 // Unit of a level spectrum: "dB", meaning dB re full scale (a full-scale sine reads 0 dB).
 inline constexpr std::uint8_t kSpectrumUnitIndex = 11;
 
@@ -99,10 +97,10 @@ std::string thdText(const ThdResult& result, bool inDb, char separator);
 
 // Takes `level` into the peak-hold curve `peak`: the maximum per point. When `peak` holds no
 // peak curve (holdsPeak false) or its count or frequencies differ from `level`'s, it is first
-// reset to level's frequencies with y = kPeakClearedDb. Unit follows `level`.
+// reset to level's frequencies with y = core::kClearedPeakLevel. Unit follows `level`.
 void mergePeakHold(const core::TDatentyp& level, core::TDatentyp& peak, bool holdsPeak);
 
-// "Clear peak chart": every y of `peak` becomes kPeakClearedDb.
+// "Clear peak chart": every y of `peak` becomes core::kClearedPeakLevel.
 void clearPeakHold(core::TDatentyp& peak);
 
 } // namespace z5::procedures

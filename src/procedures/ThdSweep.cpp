@@ -114,8 +114,7 @@ bool ThdSweep::measurePoint(std::uint32_t f) {
     const bool hq = in.inidata.bothdHq;
     const std::uint32_t n = thdFftLength(f, rate, hq);
     audio.engine().SetDurationRecPlay(fftRecordingMs(audio, n));
-    const bool left =
-        in.panel.thdLineIn ? in.panel.fftElectricInput == 0 : in.inidata.boAkustikKanalLinks;
+    const bool left = measuresLeftInput(in, in.panel.thdLineIn);
     if (!audio.analysis().FFTMeas(rate, n, m_spectrum.get(), left, kLevelLow, kLevelHigh, kHanning,
                                   hq ? kAveragesHq : 1, f, outputLevel())) {
         m_context.ui.showInfoLine("f=" + std::to_string(f) + "Hz: the recording has a gap",

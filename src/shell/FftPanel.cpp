@@ -127,10 +127,10 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     connect(m_testLevel, &QSlider::valueChanged, this,
             [this](int value) { m_instrument.panel.tbFFTestLEvel = value; });
 
-    m_lineIn = toggle(fft, "fftemode", "Line In", panel.fftLineIn);
-    m_lineIn->setToolTip(QStringLiteral("Line In measurement"));
-    form->addRow(QStringLiteral("Input"), m_lineIn);
-    connect(m_lineIn, &QToolButton::toggled, this, [this](bool on) {
+    auto* lineIn = toggle(fft, "fftemode", "Line In", panel.fftLineIn);
+    lineIn->setToolTip(QStringLiteral("Line In measurement"));
+    form->addRow(QStringLiteral("Input"), lineIn);
+    connect(lineIn, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.fftLineIn = on;
         refresh();
     });
@@ -171,17 +171,17 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     m_thdGroup = thd;
     thd->setObjectName(QStringLiteral("gbTHD"));
     auto* thdForm = new QFormLayout(thd);
-    m_thdLevel = slider(thd, "thdpegel", 0, kMaxThdAttenuation, panel.thdpegel);
-    m_thdLevel->setToolTip(QStringLiteral("Output level, dB below the calibrated level"));
-    m_thdLevel->setInvertedAppearance(true);
-    panel.thdpegel = m_thdLevel->value();
+    auto* thdLevel = slider(thd, "thdpegel", 0, kMaxThdAttenuation, panel.thdpegel);
+    thdLevel->setToolTip(QStringLiteral("Output level, dB below the calibrated level"));
+    thdLevel->setInvertedAppearance(true);
+    panel.thdpegel = thdLevel->value();
     m_thdVolts = new QLabel(thd);
     m_thdVolts->setObjectName(QStringLiteral("stthdmV"));
     auto* levelRow = new QHBoxLayout();
-    levelRow->addWidget(m_thdLevel, 1);
+    levelRow->addWidget(thdLevel, 1);
     levelRow->addWidget(m_thdVolts);
     thdForm->addRow(QStringLiteral("Level"), levelRow);
-    connect(m_thdLevel, &QSlider::valueChanged, this, [this](int value) {
+    connect(thdLevel, &QSlider::valueChanged, this, [this](int value) {
         m_instrument.panel.thdpegel = value;
         showLevels();
     });
@@ -198,13 +198,13 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     auto* single = new QCheckBox(QStringLiteral("Single"), thd);
     single->setObjectName(QStringLiteral("thdsingle"));
     single->setChecked(panel.thdsingle);
-    m_thdLineIn = toggle(thd, "thdemode", "Line In", panel.thdLineIn);
-    m_thdLineIn->setToolTip(QStringLiteral("Line In measurement"));
+    auto* thdLineIn = toggle(thd, "thdemode", "Line In", panel.thdLineIn);
+    thdLineIn->setToolTip(QStringLiteral("Line In measurement"));
     auto* flags = new QHBoxLayout();
     flags->addWidget(hq);
     flags->addWidget(inDb);
     flags->addWidget(single);
-    flags->addWidget(m_thdLineIn);
+    flags->addWidget(thdLineIn);
     flags->addStretch(1);
     thdForm->addRow(flags);
     connect(hq, &QToolButton::toggled, this,
@@ -223,7 +223,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
         }
         m_instrument.panel.thdsingle = checked;
     });
-    connect(m_thdLineIn, &QToolButton::toggled, this, [this](bool on) {
+    connect(thdLineIn, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.thdLineIn = on;
         refresh();
     });

@@ -53,10 +53,7 @@ private:
     QToolButton* m_testTone = nullptr;
     QSlider* m_testLevel = nullptr;
     QComboBox* m_lineInput = nullptr;
-    QToolButton* m_lineIn = nullptr;
-    QToolButton* m_thdLineIn = nullptr;
     QLabel* m_thdVolts = nullptr;
-    QSlider* m_thdLevel = nullptr;
 };
 
 } // namespace z5::shell

@@ -63,16 +63,14 @@ RemoteControl::RemoteControl(core::Instrument& instrument, MainWindow& window, C
 RemoteControl::~RemoteControl() = default;
 
 void RemoteControl::overrideAccess(int level, const std::string& address) {
-    m_overridden = true;
-    m_level = level;
-    m_address = address;
+    m_override = RemoteAccess{level, address};
 }
 
 void RemoteControl::start(quint16 port) {
     const core::tinidata& ini = m_instrument.inidata;
-    const int level = m_overridden ? m_level : ini.iRemoteAccessActiv;
-    const std::string address = m_overridden ? m_address : ini.stRemoteAccessIP;
-    if (!m_server->listen(level, address, port)) {
+    const RemoteAccess access =
+        m_override.value_or(RemoteAccess{ini.iRemoteAccessActiv, ini.stRemoteAccessIP});
+    if (!m_server->listen(access.level, access.address, port)) {
         m_window.message(core::MsgDlgType::Error, "Error set remote access IP", core::kButtonOk);
     }
     m_window.modeSelection().setRemoteServerRunning(m_server->isListening());

@@ -75,9 +75,7 @@ private:
     ChartStation& m_chart;
     core::LogSink& m_log;
     std::unique_ptr<remote::RemoteServer> m_server;
-    bool m_overridden = false;
-    int m_level = 0;
-    std::string m_address;
+    std::optional<RemoteAccess> m_override; // `--remote`, for this session
 };
 
 } // namespace z5::shell
