@@ -21,6 +21,7 @@ namespace {
 constexpr std::int64_t kPumpIntervalNs = 5'000'000; // let events run every 5 ms
 constexpr std::uint32_t kPumpCheckEvery = 4096;
 constexpr double kClipRms = 21917.0; // digits: RMS of a sine whose peak reaches full scale * 0.946
+constexpr double kSilentBandDb = -200.0; // a band that received nothing at all
 
 double degrees(double radians) {
     return radians * 180.0 / std::numbers::pi;
@@ -336,13 +337,65 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
     return !gapFound;
 }
 
+std::size_t LevelAnalysis::recordNoise(bool input1, int low, int high, int& rms) {
+    constexpr std::size_t kPeakMargin = 101; // frames left out at both ends for the peak
+    // Frames beyond the work array are not analysed.
+    const std::size_t frames = std::min<std::size_t>(m_engine.GetRealFrameSizeRec(true), kMaxFrames);
+    m_noise.assign(frames, 0.0f);
+    double sum = 0.0;
+    double peak = 0.0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double s = sample(i, input1);
+        m_noise[i] = static_cast<float>(s / 32767.0);
+        sum += s * s;
+        if (i >= kPeakMargin && i + kPeakMargin <= frames) {
+            peak = std::max(peak, std::abs(s));
+        }
+        pump();
+    }
+    rms = frames == 0 ? 0 : static_cast<int>(std::nearbyint(std::sqrt(sum / frames)));
+    const auto p = static_cast<long>(peak);
+    if (peak > high) {
+        postLevel(kMsgLevelHigh, p, 0);
+    } else if (peak < low) {
+        postLevel(kMsgLevelLow, p, 0);
+    } else {
+        postLevel(kMsgLevelOk, p, 0);
+    }
+    return frames;
+}
+
+std::optional<LevelAnalysis::NoisePeriods> LevelAnalysis::noisePeriods(std::size_t frames) const {
+    const PlayedSignal& played = m_engine.lastSignal();
+    const PeriodicNoiseLayout& layout = m_engine.generator().periodicNoise();
+    if (played.kind != 1 || played.variant != 0 || layout.period == 0) {
+        return std::nullopt;
+    }
+    // The system settles for 100 ms after the fade-in; 20 ms before the fade-out and the
+    // slack left over on both sides keep the periods clear of the fades when the recording
+    // does not start exactly with the playback (a card's latency not fully taken out).
+    const std::size_t rate = m_engine.RecRate;
+    const std::size_t begin = layout.steadyBegin + rate / 10;
+    const std::size_t end = std::min(frames, layout.steadyEnd);
+    const std::size_t guard = rate / 50;
+    if (end < begin + guard + layout.period) {
+        return std::nullopt;
+    }
+    const std::size_t periods = (end - guard - begin) / layout.period;
+    const std::size_t slack = end - guard - begin - periods * layout.period;
+    return NoisePeriods{begin + slack / 2, periods};
+}
+
+bool LevelAnalysis::stopped() const {
+    return m_stopRequested && m_stopRequested();
+}
+
 bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool input1, int low,
                            int high, std::uint32_t /*fo: the callers' low-pass, not used here*/,
                            std::uint32_t level, int& rms, bool filtered, std::uint32_t duration_ms,
                            int fade, std::uint8_t mute) {
     constexpr int kMaxRepetitions = 20;
     constexpr std::size_t kMaxBands = 5000;
-    constexpr std::size_t kPeakMargin = 101; // frames left out at both ends for the peak
     const auto refuse = [this](const char* text) {
         if (m_messageBox) {
             m_messageBox(text);
@@ -369,7 +422,12 @@ bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool inpu
     if (data == nullptr) {
         return false;
     }
+    // The curve holds one point while the analysis runs; a stopped analysis gives the stored
+    // curve back (its points are written only at the end).
+    const std::uint32_t storedPoints = data->eintraege;
     data->eintraege = 1;
+    m_noiseResponse = NoiseResponse{};
+    m_transfer.reset();
 
     const std::int16_t levelA =
         static_cast<std::int16_t>(mute == 1 ? 0 : std::min<std::uint32_t>(level, 32767));
@@ -378,89 +436,127 @@ bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool inpu
     const std::uint32_t rate = m_engine.RecRate;
     m_engine.SetDurationRecPlay(duration_ms);
     const int repetitions = std::max<int>(f.N, 1);
-    m_bandLevels.assign(static_cast<std::size_t>(repetitions), {});
-    std::size_t bands = 0;
 
-    for (int r = 1; r <= repetitions; ++r) {
+    // The bands, one every 1 + 1/Q; each reaches halfway (geometrically) to its neighbours.
+    std::vector<double> centres;
+    for (double fm = f.StartFr; fm * (1.0 - 1.0 / f.Q) <= f.StopFr &&
+                                fm * (1.0 + 1.0 / f.Q) <= rate / 2.0 && centres.size() < kMaxBands;
+         fm += fm / f.Q) {
+        centres.push_back(fm);
+    }
+    const double halfStep = std::sqrt(1.0 + 1.0 / f.Q);
+    std::vector<double> levels(centres.size(), 0.0);
+    bool periodic = false;
+    int analysed = 0;
+
+    for (int r = 1; r <= repetitions && !stopped(); ++r) {
         if (level != 0) {
             m_engine.WavePlayRec(1, filtered ? 1 : 0, levelA, levelB, 0,
                                  static_cast<std::uint32_t>(std::max(fade, 0)), latencyMs,
                                  m_engine.isStreamPath());
         }
-        // Frames beyond the work array are not analysed.
-        const std::size_t frames =
-            std::min<std::size_t>(m_engine.GetRealFrameSizeRec(true), kMaxFrames);
-        m_noise.assign(frames, 0.0f);
-        double sum = 0.0;
-        double peak = 0.0;
-        for (std::size_t i = 0; i < frames; ++i) {
-            const double s = sample(i, input1);
-            m_noise[i] = static_cast<float>(s / 32767.0);
-            sum += s * s;
-            if (i >= kPeakMargin && i + kPeakMargin <= frames) {
-                peak = std::max(peak, std::abs(s));
+        if (stopped()) {
+            break;
+        }
+        const std::size_t frames = recordNoise(input1, low, high, rms);
+        // The noise the program played repeats exactly: its response per bin, averaged over
+        // each band (exact for any slope). Other noise goes through the band-pass bank.
+        const std::optional<NoisePeriods> periods =
+            level != 0 && (r == 1 || periodic) ? noisePeriods(frames) : std::nullopt;
+        if (r == 1) {
+            periodic = periods.has_value();
+        }
+        for (std::size_t k = 0; k < centres.size(); ++k) {
+            postLevel(kMsgNoiseProgress, std::lround(centres[k]), r);
+        }
+        if (periodic) {
+            if (!periods) {
+                continue; // a recording cut short: the others make the result
             }
-            pump();
+            addPeriodicRecording(*periods);
+        } else if (!addBankLevels(f, centres, frames, levels)) {
+            break; // stopped between bands
         }
-        rms = frames == 0 ? 0 : static_cast<int>(std::nearbyint(std::sqrt(sum / frames)));
-        const auto p = static_cast<long>(peak);
-        if (peak > high) {
-            postLevel(kMsgLevelHigh, p, 0);
-        } else if (peak < low) {
-            postLevel(kMsgLevelLow, p, 0);
-        } else {
-            postLevel(kMsgLevelOk, p, 0);
-        }
-
-        // The bands, one every 1 + 1/Q, filtered together.
-        std::vector<double>& levels = m_bandLevels[static_cast<std::size_t>(r - 1)];
-        m_bandCoefficients.clear();
-        double fm = f.StartFr;
-        while (fm * (1.0 - 1.0 / f.Q) <= f.StopFr && fm * (1.0 + 1.0 / f.Q) <= rate / 2.0 &&
-               m_bandCoefficients.size() < kMaxBands) {
-            postLevel(kMsgNoiseProgress, std::lround(fm), r);
-            m_bandCoefficients.push_back(
-                dsp::CalcIIRBandpass(f.Q, static_cast<float>(fm), static_cast<float>(rate)));
-            fm += fm / f.Q;
-        }
-        m_bandEnergy.assign(m_bandCoefficients.size(), 0.0);
-        m_bank.energies(std::span<const float>(m_noise.data(), frames), m_bandCoefficients,
-                        f.IIRCount_fum, m_bandEnergy);
+        ++analysed;
         pump();
-        levels.clear();
-        for (const double energy : m_bandEnergy) {
-            const double ratio =
-                frames == 0 ? 0.0 : std::sqrt(std::abs(energy) / static_cast<double>(frames));
-            levels.push_back(ratio > 0 ? 20.0 * std::log10(ratio) : 0.0);
-        }
-        bands = levels.size();
+    }
+    if (stopped() || analysed == 0) {
+        data->eintraege = storedPoints;
+        return false;
     }
 
-    // Average over the repetitions, normalised to the highest band.
-    std::vector<double> average(bands, 0.0);
-    double top = -99999.0;
-    for (std::size_t k = 0; k < bands; ++k) {
-        for (const auto& levels : m_bandLevels) {
-            average[k] += k < levels.size() ? levels[k] : 0.0;
+    // The band levels in dB: of the mean |H|^2 (digits in per digit out) with the periodic
+    // noise, else the mean of the repetitions' band levels (dB re full scale).
+    for (std::size_t k = 0; k < centres.size(); ++k) {
+        if (periodic) {
+            const double power = m_transfer.bandMean(centres[k] / halfStep, centres[k] * halfStep,
+                                                     static_cast<double>(rate));
+            levels[k] = power > 0.0 ? 10.0 * std::log10(power) : kSilentBandDb;
+        } else {
+            levels[k] /= static_cast<double>(analysed);
         }
-        average[k] /= static_cast<double>(m_bandLevels.size());
-        top = std::max(top, average[k]);
     }
-    const std::size_t points = std::min<std::size_t>(bands, core::kMaxCurvePoints);
+    double top = -99999.0;
+    for (const double l : levels) {
+        top = std::max(top, l);
+    }
+    const std::size_t points = std::min<std::size_t>(centres.size(), core::kMaxCurvePoints);
     data->eintraege = static_cast<std::uint32_t>(points);
     f.Min = 200.0f;
     f.Max = -200.0f;
-    double fm = f.StartFr;
     for (std::size_t k = 0; k < points; ++k) {
-        data->xx[k] = static_cast<float>(fm);
-        data->yy[k] = static_cast<float>(average[k] - top);
-        if (f.MStartFr < fm && fm < f.MStopFr) {
-            f.Min = std::min(f.Min, static_cast<float>(average[k]));
-            f.Max = std::max(f.Max, static_cast<float>(average[k]));
+        data->xx[k] = static_cast<float>(centres[k]);
+        data->yy[k] = static_cast<float>(levels[k] - top);
+        if (f.MStartFr < centres[k] && centres[k] < f.MStopFr) {
+            f.Min = std::min(f.Min, static_cast<float>(levels[k]));
+            f.Max = std::max(f.Max, static_cast<float>(levels[k]));
         }
-        fm += fm / f.Q;
     }
+    m_noiseResponse = NoiseResponse{periodic, points > 0 ? top : 0.0};
     postLevel(kMsgNoiseDone, 0, 0);
+    return true;
+}
+
+void LevelAnalysis::addPeriodicRecording(const NoisePeriods& periods) {
+    const PeriodicNoiseLayout& layout = m_engine.generator().periodicNoise();
+    // The stimulus in digits: the memory's period times the louder output's amplitude (both
+    // play the same noise unless one is muted). Every run plays a period of its own.
+    const double amplitude = std::max(layout.amplitude1, layout.amplitude2);
+    m_transfer.setStimulus(m_engine.generator().outx().subspan(0, layout.period),
+                           std::max(amplitude, 1.0));
+    // The recording is kept at +-1.0 = full scale; the transfer is in digits per digit.
+    for (float& v : m_noise) {
+        v *= 32767.0f;
+    }
+    m_transfer.addRecording(m_noise, periods.start, periods.count);
+}
+
+bool LevelAnalysis::addBankLevels(const core::TFilterMMIO& f, const std::vector<double>& centres,
+                                  std::size_t frames, std::vector<double>& levels) {
+    // Second-order band-passes of quality Q; the bank filters groups of bands together, and
+    // the stop request is looked at between groups.
+    constexpr std::size_t kBandsPerStep = 32;
+    const auto rate = static_cast<float>(m_engine.RecRate);
+    m_bandCoefficients.clear();
+    for (const double fm : centres) {
+        m_bandCoefficients.push_back(dsp::CalcIIRBandpass(f.Q, static_cast<float>(fm), rate));
+    }
+    m_bandEnergy.assign(m_bandCoefficients.size(), 0.0);
+    const std::span<const dsp::IIRType> all(m_bandCoefficients);
+    for (std::size_t first = 0; first < all.size(); first += kBandsPerStep) {
+        if (stopped()) {
+            return false;
+        }
+        const std::size_t count = std::min(kBandsPerStep, all.size() - first);
+        m_bank.energies(std::span<const float>(m_noise.data(), frames), all.subspan(first, count),
+                        f.IIRCount_fum, std::span<double>(m_bandEnergy).subspan(first, count));
+        pump();
+    }
+    for (std::size_t k = 0; k < m_bandEnergy.size(); ++k) {
+        const double ratio =
+            frames == 0 ? 0.0 : std::sqrt(std::abs(m_bandEnergy[k]) / static_cast<double>(frames));
+        levels[k] += ratio > 0 ? 20.0 * std::log10(ratio) : 0.0;
+    }
     return true;
 }
 

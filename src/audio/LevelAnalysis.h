@@ -2,11 +2,13 @@
 
 #include "audio/LevelMessages.h"
 #include "audio/dsp/BandPassBank.h"
+#include "audio/dsp/PeriodicTransfer.h"
 #include "core/CurveRecord.h"
 #include "core/MeasurementRecords.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,11 +44,15 @@ public:
     // (input 1) and bit 2 (input 2) of bSignalUnvollstaendig.
     bool AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO& f);
 
-    // Frequency response by pink noise and a bank of band-passes of quality f.Q, one every
-    // 1 + 1/Q from f.StartFr to f.StopFr, averaged over f.N repetitions, normalised to a 0 dB
-    // maximum, into `data`; f.Min/f.Max take the lowest and highest level between
-    // f.MStartFr and f.MStopFr. With level 0 the last recording is analysed as it is. rms: of
-    // the last repetition, digits. False (and a message) when the parameters are refused.
+    // Frequency response by pink noise in bands of relative width 1/Q, one every 1 + 1/Q from
+    // f.StartFr to f.StopFr (each reaching halfway to its neighbours), averaged over f.N
+    // repetitions, normalised to a 0 dB maximum, into `data`; f.Min/f.Max take the lowest and
+    // highest level between f.MStartFr and f.MStopFr. The pink noise the program plays is
+    // periodic: a band then reads the mean of |H|^2 over it, H being recording / stimulus per
+    // bin (see lastNoiseResponse). Other noise (low-pass noise, or with level 0 the last
+    // recording as it is) goes through second-order band-passes of quality Q with
+    // f.IIRCount_fum passes. rms: of the last repetition, digits. False (and a message) when
+    // the parameters are refused, and false when the stop request ended the analysis.
     bool PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool input1, int low, int high,
                 std::uint32_t fo, std::uint32_t level, int& rms, bool filtered,
                 std::uint32_t duration_ms, int fade, std::uint8_t mute);
@@ -62,6 +68,20 @@ public:
     bool FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp data, bool input1, int low,
                  int high, std::uint8_t window, std::uint8_t averages, std::uint64_t freq,
                  int level, core::PDatentyp hann = nullptr);
+
+    // What the last PNoise measured: with `fromStimulus` its bands are the response to the
+    // played noise, and the 0 dB of the curve is `topDb` dB of gain (input digits per output
+    // digit); without it the levels are band levels of the recording.
+    struct NoiseResponse {
+        bool fromStimulus = false;
+        double topDb = 0.0;
+    };
+    const NoiseResponse& lastNoiseResponse() const { return m_noiseResponse; }
+
+    // Asked between the noise analysis' repetitions and bands: true ends it (the user stopped).
+    void setStopRequest(std::function<bool()> stopRequested) {
+        m_stopRequested = std::move(stopRequested);
+    }
 
     // Shows the analyses' error boxes (captioned with the wave library's name).
     void setMessageBox(std::function<void(const std::string&)> show) {
@@ -80,6 +100,21 @@ public:
     std::uint32_t forcedTrigger = 0;
 
 private:
+    struct NoisePeriods {
+        std::size_t start; // frame of the recording
+        std::size_t count; // whole periods
+    };
+    // Reads the noise recording of one input into m_noise (+-1.0 = full scale), reports its
+    // peak against [low, high]; returns the frames read.
+    std::size_t recordNoise(bool input1, int low, int high, int& rms);
+    // The settled whole periods of the last noise in a recording of `frames` frames; none
+    // when the noise was not periodic or no period fits.
+    std::optional<NoisePeriods> noisePeriods(std::size_t frames) const;
+    void addPeriodicRecording(const NoisePeriods& periods);
+    // Adds each band's level (dB re full scale) of m_noise to `levels`; false when stopped.
+    bool addBankLevels(const core::TFilterMMIO& f, const std::vector<double>& centres,
+                       std::size_t frames, std::vector<double>& levels);
+    bool stopped() const;
     std::int16_t sample(std::size_t frame, bool input1) const;
     void pump();
     void postLevel(int message, long wParam, long lParam) {
@@ -97,13 +132,15 @@ private:
     std::vector<float> m_input2;
     std::vector<float> m_difference;
     std::vector<float> m_noise;                    // PNoise: the recording, +-1.0 = full scale
-    std::vector<std::vector<double>> m_bandLevels; // PNoise: dB per band, per repetition
     std::vector<double> m_spectrum;                // FFTMeas: sum of the passes' magnitudes
     std::vector<double> m_hannSpectrum;            // FFTMeas: the same through the Hanning window
     std::vector<double> m_samples;                 // FFTMeas: one pass, +-1.0 = full scale
     dsp::BandPassBank m_bank;                      // PNoise: the band-pass bank
     std::vector<dsp::IIRType> m_bandCoefficients;
     std::vector<double> m_bandEnergy;
+    dsp::PeriodicTransfer m_transfer; // PNoise: the response to the periodic noise
+    NoiseResponse m_noiseResponse;
+    std::function<bool()> m_stopRequested;
     std::function<void(const std::string&)> m_messageBox;
 };
 

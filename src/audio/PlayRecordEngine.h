@@ -68,6 +68,8 @@ public:
 
     // What the last run played.
     const PlayedSignal& lastSignal() const { return m_lastSignal; }
+    // The generator the runs play from (what its last noise was made of).
+    const SignalGenerator& generator() const { return m_generator; }
 
     // The recorded sample at byte position pos of the frame layout (pos = frame x frame size).
     std::int16_t GetRecData(std::uint32_t pos, bool left) const;

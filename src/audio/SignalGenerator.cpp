@@ -274,47 +274,56 @@ double SignalGenerator::pinkDensityAt1kHz(std::uint32_t rate) {
     return std::abs(h);
 }
 
+std::size_t SignalGenerator::pinkNoisePeriod(std::uint32_t rate) {
+    constexpr double kPeriodSeconds = 0.7;
+    std::size_t period = std::size_t{1} << 13;
+    while (static_cast<double>(period) * 1.5 < kPeriodSeconds * rate &&
+           period < kNoiseMemorySize / 4) {
+        period *= 2;
+    }
+    return period;
+}
+
 void SignalGenerator::noise_memory_init(std::uint16_t white, std::uint32_t rate) {
     // Centred uniform white noise, variance 1/12: no offset reaches the outputs.
     if (white != 0 || rate == 0) {
         for (float& out : m_outx) {
             out = static_cast<float>(m_random->uniform() - 0.5);
         }
+        m_pinkPeriod = 0;
         return;
     }
-    // Pink noise shaped in the frequency domain: the spectrum of white noise times
-    // sqrt(1 kHz / f), so the density falls by exactly 3 dB per octave up to Nyquist. A chain of
-    // first-order sections only approximates that (+2 dB at 20 kHz, ripple of ±0.5 dB), which a
-    // band analysis reads as the system's response. The level is the one such a bank has at
-    // 1 kHz, so a given output level plays as loud as it always has. Below a few hertz a
-    // second-order high-pass takes the energy out that no loudspeaker should get, and the
-    // transform's DC bin is zero.
-    constexpr std::size_t kSize = dsp::ComplexFft::kMaxSize;
+    // Pink noise made in the frequency domain, one period long: every bin has the magnitude
+    // white noise of variance 1/12 has on average, times sqrt(1 kHz / f), so the density falls
+    // by exactly 3 dB per octave up to Nyquist and no bin is weak by chance (a response divided
+    // by it stays exact); the phases are random. A chain of first-order sections only
+    // approximates pink (+2 dB at 20 kHz, ripple of ±0.5 dB). The level is the one such a bank
+    // has at 1 kHz, so a given output level plays as loud as it always has. Below a few hertz
+    // a second-order high-pass takes the energy out that no loudspeaker should get, and the
+    // DC bin is zero. Repeated, the period makes the whole memory periodic.
+    const std::size_t P = pinkNoisePeriod(rate);
     constexpr double kInfrasonicHz = 5.0;
-    if (m_pinkWork.size() != kSize) {
-        m_pinkWork.assign(kSize, {});
-    }
-    for (auto& v : m_pinkWork) {
-        v = {static_cast<float>(m_random->uniform() - 0.5), 0.0f};
-    }
-    const dsp::ComplexFft fft(kSize);
-    fft.forward(m_pinkWork);
-    const double reference = pinkDensityAt1kHz(rate) / static_cast<double>(kSize);
-    m_pinkWork[0] = 0.0f;
-    for (std::size_t k = 1; k <= kSize / 2; ++k) {
-        const double f = static_cast<double>(k) * rate / static_cast<double>(kSize);
+    m_pinkWork.assign(P, {});
+    const double whiteMagnitude = std::sqrt(static_cast<double>(P) / 12.0);
+    const double reference = pinkDensityAt1kHz(rate) / static_cast<double>(P);
+    for (std::size_t k = 1; k <= P / 2; ++k) {
+        const double f = static_cast<double>(k) * rate / static_cast<double>(P);
         const double x = (f / kInfrasonicHz) * (f / kInfrasonicHz);
         const double highPass = x / std::sqrt(1.0 + x * x);
-        const auto g = static_cast<float>(reference * std::sqrt(1000.0 / f) * highPass);
-        m_pinkWork[k] *= g;
-        if (k != kSize / 2) {
-            m_pinkWork[kSize - k] *= g; // the mirror bin, so the result stays real
+        const double magnitude = whiteMagnitude * reference * std::sqrt(1000.0 / f) * highPass;
+        // Nyquist's bin must stay real.
+        const double phase = k == P / 2 ? 0.0 : kTwoPi * m_random->uniform();
+        m_pinkWork[k] = std::polar(static_cast<float>(magnitude), static_cast<float>(phase));
+        if (k != P / 2) {
+            m_pinkWork[P - k] = std::conj(m_pinkWork[k]); // the mirror bin: the result is real
         }
     }
+    const dsp::ComplexFft fft(P);
     fft.inverse(m_pinkWork);
     for (std::size_t i = 0; i < m_outx.size(); ++i) {
-        m_outx[i] = m_pinkWork[i].real();
+        m_outx[i] = m_pinkWork[i % P].real();
     }
+    m_pinkPeriod = P;
 }
 
 void SignalGenerator::noise_memory(std::uint32_t ampA, std::uint32_t ampB, std::uint32_t rate,
@@ -336,6 +345,7 @@ void SignalGenerator::noise_memory(std::uint32_t ampA, std::uint32_t ampB, std::
         noise_memory_init(0, rate);
     }
     const auto last = static_cast<std::int64_t>(lastFrame);
+    m_periodic = PeriodicNoiseLayout{};
     auto& A = m_noiseA;
     auto& B = m_noiseB;
 
@@ -373,6 +383,14 @@ void SignalGenerator::noise_memory(std::uint32_t ampA, std::uint32_t ampB, std::
             A[i] = roundToInt16(scale * refA);
             B[i] = roundToInt16(scale * refB);
         }
+    }
+    // Between the fades the pink memory repeats; the first sample after the fade-in ramp and
+    // the first of the fade-out bound it.
+    const std::int64_t steadyBegin = fadeIn + 1;
+    const std::int64_t steadyEnd = fadeOut > 0 ? last - fadeOut : last;
+    if (m_pinkPeriod > 0 && rate != 0 && steadyEnd > steadyBegin) {
+        m_periodic = PeriodicNoiseLayout{m_pinkPeriod, static_cast<std::size_t>(steadyBegin),
+                                         static_cast<std::size_t>(steadyEnd), ampB, ampA};
     }
 
     // Channel 1 gets B, channel 2 gets A; the last frame of the buffer stays as it was.

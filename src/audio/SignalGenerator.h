@@ -83,6 +83,18 @@ struct PinkFilterBank {
     std::array<double, kMaxFilters> gain{}; // linear gain of section j
 };
 
+// Where the last noise written from the pink noise memory repeats exactly, so an analysis can
+// take whole periods of it: samples [steadyBegin, steadyEnd) of the played signal lie between
+// the fade-in and the fade-out. period 0: the last noise was not periodic (white or filtered
+// noise, or none yet).
+struct PeriodicNoiseLayout {
+    std::size_t period = 0;       // samples
+    std::size_t steadyBegin = 0;  // first played sample after the fade-in
+    std::size_t steadyEnd = 0;    // first sample of the fade-out
+    std::uint32_t amplitude1 = 0; // digits per unit of the memory on channel 1
+    std::uint32_t amplitude2 = 0; // and on channel 2
+};
+
 // Writes the test signals into the engine's play buffers: periodic waveforms, noise cut from
 // the noise memory, and filtered random noise. Called on the main thread before playback;
 // nothing here runs while audio runs.
@@ -127,8 +139,16 @@ public:
 
     // Regenerates the noise memory for `rate` Hz: zero-mean white noise in [-0.5, 0.5) when
     // white != 0, else zero-mean pink noise (3 dB per octave from a few hertz up to Nyquist)
-    // whose density at 1 kHz is that of the filter bank below.
+    // whose density at 1 kHz is that of the filter bank below. The pink noise is periodic:
+    // one period of pinkNoisePeriod(rate) samples with the exact pink magnitude in every bin
+    // and random phases, repeated through the memory.
     void noise_memory_init(std::uint16_t white, std::uint32_t rate);
+    // Samples of one period of the pink noise at `rate` Hz: the power of two nearest to 0.7 s
+    // (32768 at 44.1 and 48 kHz, bins 1.5 Hz apart), at least 2^13, so that a settled period
+    // fits into the shortest noise run (1.1 s) beside its fades.
+    static std::size_t pinkNoisePeriod(std::uint32_t rate);
+    // Where the last pink noise written by noise_memory repeats.
+    const PeriodicNoiseLayout& periodicNoise() const { return m_periodic; }
 
     // Writes noise from the noise memory scaled by ampA (channel 2) and ampB (channel 1), with a
     // fade-in over `fade` samples and a fade-out over fade·(rate div 10000) samples; rate != 0
@@ -178,6 +198,8 @@ private:
     std::vector<std::complex<float>> m_pinkWork; // spectrum of the pink noise, allocated once
     std::vector<std::int16_t> m_noiseA; // noise_memory work: channel 2 values, digits
     std::vector<std::int16_t> m_noiseB; // channel 1 values
+    std::size_t m_pinkPeriod = 0;       // period of the noise memory; 0: not periodic
+    PeriodicNoiseLayout m_periodic;
 };
 
 } // namespace z5::audio

@@ -111,6 +111,30 @@ bool AcousticResponse::microphoneCorrectionAvailable() const {
            std::filesystem::exists(std::filesystem::path(in.Pfad[0]) / kMicCorrectionFile, error);
 }
 
+double AcousticResponse::curveLevelDb(int rms) const {
+    const core::Instrument& in = m_context.instrument;
+    const auto& ampla = in.inidata.Ampla;
+    const audio::LevelAnalysis::NoiseResponse& response =
+        m_context.audio.analysis().lastNoiseResponse();
+    if (response.fromStimulus) {
+        // The response to the noise played, referred to the voltage at the driver's terminals
+        // (the output's calibrated volts per digit times the power amplifier's gain), so the
+        // curve reads the level at the stated voltage whatever the amplifier does.
+        const AcousticChain chain{in.inidata.mv_digit, std::abs(in.inidata.siMicVu),
+                                  in.inidata.siMicEmV, in.inidata.OUT_mv_Digit,
+                                  m_context.audio.amplifierGain()};
+        const std::optional<double> metres = settings::readFieldNumber(in.panel.micabstand, 2);
+        return referredSplDb(response.topDb, chain, ampla.PNOISE_lsp_uref,
+                             metres && *metres > 0.0 ? *metres : 1.0);
+    }
+    // Noise the program did not shape: the broadband level of the recording, normalised by
+    // the offset. The preamplifier's gain taken out unrounded (a rounded R of 3 digits was
+    // 0.55 dB off); a silent input counts as one digit.
+    double R = rms / std::pow(10.0, std::abs(in.inidata.siMicVu) / 20.0);
+    R = R > 0.0 ? R : 1.0;
+    return broadbandSplDb(R, in.inidata.mv_digit, in.inidata.siMicEmV) + ampla.ampaoff2;
+}
+
 bool AcousticResponse::Mess_AMPLA(core::PDatentyp data, core::TFilterMMIO filter, bool viaLeft,
                                   std::uint16_t level, std::uint8_t outputs) {
     core::Instrument& in = m_context.instrument;
@@ -135,14 +159,7 @@ bool AcousticResponse::Mess_AMPLA(core::PDatentyp data, core::TFilterMMIO filter
         return false;
     }
     data->bEinheitIndex = 1;
-
-    // The preamplifier's gain taken out, unrounded (a rounded R of 3 digits was 0.55 dB off); a
-    // silent input counts as one digit.
-    double R = rms / std::pow(10.0, std::abs(in.inidata.siMicVu) / 20.0);
-    R = R > 0.0 ? R : 1.0;
-    const double L =
-        broadbandSplDb(R, in.inidata.mv_digit, in.inidata.siMicEmV) +
-        ampla.ampaoff2;
+    const double L = curveLevelDb(rms);
     const double powerTerm = 10.0 * std::log10(std::max<int>(ampla.splbezug_Z, 1) / 8.0);
     const core::TDatentyp& system = *in.korrekturdata(1);
     for (std::uint32_t k = 0; k < data->eintraege; ++k) {

@@ -54,6 +54,8 @@ public:
 
 private:
     bool microphoneCorrectionAvailable() const;
+    // The level (dB SPL) of the curve's 0 dB after the noise analysis; `rms` the recording's.
+    double curveLevelDb(int rms) const;
 
     ProcedureContext m_context;
     const AmplaSettingsTable& m_table;

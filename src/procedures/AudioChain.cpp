@@ -46,6 +46,8 @@ AudioChain::AudioChain(core::Instrument& instrument, audio::device::ExclusiveDev
             m_ui->processEvents();
         }
     });
+    // ESC ends a noise analysis between its repetitions and bands.
+    m_analysis->setStopRequest([this] { return m_instrument.MessAbruch; });
     m_analysis->setMessageBox([this](const std::string& text) {
         if (m_ui != nullptr) {
             m_ui->message(core::MsgDlgType::Error, text, core::kButtonOk);
@@ -102,6 +104,15 @@ void AudioChain::announceMode(int mode, bool lineIn) const {
     if (m_modeListener) {
         m_modeListener(mode, lineIn);
     }
+}
+
+double AudioChain::amplifierGain() const {
+    if (m_amplifierGain) {
+        if (const std::optional<double> known = m_amplifierGain()) {
+            return *known;
+        }
+    }
+    return m_instrument.inidata.vu_power_ampl;
 }
 
 std::uint32_t AudioChain::latencyMs() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace z5::audio::device {
 class CallbackHost;
@@ -42,6 +43,13 @@ public:
         m_modeListener = std::move(listener);
     }
     void announceMode(int mode, bool lineIn) const;
+    // The power amplifier between the outputs and a loudspeaker, V/V: the setting
+    // `vu_power_ampl`, unless a source that knows the amplifier is set (the virtual bench
+    // knows its own).
+    double amplifierGain() const;
+    void setAmplifierGainSource(std::function<std::optional<double>()> source) {
+        m_amplifierGain = std::move(source);
+    }
 
     audio::SignalGenerator& generator() { return m_generator; }
     audio::PlayRecordEngine& engine() { return *m_engine; }
@@ -72,6 +80,7 @@ private:
     audio::device::Mixer& m_mixer;
     core::UiPort* m_ui = nullptr;
     std::function<void(int, bool)> m_modeListener;
+    std::function<std::optional<double>()> m_amplifierGain;
     audio::SignalGenerator m_generator;
     audio::dsp::DspBuffers m_dsp;
     LevelReports m_levels;

@@ -33,17 +33,17 @@ SteppedSineGrid::SteppedSineGrid(std::uint32_t fmin, std::uint32_t pointsPerDeca
 
 std::uint32_t SteppedSineGrid::next() {
     std::uint32_t candidate = 0;
-    std::uint32_t previous = 0;
     do {
-        candidate = roundedFrequency(m_decadeBase, m_exponent);
-        previous = roundedFrequency(m_decadeBase, m_exponent - m_step);
-        if (m_exponent < 1.0f - m_step) {
-            m_exponent += m_step;
-        } else {
+        // A step that reaches the end of the decade lands on its power of ten, so 100 Hz,
+        // 1 kHz and 10 kHz are measured and no gap is twice as wide as the others. Half a step
+        // of slack absorbs the single-precision sum of the steps.
+        if (m_exponent >= 1.0f - m_step / 2.0f) {
             m_decadeBase *= 10.0;
-            m_exponent = m_step;
+            m_exponent = 0.0f;
         }
-    } while (candidate == previous);
+        candidate = roundedFrequency(m_decadeBase, m_exponent);
+        m_exponent += m_step;
+    } while (candidate <= m_frequency); // equal rounded neighbours are measured once
     m_frequency = candidate;
     return m_frequency;
 }

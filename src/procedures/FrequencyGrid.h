@@ -6,9 +6,9 @@
 namespace z5::procedures {
 
 // The logarithmic frequency grid of a stepped-sine sweep, `pointsPerDecade` steps per decade.
-// The first decade is anchored at the start frequency, every later one at its power of ten
-// (which itself is skipped: the exponent restarts one step above it). Frequencies are whole
-// Hz; a step that rounds to the frequency before it is skipped. The exponent is kept in single
+// The first decade is anchored at the start frequency, every later one at its power of ten,
+// which is measured itself (100 Hz, 1 kHz, 10 kHz). Frequencies are whole Hz; a step that
+// rounds to the frequency before it is skipped. The exponent is kept in single
 // precision, so the grid is the same on every machine.
 class SteppedSineGrid {
 public:

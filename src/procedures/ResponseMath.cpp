@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -144,6 +145,17 @@ float amplaOffsetDb(double volts, double metres) {
 double broadbandSplDb(double rmsDigits, float mvPerDigit, float micMvPerPa) {
     const double pascal = rmsDigits * mvPerDigit / micMvPerPa;
     return 20.0 * guardedLog10(pascal / kReferencePressurePa);
+}
+
+double referredSplDb(double gainDb, const AcousticChain& chain, double referenceVolts,
+                     double metres) {
+    const double pascalPerDigit =
+        chain.inputMvPerDigit / std::pow(10.0, chain.micPreampDb / 20.0) / chain.micMvPerPa;
+    const double driverVoltsPerDigit =
+        chain.outputMvPerDigit * std::numbers::sqrt2 / 1000.0 * chain.amplifierGain;
+    const double pascalPerVolt = std::pow(10.0, gainDb / 20.0) * pascalPerDigit /
+                                 (driverVoltsPerDigit > 0.0 ? driverVoltsPerDigit : 1.0);
+    return 20.0 * guardedLog10(pascalPerVolt * referenceVolts * metres / kReferencePressurePa);
 }
 
 } // namespace z5::procedures

@@ -16,6 +16,9 @@
 #include "procedures/ThieleSmallRun.h"
 #include "shell/MainWindow.h"
 
+#include <cmath>
+#include <optional>
+
 namespace z5::shell {
 
 namespace {
@@ -38,9 +41,25 @@ MeasurementStation::MeasurementStation(core::Instrument& instrument, audio::devi
     // The bench's adapter follows the mode of each measurement, as a user would switch it.
     m_audio.setModeListener(
         [this](int mode, bool lineIn) { m_bench.setMeasurementMode(mode, lineIn); });
+    // On the bench, the amplifier in front of the driver is the bench's own: its gain setting
+    // is what the acoustic levels refer the driver's voltage to.
+    m_audio.setAmplifierGainSource([this]() -> std::optional<double> {
+        if (!measuresOnBench()) {
+            return std::nullopt;
+        }
+        return std::pow(10.0, m_instrument.benchSetup.amplifier.gainDb / 20.0);
+    });
     m_choice = procedures::chooseAudioInterface(instrument.inidata, override, m_devices);
     m_overrideApplied = override.backend != procedures::AudioBackend::Settings;
     m_overridden = procedures::storedAudioFields(instrument.inidata);
+}
+
+bool MeasurementStation::measuresOnBench() {
+    if (m_audio.isAsioPath()) {
+        return m_audio.asioDriverName() == m_devices.benchDriverName();
+    }
+    return m_audio.engine().RecDeviceIndex <
+           m_devices.benchEndpointCount(audio::device::DataFlow::Capture);
 }
 
 void MeasurementStation::restoreStoredAudioChoice() {

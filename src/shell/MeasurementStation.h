@@ -50,6 +50,8 @@ public:
     audio::device::AudioDevices& devices() { return m_devices; }
     // The device chosen at start, and why it is the bench if it is.
     const procedures::AudioInterfaceChoice& audioChoice() const { return m_choice; }
+    // True while the measurements record from the virtual bench.
+    bool measuresOnBench();
     // Puts back what a command-line override replaced, so that it lasts for this run only.
     void restoreStoredAudioChoice();
     procedures::AudioChain& audio() { return m_audio; }

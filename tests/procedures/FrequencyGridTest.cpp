@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using z5::procedures::steppedSineFrequencies;
 
 namespace {
@@ -14,11 +17,28 @@ std::vector<std::uint32_t> head(std::vector<std::uint32_t> v, std::size_t n) {
 } // namespace
 
 TEST(SteppedSineGrid, FirstDecadeAnchoredAtTheStartLaterOnesAtPowersOfTen) {
-    // The decade frequencies themselves (100, 1000) are not measured: the exponent restarts
-    // one step above them.
-    EXPECT_EQ(head(steppedSineFrequencies(20, 20000, 10), 16),
-              (std::vector<std::uint32_t>{20, 25, 32, 40, 50, 63, 80, 126, 158, 200, 251, 316, 398,
-                                          501, 631, 794}));
+    // 1 kHz is the reference frequency of audio: every decade frequency is a grid point.
+    const auto grid = steppedSineFrequencies(20, 20000, 10);
+    EXPECT_EQ(head(grid, 18),
+              (std::vector<std::uint32_t>{20, 25, 32, 40, 50, 63, 80, 100, 126, 158, 200, 251, 316,
+                                          398, 501, 631, 794, 1000}));
+    for (const std::uint32_t decade : {100u, 1000u, 10000u}) {
+        EXPECT_NE(std::find(grid.begin(), grid.end(), decade), grid.end()) << decade;
+    }
+    // Uniform steps: each ratio is 10^(1/10) within the rounding to whole hertz (the largest
+    // relative rounding error is 0.5 Hz at 20 Hz, 2.5 %).
+    for (std::size_t i = 1; i < grid.size(); ++i) {
+        const double ratio = double(grid[i]) / double(grid[i - 1]);
+        EXPECT_NEAR(std::log10(ratio), 0.1, 0.011) << grid[i - 1] << " -> " << grid[i];
+    }
+}
+
+TEST(SteppedSineGrid, AStartNearTheDecadeEndGoesOnAtTheDecade) {
+    // 89 Hz + one step would lie above 100 Hz: the grid continues at 100 Hz, never backwards.
+    EXPECT_EQ(head(steppedSineFrequencies(89, 20000, 10), 4),
+              (std::vector<std::uint32_t>{89, 100, 126, 158}));
+    EXPECT_EQ(head(steppedSineFrequencies(1000, 20000, 10), 3),
+              (std::vector<std::uint32_t>{1000, 1259, 1585}));
 }
 
 TEST(SteppedSineGrid, EqualRoundedNeighboursAreSkipped) {

@@ -11,8 +11,7 @@
 #include "core/RunDriver.h"
 #include "procedures/AudioChain.h"
 #include "procedures/FrequencyResponse.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/ResponseRig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,58 +22,10 @@
 using namespace z5;
 using namespace z5::audio::bench;
 using procedures::FrequencyResponse;
+using test::BenchRig;
+using test::RecordingLog;
 
 namespace {
-
-struct RecordingLog : core::LogSink {
-    std::vector<std::pair<core::MsgDlgType, std::string>> entries;
-    void InsertLogEntry(core::MsgDlgType level, const std::string& text) override {
-        entries.emplace_back(level, text);
-    }
-};
-
-// A session on the virtual bench with the frequency-response procedures registered and a run
-// driver on top, as the program wires them.
-struct BenchRig {
-    explicit BenchRig(const BenchSetup& setup, const procedures::AmplaSettingsTable& table =
-                                                   procedures::defaultAmplaSettings())
-        : bench(setup), procedures({in, ui, chart, log, audio}, table) {
-        audio.setModeListener(
-            [this](int mode, bool lineIn) { bench.setMeasurementMode(mode, lineIn); });
-        audio.attachUi(&ui);
-        procedures.registerWith(registry);
-        audio.applySampleRate(48000, 50);
-    }
-
-    // Moves the session to the callback host (the bench's "ASIO" driver).
-    void useCallbackPath() {
-        in.inidata.ActiveAudioInterface.byDriver_type = 0;
-        bench.callbackHost().selectDriver(0);
-        audio.asioInitStart();
-        audio.applySampleRate(48000, 50);
-    }
-
-    // Selects `mode` as the mode tab would.
-    void selectMode(int mode) {
-        in.mode.Index = std::to_string(mode);
-        in.Messdata_ModeIndex = static_cast<std::uint8_t>(core::modeInfo(mode)->slot);
-    }
-    bool runProcedure(int mode, int channel) {
-        selectMode(mode);
-        in.mode.lspindex = channel;
-        return (*registry.find(mode))(core::ProcedureCall{mode, channel, 48000});
-    }
-
-    core::Instrument in;
-    VirtualBench bench;
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    RecordingLog log;
-    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
-    FrequencyResponse procedures;
-    core::ProcedureRegistry registry;
-};
 
 double db(double v) {
     return 20.0 * std::log10(v);
@@ -300,15 +251,14 @@ BenchSetup driverWithMicrophone() {
     return setup;
 }
 
-constexpr const char* kSteadyBands = "10;10;";
+constexpr const char* kSteadyBands = "10;1;";
 
 struct AcousticRun {
     explicit AcousticRun(const BenchSetup& setup = driverWithMicrophone(),
                          std::uint16_t splbezugZ = 8, std::uint32_t systemFmax = 20000,
                          bool leftOutputMuted = false)
         : rig(setup, procedures::parseAmplaSettings(kSteadyBands)) {
-        // Ten bands per octave averaged over ten recordings: the band levels of 2 s of noise
-        // scatter by 4.34 dB / sqrt(bandwidth x time x recordings), about 0.3 dB at 100 Hz.
+        // Ten bands per octave from one recording: the noise repeats, so nothing scatters.
         rig.in.panel.trAmplaPo = 0;
         rig.in.inidata.Ampla.boFastMeas = false;
         rig.in.inidata.siMicVu = static_cast<float>(setup.microphone.preampGainDb);
@@ -333,8 +283,7 @@ TEST(AcousticResponse, DriverResponseFollowsTheBench) {
     ASSERT_GT(curve.eintraege, 70u) << "bands 1 + 1/10 apart from 20 Hz to 20 kHz";
     EXPECT_EQ(curve.bEinheitIndex, 1);
 
-    // The level is normalised to the strongest band plus the broadband level, so the shape is
-    // what the bench fixes: curve - truth is the same everywhere within 1 dB.
+    // The shape is what the bench fixes: curve - truth is the same everywhere within 1 dB.
     const BenchSetup acoustic = run.rig.bench.effectiveSetup();
     ASSERT_EQ(acoustic.position, AdapterPosition::Acoustic);
     std::vector<double> difference;
@@ -353,14 +302,6 @@ TEST(AcousticResponse, DriverResponseFollowsTheBench) {
         EXPECT_NEAR(difference[i], mean, 1.0) << at[i] << " Hz";
     }
     EXPECT_EQ(run.rig.chart.grown.back(), (std::pair<int, int>{1, 1})) << "shown on the chart";
-
-    // The strongest band carries the broadband level of the last recording: its RMS without
-    // the preamplifier's 40 dB (unrounded), as pressure at 10 mV/Pa, plus the offset (1.41 V at
-    // 1 m). The analyses round the RMS to whole digits: 0.01 dB.
-    const int rms = run.rig.procedures.acoustic().GetSignalUeff();
-    const double R = rms / 100.0;
-    const double top = *std::max_element(curve.yy.begin(), curve.yy.begin() + curve.eintraege);
-    EXPECT_NEAR(top, db(R * 1.0 / 10.0 / 2e-5) - 20 * std::log10(1.41 / 2.83), 0.01);
 }
 
 TEST(AcousticResponse, FourOhmReferenceLowersTheCurveByThreeDecibels) {
@@ -372,7 +313,7 @@ TEST(AcousticResponse, FourOhmReferenceLowersTheCurveByThreeDecibels) {
     }
 }
 
-TEST(AcousticResponse, SilentMicrophoneInputCountsAsOneDigit) {
+TEST(AcousticResponse, SilentMicrophoneInputGivesAFiniteCurve) {
     // Output 1 drives the amplifier; with it muted the microphone hears nothing.
     AcousticRun run(driverWithMicrophone(), 8, 20000, true);
     EXPECT_FALSE(run.ok) << "the level is far below the window";
@@ -382,9 +323,9 @@ TEST(AcousticResponse, SilentMicrophoneInputCountsAsOneDigit) {
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
         ASSERT_TRUE(std::isfinite(curve.yy[k])) << k;
     }
-    // One digit: 1 mV at 10 mV/Pa is 0.1 Pa, 74 dB SPL, plus the offset of 1.41 V at 1 m.
+    // Nothing arrived: every band lies far below any sound a microphone picks up.
     const double top = *std::max_element(curve.yy.begin(), curve.yy.begin() + curve.eintraege);
-    EXPECT_NEAR(top, db(0.1 / 2e-5) - 20 * std::log10(1.41 / 2.83), 1e-3);
+    EXPECT_LT(top, 0.0);
 }
 
 TEST(AcousticResponse, KeepsExactlyOnePointAboveTheSystemsUpperFrequency) {

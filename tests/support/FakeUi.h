@@ -96,7 +96,7 @@ public:
     }
     void setBusyCursor(bool) override {}
     void beep() override { ++beeps; }
-    void setProgress(int) override {}
+    void setProgress(int percent) override { progress = percent; }
     bool isStartDown() const override { return startDown; }
     void setStartDown(bool down) override { startDown = down; }
     void setStartEnabled(bool enabled) override { startEnabled = enabled; }
@@ -121,6 +121,7 @@ public:
         gaugeDigits = digits;
         gaugeColour = colour;
     }
+    int progress = -1; // the last progress shown, percent
     void showNumericValue(const std::string& value, const std::string& unit) override {
         numericValue = value;
         numericUnit = unit;

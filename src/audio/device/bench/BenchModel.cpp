@@ -178,6 +178,37 @@ Complex twoPortAt(const TwoPort& t, double f) {
     return h;
 }
 
+// Butterworth low-pass of any order at s = jx (x = f / fc): the poles lie on the unit circle,
+// p_k = exp(j pi (2k + n - 1) / 2n), k = 1..n, and the gain at DC is 1.
+Complex butterworthOfOrder(int order, Complex s) {
+    Complex h = 1.0;
+    for (int k = 1; k <= order; ++k) {
+        const Complex pole = std::polar(1.0, std::numbers::pi * (2 * k + order - 1) / (2 * order));
+        h *= -pole / (s - pole);
+    }
+    return h;
+}
+
+void validate(const CrossoverFilter& c) {
+    require(c.order >= 0 && c.order <= 8, "crossover order must be 0 .. 8");
+    require(c.order == 0 || c.cornerHz > 0, "crossover needs a corner > 0");
+    require(!c.linkwitzRiley || c.order % 2 == 0, "a Linkwitz-Riley crossover has an even order");
+}
+
+Complex crossoverAt(const CrossoverFilter& c, double f) {
+    if (c.order == 0) {
+        return 1.0;
+    }
+    // A high-pass is the low-pass at s -> 1/s.
+    const Complex s(0.0, f / c.cornerHz);
+    const Complex at = c.highPass ? 1.0 / s : s;
+    if (c.linkwitzRiley) {
+        const Complex half = butterworthOfOrder(c.order / 2, at);
+        return half * half;
+    }
+    return butterworthOfOrder(c.order, at);
+}
+
 // Admittance of a parallel network, S: with no element at all it is 0 (an open circuit).
 Complex parallelAdmittance(const RlcNetwork& n, double w) {
     Complex y(0.0, w * n.C);
@@ -234,6 +265,7 @@ public:
             break;
         case AdapterPosition::Acoustic:
             require(setup.microphone.distance > 0, "microphone distance must be > 0");
+            validate(setup.crossover);
             m_driver = driverMechanics(setup.load.driver);
             break;
         }
@@ -265,6 +297,7 @@ public:
         case AdapterPosition::Acoustic:
             // The amplifier's output volts per output volt drive the driver.
             return m_scale * m_microphoneVoltsPerPascal * capsule(f) *
+                   crossoverAt(m_setup.crossover, f) *
                    pressure(*m_driver, w, m_amplifierGain, m_setup.microphone.distance);
         }
         return 0.0;
@@ -755,8 +788,24 @@ struct RunWorkspace {
     }
 };
 
-std::size_t firLength(int sampleRate) {
-    const auto wanted = static_cast<std::size_t>(std::ceil(kMinFirSeconds * sampleRate));
+// A FIR cut before a resonance has died away reads off between its bins (time aliasing: a
+// driver of Qms 30 at 42 Hz read its impedance up to 3 % off at 48 kHz). A driver's mechanical
+// resonance decays at least with 2 (Mms + added mass) / Rms (no electrical damping, the Z
+// position's current drive); the FIR holds kRingingTimeConstants of them, up to kMaxFirSeconds.
+constexpr double kRingingTimeConstants = 10.0;
+constexpr double kMaxFirSeconds = 8.0;
+
+double ringingSeconds(const BenchSetup& setup) {
+    if (setup.load.kind != LoadKind::Driver && setup.position != AdapterPosition::Acoustic) {
+        return 0.0;
+    }
+    const DriverMechanics m = driverMechanics(setup.load.driver);
+    return std::min(kRingingTimeConstants * 2.0 * m.Mms / m.Rms, kMaxFirSeconds);
+}
+
+std::size_t firLength(int sampleRate, double ringing) {
+    const double seconds = std::max(kMinFirSeconds, ringing);
+    const auto wanted = static_cast<std::size_t>(std::ceil(seconds * sampleRate));
     return std::max(kMinFirTaps, std::bit_ceil(wanted));
 }
 
@@ -822,8 +871,8 @@ double driverSplDb(const DriverParameters& driver, double f) {
 // Every input, reference or not, carries the converter's response (AC coupling, roll-off,
 // tilt); the microphone path carries the capsule's shelf as well.
 // Only output 1 drives the adapter; every path from output 2 is 0 (on the real adapter it
-// carries the same signal and is not connected). In Acoustic the amplifier (gainDb, zero output
-// impedance) drives load.driver whatever load.kind says, and the microphone (sensitivity,
+// carries the same signal and is not connected). In Acoustic the crossover filter (if any) feeds
+// the amplifier (gainDb, zero output impedance), which drives load.driver whatever load.kind says, and the microphone (sensitivity,
 // preamp gain) sits on axis at microphone.distance. At f = 0 the limit is returned (real);
 // negative frequencies give the conjugate. Throws std::invalid_argument for channels other
 // than 1 and 2 or parameters that make no device.
@@ -896,7 +945,7 @@ struct BenchSimulator::Impl {
         require(converter.bits == 16 || converter.bits == 24, "converter bits must be 16 or 24");
         require(converter.sampleRate > 0, "sample rate must be > 0");
         require(converter.latencySamples >= 0, "latency must not be negative");
-        firTaps = firLength(converter.sampleRate);
+        firTaps = firLength(converter.sampleRate, ringingSeconds(setup));
         require(firTaps <= 2 * ComplexFft::kMaxSize, "sample rate too high for the FIR");
 
         const bool amplifierInPath =
