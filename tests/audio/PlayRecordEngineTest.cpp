@@ -154,7 +154,9 @@ TEST(PlayRecordEngineStreams, NoiseRunRecordsNoise) {
     rig.engine->SetSampleRateRec(kRate, 300);
     ASSERT_EQ(rig.engine->WavePlayRec(1, 0, 8000, 8000, 0, 2500, 50, 1), 0);
     const auto left = rig.channel(true, rig.engine->GetRealFrameSizeRec(true));
-    EXPECT_GT(rms(left, 5000, 10000), 20.0);
+    // Noise between the fade-in (2500 samples) and the fade-out (the last 10000 of 14400):
+    // about 120 digits RMS.
+    EXPECT_GT(rms(left, 2700, 4300), 20.0);
 }
 
 TEST(PlayRecordEngineStreams, RefusedFormatsSayWhy) {
@@ -292,7 +294,7 @@ TEST(PlayRecordEngineHost, NoiseRunRecordsNoise) {
     const std::uint32_t frames = rig.engine->GetRealFrameSizeRec(true);
     ASSERT_GE(frames, 8192u);
     const auto left = rig.channel(true, frames);
-    EXPECT_GT(rms(left, 4000, 8000), 20.0);
+    EXPECT_GT(rms(left, 2700, 4300), 20.0) << "noise between the fades";
 }
 
 TEST(PlayRecordEngineHost, AStopTimeBeyond500BlocksEndsThroughTheShortTimer) {

@@ -54,9 +54,10 @@ TEST(ElectricResponse, GainOfASecondOrderLowPassFollowsTheTruth) {
     ASSERT_TRUE(rig.runProcedure(core::kModeAMPLE, 2));
 
     const core::TDatentyp& curve = *rig.in.messdata(2, 1);
-    // 20 .. 80, then 9 points in each decade without its power of ten, up to 19953 Hz.
-    ASSERT_EQ(curve.eintraege, 28u);
-    EXPECT_EQ(curve.xx[27], 19953.0f);
+    // 20 .. 80, then 10 points in each decade from its power of ten, up to 19953 Hz.
+    ASSERT_EQ(curve.eintraege, 31u);
+    EXPECT_EQ(curve.xx[7], 100.0f);
+    EXPECT_EQ(curve.xx[30], 19953.0f);
     EXPECT_EQ(curve.bEinheitIndex, 11);
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
         const double truth = db(std::abs(twoPortResponse(lowPassTwoPort().twoPort, curve.xx[k])));
@@ -85,7 +86,7 @@ TEST(ElectricResponse, HighPassStopBandToMinus40dBOnBothDevicePaths) {
         rig.in.panel.TrackBarnae = 10;
         ASSERT_TRUE(rig.runProcedure(core::kModeAMPLE, 1));
         const core::TDatentyp& curve = *rig.in.messdata(1, 1);
-        ASSERT_EQ(curve.eintraege, 28u);
+        ASSERT_EQ(curve.eintraege, 31u);
         for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
             const double x = curve.xx[k] / 200.0;
             const double truth = db(x * x / std::sqrt(1 + x * x * x * x));
