@@ -28,6 +28,12 @@ constexpr double kOpenCircuitDigits = 10.0;
 constexpr std::uint32_t kStrictHz = 1000;
 constexpr std::uint32_t kLowestHz = 100;
 constexpr std::uint32_t kHighestHz = 1000;
+// A point's reading counts as settled when the two halves of its tone's steady part agree
+// within this (relative, complex); |Z| is then within about a tenth of a percent.
+constexpr double kSettledWithin = 0.0005;
+// The longest tone of a point, ms: lead-in enough for a time constant of a quarter second
+// (Qms 30 at 40 Hz), and within the recording arrays at 192 kHz.
+constexpr std::uint32_t kLongestToneMs = 5000;
 
 // The Z branch of the stepped-sine engine.
 class ImpedanceBranch final : public SweepBranch {
@@ -48,6 +54,10 @@ public:
     // its mechanical Q (4..6 at 35..70 Hz: a time constant of 50 ms), and the half of the
     // tone the analysis reads must start after that has died away.
     std::uint32_t durationFrequency(std::uint32_t f) const override { return std::max(f / 4, 1u); }
+
+    // A higher Q rings longer (Qms 30: up to 0.25 s): where a reading has not settled, its
+    // tone is extended; elsewhere the sweep keeps its pace.
+    Settling settling() const override { return {kSettledWithin, kLongestToneMs}; }
 
     bool measure(const SweepPoint& point) override {
         core::Instrument& in = m_context.instrument;

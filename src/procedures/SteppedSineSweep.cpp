@@ -1,5 +1,8 @@
 #include "procedures/SteppedSineSweep.h"
 
+#include "audio/LevelAnalysis.h"
+#include "audio/PlayRecordEngine.h"
+#include "audio/ToneAnalysis.h"
 #include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
@@ -10,6 +13,8 @@
 #include "procedures/ResponseMath.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <string>
 
 namespace z5::procedures {
@@ -29,6 +34,12 @@ SteppedSineSweep::ToneResult SteppedSineSweep::measureTone(std::uint32_t f, std:
                                                            core::TMesswerte& values) {
     AudioChain& audio = m_context.audio;
     audio.engine().SetDauer_msToFrequencyRecPlay(durationHz, audio.asioDriverName());
+    return playTone(f, level, values);
+}
+
+SteppedSineSweep::ToneResult SteppedSineSweep::playTone(std::uint32_t f, std::uint16_t level,
+                                                        core::TMesswerte& values) {
+    AudioChain& audio = m_context.audio;
     const auto amplitude = static_cast<std::int16_t>(std::min<std::uint16_t>(level, 32767));
     if (audio.engine().WavePlayRec(0, kToneWave, amplitude, amplitude, f, 0, audio.latencyMs(),
                                    audio.wdmFlag()) != 0) {
@@ -36,6 +47,89 @@ SteppedSineSweep::ToneResult SteppedSineSweep::measureTone(std::uint32_t f, std:
     }
     values = core::TMesswerte{};
     return {true, audio.analysis().AnalogMesswerte(values, core::TFilterMMIO{})};
+}
+
+SteppedSineSweep::ToneResult
+SteppedSineSweep::measureSettledTone(std::uint32_t f, std::uint16_t level, std::uint32_t durationHz,
+                                     const Settling& rule, core::TMesswerte& values) {
+    AudioChain& audio = m_context.audio;
+    std::uint32_t ms =
+        audio.engine().SetDauer_msToFrequencyRecPlay(durationHz, audio.asioDriverName());
+    ToneResult result = playTone(f, level, values);
+    if (!(rule.tolerance > 0)) {
+        return result;
+    }
+    while (result.played && result.analysed && !toneSettled(f, rule.tolerance)) {
+        if (ms >= rule.longestMs) {
+            m_unsettled.push_back(f);
+            m_context.log.InsertLogEntry(core::MsgDlgType::Warning,
+                                         "MESSEN PHASE AE Z: f=" + std::to_string(f) +
+                                             "Hz not settled within " + std::to_string(ms) + "ms");
+            break;
+        }
+        m_context.ui.processEvents();
+        if (stopRequested(false)) {
+            break;
+        }
+        ms = std::min(2 * ms, rule.longestMs);
+        audio.engine().SetDurationRecPlay(ms);
+        result = playTone(f, level, values);
+    }
+    return result;
+}
+
+// The two halves of the last recording's steady part (whole periods each) give input 2
+// relative to input 1 twice: a device still ringing from the tone's start reads differently in
+// the later half. Twice over: in RMS, as the analysis reads its levels (a transient at the
+// device's own frequency counts there even far from the tone's), and as the complex amplitude
+// at the tone (near the resonance, where a slow beat can leave two RMS values alike).
+bool SteppedSineSweep::toneSettled(std::uint32_t f, double tolerance) {
+    const audio::PlayRecordEngine& engine = m_context.audio.engine();
+    const std::size_t frames =
+        std::min<std::size_t>(engine.GetRealFrameSizeRec(true), audio::LevelAnalysis::kMaxFrames);
+    const std::size_t frameBytes = engine.recordFrameSize();
+    m_input1.resize(frames);
+    m_input2.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto position = static_cast<std::uint32_t>(i * frameBytes);
+        m_input1[i] = static_cast<float>(engine.GetRecDigits(position, true));
+        m_input2[i] = static_cast<float>(engine.GetRecDigits(position, false));
+    }
+    const double period = static_cast<double>(engine.RecRate) / std::max(f, 1u);
+    const audio::SampleWindow steady = audio::steadyToneWindow(m_input1, period);
+    const double halfPeriods = std::floor(static_cast<double>(steady.size()) / period / 2);
+    if (halfPeriods < 1) {
+        return true; // no two whole periods to compare
+    }
+    const auto half = static_cast<std::size_t>(std::lround(halfPeriods * period));
+    const std::size_t split = steady.end - half;
+    const audio::SampleWindow early{split - std::min(half, split - steady.begin), split};
+    const audio::SampleWindow late{split, steady.end};
+    const auto rmsRatio = [&](audio::SampleWindow w) {
+        const double reference = audio::windowRms(m_input1, w);
+        return reference > 0 ? audio::windowRms(m_input2, w) / reference : 0.0;
+    };
+    const auto transfer = [&](audio::SampleWindow w) {
+        const std::complex<double> u1 = audio::toneAmplitude(m_input1, w, period);
+        return std::abs(u1) > 0 ? audio::toneAmplitude(m_input2, w, period) / u1
+                                : std::complex<double>{};
+    };
+    const double laterRms = rmsRatio(late);
+    const std::complex<double> later = transfer(late);
+    return std::abs(rmsRatio(early) - laterRms) <= tolerance * laterRms &&
+           std::abs(transfer(early) - later) <= tolerance * std::abs(later);
+}
+
+void SteppedSineSweep::reportUnsettled(const Settling& rule) {
+    if (m_unsettled.empty()) {
+        return;
+    }
+    const std::size_t more = m_unsettled.size() - 1;
+    m_context.ui.showInfoLine(
+        "Ready; the reading at " + std::to_string(m_unsettled.front()) + " Hz" +
+            (more > 0 ? " and " + std::to_string(more) + " more" : std::string()) +
+            " did not settle within the longest tone of " + std::to_string(rule.longestMs) + " ms",
+        core::InfoColour::Yellow);
 }
 
 std::uint32_t frequencyInput(const std::string& text, std::uint32_t fallback) {
@@ -72,13 +166,15 @@ bool SteppedSineSweep::run(const Request& request, SweepBranch& branch) {
 
     SteppedSineGrid grid(request.fmin, request.pointsPerDecade);
     const std::uint16_t level = branch.outputLevel();
+    const Settling settling = branch.settling();
+    m_unsettled.clear();
     bool branchAbort = false;
     bool recordingFailed = false;
     std::uint32_t count = 0;
     std::uint32_t f = grid.current();
     while (true) {
         core::TMesswerte values;
-        if (!measureTone(f, level, branch.durationFrequency(f), values).played) {
+        if (!measureSettledTone(f, level, branch.durationFrequency(f), settling, values).played) {
             recordingFailed = true;
             break;
         }
@@ -106,6 +202,9 @@ bool SteppedSineSweep::run(const Request& request, SweepBranch& branch) {
     }
     const bool userStop = in.chartStopRequest || in.MessAbruch || branchAbort;
     finish(request, userStop, recordingFailed, branch.pointsDroppedAtEnd());
+    if (!in.fehler.signal && !recordingFailed) {
+        reportUnsettled(settling);
+    }
     return !(userStop || in.fehler.signal || recordingFailed);
 }
 

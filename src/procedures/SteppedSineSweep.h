@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace z5::procedures {
 
@@ -30,6 +31,20 @@ struct SweepPoint {
     const core::TMesswerte& values;
 };
 
+// How long a point's tone lasts. A device under test that rings (a driver's resonance behind
+// the series resistor: a time constant of Qms / (pi fs), up to a quarter of a second) is read
+// before it has settled when the tone is as short as elsewhere; such a branch asks for the
+// tone to be extended until two successive readings of it agree.
+struct Settling {
+    // Largest relative difference between the two halves of the tone's steady part (the
+    // complex transfer from input 1 to input 2) that counts as settled; 0: one tone of the
+    // branch's duration, unchecked.
+    double tolerance = 0;
+    // The longest tone a point may get, ms; a point that has not settled by then keeps its
+    // last reading and is reported.
+    std::uint32_t longestMs = 0;
+};
+
 // The part of a sweep that differs per mode: level, step duration, and what a point's
 // recording turns into.
 class SweepBranch {
@@ -41,6 +56,8 @@ public:
     virtual std::uint16_t outputLevel() const = 0;
     // The frequency the play/record duration of a point at `f` Hz is chosen for.
     virtual std::uint32_t durationFrequency(std::uint32_t f) const { return f / 2; }
+    // Whether and how far a point's tone is extended until its reading settles.
+    virtual Settling settling() const { return {}; }
     // Computes y of the point (and of a second curve); false asks the sweep to stop.
     virtual bool measure(const SweepPoint& point) = 0;
     // Points dropped after the cut at the system's upper frequency.
@@ -76,12 +93,27 @@ public:
     ToneResult measureTone(std::uint32_t f, std::uint16_t level, std::uint32_t durationHz,
                            core::TMesswerte& values);
 
+    // The same, then the tone doubled in length until its two halves read alike within the
+    // rule's tolerance or the longest tone is reached (reported in the log and, after the
+    // sweep, in the information line). Main thread; pumps events between the tones.
+    ToneResult measureSettledTone(std::uint32_t f, std::uint16_t level, std::uint32_t durationHz,
+                                  const Settling& rule, core::TMesswerte& values);
+
+    // Points of the last run whose reading had not settled within the longest tone, Hz.
+    const std::vector<std::uint32_t>& unsettledPoints() const { return m_unsettled; }
+
 private:
+    ToneResult playTone(std::uint32_t f, std::uint16_t level, core::TMesswerte& values);
+    bool toneSettled(std::uint32_t f, double tolerance);
+    void reportUnsettled(const Settling& rule);
     bool stopRequested(bool branchAbort) const;
     void showGrowingCurves(const Request& request);
     void finish(const Request& request, bool userStop, bool recordingFailed, std::uint32_t dropped);
 
     ProcedureContext m_context;
+    std::vector<std::uint32_t> m_unsettled;
+    std::vector<float> m_input1; // the last recording's inputs, digits (settling check)
+    std::vector<float> m_input2;
 };
 
 } // namespace z5::procedures

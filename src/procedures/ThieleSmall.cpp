@@ -3,7 +3,9 @@
 #include "core/DecimalText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -196,6 +198,133 @@ bool qualityFactors(const ImpedancePeak& p, double Re, Qs& q) {
     return std::isfinite(q.Qms) && std::isfinite(q.Qes) && q.Qms > 0 && q.Qes > 0;
 }
 
+// --- The textbook fit -----------------------------------------------------------------------
+
+// The fit's unknowns, scaled so that one step moves each by a similar amount: ln Re, the coil's
+// reactance at 1 kHz (Ohm), ln Res, ln fs, ln Qms.
+using FitParameters = std::array<double, 5>;
+constexpr double kLeReferenceHz = 1000.0;
+constexpr double kFitUpToFs = 20.0;      // the points used: up to this many times fs
+constexpr std::size_t kFitMinPoints = 8; // fewer: no fit
+constexpr int kFitIterations = 200;
+
+double fittedMagnitude(const FitParameters& p, double f) {
+    const double fs = std::exp(p[3]);
+    const std::complex<double> motional =
+        std::exp(p[2]) / std::complex<double>(1.0, std::exp(p[4]) * (f / fs - fs / f));
+    return std::abs(std::exp(p[0]) + std::complex<double>(0.0, p[1] * f / kLeReferenceHz) +
+                    motional);
+}
+
+struct FitPoints {
+    std::vector<double> f;
+    std::vector<double> y;
+};
+
+double fitCost(const FitParameters& p, const FitPoints& pts) {
+    double sum = 0;
+    for (std::size_t i = 0; i < pts.f.size(); ++i) {
+        const double r = fittedMagnitude(p, pts.f[i]) / pts.y[i] - 1;
+        sum += r * r;
+    }
+    return sum;
+}
+
+// Solves the 5 x 5 system a x = b by Gaussian elimination with partial pivoting; false when
+// singular.
+bool solve5(std::array<std::array<double, 5>, 5> a, std::array<double, 5> b,
+            std::array<double, 5>& x) {
+    for (int c = 0; c < 5; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 5; ++r) {
+            if (std::abs(a[r][c]) > std::abs(a[pivot][c])) {
+                pivot = r;
+            }
+        }
+        if (!(std::abs(a[pivot][c]) > 0)) {
+            return false;
+        }
+        std::swap(a[c], a[pivot]);
+        std::swap(b[c], b[pivot]);
+        for (int r = c + 1; r < 5; ++r) {
+            const double k = a[r][c] / a[c][c];
+            for (int j = c; j < 5; ++j) {
+                a[r][j] -= k * a[c][j];
+            }
+            b[r] -= k * b[c];
+        }
+    }
+    for (int c = 4; c >= 0; --c) {
+        double sum = b[c];
+        for (int j = c + 1; j < 5; ++j) {
+            sum -= a[c][j] * x[j];
+        }
+        x[c] = sum / a[c][c];
+    }
+    return true;
+}
+
+// One Levenberg-Marquardt run from `p`; the Jacobian by central differences.
+FitParameters levenbergMarquardt(FitParameters p, const FitPoints& pts) {
+    const std::size_t n = pts.f.size();
+    double cost = fitCost(p, pts);
+    double lambda = 1e-3;
+    std::vector<std::array<double, 5>> jacobian(n);
+    std::vector<double> residual(n);
+    for (int iteration = 0; iteration < kFitIterations && lambda < 1e12; ++iteration) {
+        for (std::size_t i = 0; i < n; ++i) {
+            residual[i] = fittedMagnitude(p, pts.f[i]) / pts.y[i] - 1;
+            for (int k = 0; k < 5; ++k) {
+                const double h = 1e-6 * std::max(1.0, std::abs(p[k]));
+                FitParameters up = p;
+                FitParameters down = p;
+                up[k] += h;
+                down[k] -= h;
+                jacobian[i][k] = (fittedMagnitude(up, pts.f[i]) - fittedMagnitude(down, pts.f[i])) /
+                                 (2 * h * pts.y[i]);
+            }
+        }
+        std::array<std::array<double, 5>, 5> normal{};
+        std::array<double, 5> gradient{};
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int r = 0; r < 5; ++r) {
+                gradient[r] -= jacobian[i][r] * residual[i];
+                for (int c = 0; c < 5; ++c) {
+                    normal[r][c] += jacobian[i][r] * jacobian[i][c];
+                }
+            }
+        }
+        bool improved = false;
+        while (!improved && lambda < 1e12) {
+            std::array<std::array<double, 5>, 5> damped = normal;
+            for (int k = 0; k < 5; ++k) {
+                damped[k][k] += lambda * std::max(normal[k][k], 1e-30);
+            }
+            std::array<double, 5> step{};
+            FitParameters trial = p;
+            if (solve5(damped, gradient, step)) {
+                for (int k = 0; k < 5; ++k) {
+                    trial[k] += step[k];
+                }
+            }
+            const double trialCost = fitCost(trial, pts);
+            if (std::isfinite(trialCost) && trialCost < cost) {
+                const bool converged = cost - trialCost <= 1e-15 * (1 + cost);
+                p = trial;
+                cost = trialCost;
+                lambda = std::max(lambda / 10, 1e-12);
+                improved = true;
+                if (converged) {
+                    return p;
+                }
+            } else {
+                lambda *= 10;
+            }
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 PeakAnalysis AnalyseImp2(const core::TDatentyp& z, double Re, bool peakOnly, double LeHenry) {
@@ -300,6 +429,7 @@ PeakAnalysis AnalyseImp2(const core::TDatentyp& z, double Re, bool peakOnly, dou
     }
     if (std::isnan(uA)) {
         result.error = kErrFaNotFound + fixed(z0, 1) + "Ohm";
+        result.faMissing = true;
         return result;
     }
     if (std::isnan(uB)) {
@@ -329,18 +459,14 @@ ThsResult CalcTHS(const core::TDatentyp& freeAir, const core::TDatentyp& second,
         return failure(kErrSd);
     }
     const double Re = inputs.Re;
-    const double minimum = std::min(minimumOf(freeAir), minimumOf(second));
-    if (Re > 0 && std::isfinite(minimum) && Re > minimum) {
-        // |Z| never falls below the voice coil's DC resistance.
-        return failure("Re=" + fixed(Re, 2) + "Ohm is above the measured impedance minimum of " +
-                           fixed(minimum, 2) + "Ohm. Check the DC resistor Re",
-                       "THS, Re above the impedance minimum: Re=" + fixed(Re, 3) +
-                           " min=" + fixed(minimum, 3));
+    const ReCheck reCheck = checkReAgainstMinimum(Re, freeAir);
+    if (!reCheck.ok) {
+        return failure(reCheck.error, reCheck.log);
     }
 
     PeakAnalysis free = AnalyseImp2(freeAir, Re, false);
     if (!free.ok) {
-        return failure(free.error);
+        return failure(free.faMissing ? lowerCrossingMissing(freeAir.xx[0]) : free.error);
     }
     Qs qFree;
     if (!qualityFactors(free.peak, Re, qFree)) {
@@ -460,12 +586,85 @@ ThsResult CalcTHS(const core::TDatentyp& freeAir, const core::TDatentyp& second,
 
     d.Le = static_cast<float>(leMilliHenry);
     result.LeAtHz = leAtHz;
+    if (!reCheck.warning.empty()) {
+        result.warning = reCheck.warning + (result.warning.empty() ? "" : "\n" + result.warning);
+    }
 
     if (!allFinite(d)) {
         return failure(kErrTs, "THS, a parameter is not a finite number");
     }
     result.ok = true;
     return result;
+}
+
+ImpedanceFit fitFreeAirImpedance(const core::TDatentyp& z) {
+    ImpedanceFit fit;
+    const PeakAnalysis top = AnalyseImp2(z, 0, true);
+    LogCurve c;
+    if (!top.ok || !toLogCurve(z, c)) {
+        return fit;
+    }
+    FitPoints pts;
+    double lowest = INFINITY;
+    for (std::size_t i = 0; i < c.u.size(); ++i) {
+        const double f = std::exp(c.u[i]);
+        if (f <= kFitUpToFs * top.peak.fs && c.y[i] > 0) {
+            pts.f.push_back(f);
+            pts.y.push_back(c.y[i]);
+            lowest = std::min(lowest, c.y[i]);
+        }
+    }
+    if (pts.f.size() < kFitMinPoints || !(top.peak.Zmax > lowest)) {
+        return fit;
+    }
+    // Starting values: Re just below the lowest point, the peak's height above it, Qms from the
+    // crossings of sqrt(Zmax Re), the coil's reactance from the last point.
+    const double re0 = 0.99 * lowest;
+    const PeakAnalysis crossings = AnalyseImp2(z, re0, false);
+    Qs q0;
+    const double qms0 = crossings.ok && qualityFactors(crossings.peak, re0, q0) ? q0.Qms : 5.0;
+    const double fLast = pts.f.back();
+    const double xLast = std::sqrt(std::max(pts.y.back() * pts.y.back() - re0 * re0, 0.0));
+    const FitParameters start{std::log(re0), xLast * kLeReferenceHz / fLast,
+                              std::log(top.peak.Zmax - re0), std::log(top.peak.fs), std::log(qms0)};
+    const FitParameters p = levenbergMarquardt(start, pts);
+    fit.Re = std::exp(p[0]);
+    fit.LeHenry = p[1] / (2 * kPi * kLeReferenceHz);
+    fit.Res = std::exp(p[2]);
+    fit.fs = std::exp(p[3]);
+    fit.Qms = std::exp(p[4]);
+    fit.rmsError = std::sqrt(fitCost(p, pts) / static_cast<double>(pts.f.size()));
+    fit.ok = std::isfinite(fit.rmsError) && fit.rmsError < kFitAccepted && fit.Re > 0 &&
+             std::isfinite(fit.Re) && fit.LeHenry > -1e-6;
+    fit.LeHenry = std::max(fit.LeHenry, 0.0);
+    return fit;
+}
+
+ReCheck checkReAgainstMinimum(double Re, const core::TDatentyp& z) {
+    ReCheck check;
+    const double minimum = minimumOf(z);
+    if (!(Re > 0) || !std::isfinite(minimum) || Re <= minimum) {
+        return check;
+    }
+    const std::string values = "Re=" + fixed(Re, 4) + " min=" + fixed(minimum, 4);
+    if (Re > (1 + kReAboveMinimumAccepted) * minimum) {
+        check.ok = false;
+        check.error = "Re=" + fixed(Re, 2) + "Ohm is above the measured impedance minimum of " +
+                      fixed(minimum, 2) + "Ohm. Check the DC resistor Re";
+        check.log = "THS, Re above the impedance minimum: " + values;
+        return check;
+    }
+    check.warning = "Re=" + fixed(Re, 3) + "Ohm lies above the measured impedance minimum of " +
+                    fixed(minimum, 3) + "Ohm; Qes, Qts and Bl may read a little low";
+    check.log = "THS, Re within 1 % above the impedance minimum: " + values;
+    return check;
+}
+
+std::string lowerCrossingMissing(double fminHz) {
+    const double suggested = std::max(1.0, std::min(10.0, std::floor(fminHz / 2)));
+    return "Error T-S measurement: the impedance curve does not reach below fa: lower the lower "
+           "frequency to " +
+           fixed(suggested, 0) + " Hz";
 }
 
 double coneAreaFromDiameter(double diameterCm, bool bass) {

@@ -23,7 +23,8 @@ struct ImpedancePeak {
 
 struct PeakAnalysis {
     bool ok = false;
-    std::string error; // the user's message when not ok
+    std::string error;      // the user's message when not ok
+    bool faMissing = false; // the curve starts above Z0: it does not reach below fa
     ImpedancePeak peak;
 };
 
@@ -37,13 +38,48 @@ struct PeakAnalysis {
 // below the resonance and lowers it above, which moves fs down on a broad peak).
 PeakAnalysis AnalyseImp2(const core::TDatentyp& z, double Re, bool peakOnly, double LeHenry = 0);
 
+// The textbook impedance of a driver in free air fitted to a curve (x Hz ascending, y |Z| Ohm):
+// |Re + jwLe + Res / (1 + jQms (f/fs - fs/f))| by least squares on the relative error of |Z|
+// (Levenberg-Marquardt), over the points up to 20 fs, where a voice coil's inductance is still
+// close to a plain one. Exact for a curve of that shape; a real driver's lossy inductance
+// leaves a small residual. Starts from the peak (fs, Zmax), the lowest point (Re) and the
+// crossings of sqrt(Zmax Re) (Qms); not ok when the curve has no peak, fewer than 8 points, or
+// the fit does not come within `kFitAccepted` of the curve.
+struct ImpedanceFit {
+    bool ok = false;
+    double Re = 0;      // Ohm
+    double LeHenry = 0; // H
+    double Res = 0;     // Ohm, the motional peak's height above Re
+    double fs = 0;      // Hz
+    double Qms = 0;
+    double rmsError = 0; // relative, of |Z| over the fitted points
+};
+inline constexpr double kFitAccepted = 0.02;
+ImpedanceFit fitFreeAirImpedance(const core::TDatentyp& z);
+
+// The check of a DC resistance against the lowest |Z| of a curve (|Z| never falls below Re).
+// Up to `kReAboveMinimumAccepted` above the minimum (a resistance from a data sheet, rounded,
+// or an estimate) passes with a warning; further above it is refused.
+inline constexpr double kReAboveMinimumAccepted = 0.01;
+struct ReCheck {
+    bool ok = true;
+    std::string error;   // the user's message when refused
+    std::string log;     // a log line for the refusal or the warning
+    std::string warning; // when Re passes above the minimum
+};
+ReCheck checkReAgainstMinimum(double Re, const core::TDatentyp& z);
+
+// The message when a free-air curve starts above its lower crossing fa: the sweep's lower
+// frequency `fminHz` was not low enough, whatever the second run would have shown.
+std::string lowerCrossingMissing(double fminHz);
+
 // What the user entered on the T-S panel.
 struct ThsInputs {
-    double Re = 0;         // Ohm, voice-coil DC resistance
-    double massGrams = 0;  // added mass of the second run (added-mass method)
-    double SdCm2 = 0;      // effective cone area
+    double Re = 0;          // Ohm, voice-coil DC resistance
+    double massGrams = 0;   // added mass of the second run (added-mass method)
+    double SdCm2 = 0;       // effective cone area
     bool closedBox = false; // second run in a closed box instead of with a mass
-    double boxLitres = 0;  // the box's net volume (closed-box method)
+    double boxLitres = 0;   // the box's net volume (closed-box method)
 };
 
 struct ThsResult {

@@ -33,7 +33,44 @@ std::string fixed(double value, int decimals) {
     return core::formatFixedForUser(value, decimals);
 }
 
+// A value as typed: the fewest decimals from `fewest` up to `most` that show it exactly.
+std::string asTyped(double value, int fewest, int most) {
+    int decimals = fewest;
+    while (decimals < most) {
+        const double scale = std::pow(10.0, decimals);
+        if (std::abs(std::round(value * scale) - value * scale) < 1e-6) {
+            break;
+        }
+        ++decimals;
+    }
+    return fixed(value, decimals);
+}
+
+std::string decimalsNote(const core::Instrument& in, int decimals, const char* unit) {
+    return "\n" + text(in, "The field keeps") + " " + std::to_string(decimals) + " " +
+           text(in, "decimals") + " (" + fixed(std::pow(10.0, -decimals), decimals) + " " + unit +
+           ")";
+}
+
 } // namespace
+
+TypedNumber readTypedNumber(const std::string& typed, int decimals) {
+    // Read with more decimals than any field holds; what rounding to the field's would change
+    // is a value the field cannot hold.
+    constexpr int kReadDecimals = 9;
+    TypedNumber number;
+    const std::optional<double> exact = settings::readFieldNumber(typed, kReadDecimals);
+    const std::optional<double> held = settings::readFieldNumber(typed, decimals);
+    if (!exact || !held) {
+        return number;
+    }
+    if (std::abs(*exact - *held) > 1e-9 * std::max(1.0, std::abs(*exact))) {
+        number.tooFine = true;
+        return number;
+    }
+    number.value = *held;
+    return number;
+}
 
 ThieleSmallRun::ThieleSmallRun(ProcedureContext context, ImpedanceResponse& impedance,
                                Arrange arrange)
@@ -50,44 +87,89 @@ bool ThieleSmallRun::fail(const std::string& message) {
     return false;
 }
 
-// The panel's inputs in the order the measurement checks them. Sd may be given as a cone
-// diameter; the field keeps what the user typed.
+// The panel's inputs in the order the measurement checks them, each as typed. Sd may be given
+// as a cone diameter; the field keeps what the user typed.
 std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     core::PanelState& panel = m_context.instrument.panel;
     Inputs inputs;
     inputs.values.closedBox = panel.lcr;
-    const std::optional<double> volume = settings::readFieldNumber(panel.editvolc1, 2);
-    inputs.values.boxLitres = volume.value_or(0.0);
-    inputs.volumeText = fixed(inputs.values.boxLitres, 2);
+    const TypedNumber volume = readTypedNumber(panel.editvolc1, kVolumeDecimals);
+    if (volume.tooFine) {
+        fail(text(m_context.instrument, "Volume input wrong") +
+             decimalsNote(m_context.instrument, kVolumeDecimals, "dm3"));
+        return std::nullopt;
+    }
+    inputs.values.boxLitres = volume.value.value_or(0.0);
+    inputs.volumeText = asTyped(inputs.values.boxLitres, 2, kVolumeDecimals);
     if (panel.lcr && inputs.values.boxLitres <= 0.0) {
         fail("Volume input wrong");
         return std::nullopt;
     }
-    const std::optional<double> re = settings::readFieldNumber(panel.ree, 1);
-    if (!re || *re <= 0.0) {
+    const TypedNumber re = readTypedNumber(panel.ree, kReDecimals);
+    if (re.tooFine) {
+        fail(text(m_context.instrument, "Input DC resistor Re wrong") +
+             decimalsNote(m_context.instrument, kReDecimals, "Ohm"));
+        return std::nullopt;
+    }
+    if (!re.value || *re.value <= 0.0) {
         // Without a DC resistance there is no Q: the measured minimum is no substitute for it
         // ("Rdc=" gives an estimate the user can accept).
-        if (!re) {
+        if (!re.value) {
             panel.ree = "0";
         }
         fail("Input DC resistor Re wrong");
         return std::nullopt;
     }
-    inputs.values.Re = *re;
-    const double mass = settings::readFieldNumber(panel.masse, 1).value_or(0.0);
-    inputs.values.massGrams = mass;
-    inputs.massText = fixed(mass, 1);
-    if (!panel.lcr && mass < 1.0) {
+    inputs.values.Re = *re.value;
+    const TypedNumber mass = readTypedNumber(panel.masse, kMassDecimals);
+    if (mass.tooFine) {
+        fail(text(m_context.instrument, "Input mass wrong") +
+             decimalsNote(m_context.instrument, kMassDecimals, "g"));
+        return std::nullopt;
+    }
+    inputs.values.massGrams = mass.value.value_or(0.0);
+    inputs.massText = asTyped(inputs.values.massGrams, 1, kMassDecimals);
+    if (!panel.lcr && inputs.values.massGrams < kLightestMassGrams) {
         fail("Input mass wrong");
         return std::nullopt;
     }
-    const double sd = settings::readFieldNumber(panel.sdr, 1).value_or(0.0);
-    if (sd < 1.0) {
+    const TypedNumber sd = readTypedNumber(panel.sdr, kSdDecimals);
+    if (sd.tooFine) {
+        fail(text(m_context.instrument, "Input Sd / diameter wrong") +
+             decimalsNote(m_context.instrument, kSdDecimals, panel.mtyp == 0 ? "cm2" : "cm"));
+        return std::nullopt;
+    }
+    if (sd.value.value_or(0.0) < 1.0) {
         fail("Input Sd / diameter wrong");
         return std::nullopt;
     }
-    inputs.values.SdCm2 = panel.mtyp == 0 ? sd : coneAreaFromDiameter(sd, panel.mtyp == 1);
+    inputs.values.SdCm2 =
+        panel.mtyp == 0 ? *sd.value : coneAreaFromDiameter(*sd.value, panel.mtyp == 1);
     return inputs;
+}
+
+// Before the second run: the free-air curve must hold the resonance with both crossings of
+// sqrt(Zmax Re) (a curve that starts above fa is the lower frequency's fault, not the test
+// mass's), and Re must not lie above its lowest |Z|.
+bool ThieleSmallRun::freeAirCurveUsable(const Inputs& inputs, std::uint32_t fmin) {
+    const core::TDatentyp& freeAir =
+        *m_context.instrument.messdata(1, core::modeInfo(core::kModeZ)->slot);
+    const ReCheck re = checkReAgainstMinimum(inputs.values.Re, freeAir);
+    if (!re.log.empty()) {
+        m_context.log.InsertLogEntry(re.ok ? core::MsgDlgType::Warning : core::MsgDlgType::Error,
+                                     re.log);
+    }
+    if (!re.ok) {
+        return fail(re.error);
+    }
+    if (!re.warning.empty()) {
+        m_context.ui.showInfoLine(text(m_context.instrument, re.warning), core::InfoColour::Yellow);
+    }
+    const PeakAnalysis crossings = AnalyseImp2(freeAir, inputs.values.Re, false);
+    if (crossings.faMissing) {
+        return fail(lowerCrossingMissing(fmin));
+    }
+    return true;
 }
 
 bool ThieleSmallRun::messenTHS() {
@@ -131,6 +213,10 @@ bool ThieleSmallRun::messenTHS() {
         return fail(text(in, "Resonant frequency without weight too low (<15Hz): ") +
                     fixed(fms, 1));
     }
+    if (!freeAirCurveUsable(*inputs, fmin)) {
+        arrange(ThsSetup::Finished);
+        return false;
+    }
 
     // Run 2 around the loaded resonance (a mass lowers it, a box raises it): from a third to
     // three times the free-air resonance.
@@ -144,10 +230,10 @@ bool ThieleSmallRun::messenTHS() {
         inputs->values.closedBox
             ? text(in, "Measuring of the driver in the closed box") + "\nfms1=" + fixed(fms, 1) +
                   "Hz, V=" + inputs->volumeText + " dm3"
-            : text(in, "Free-air measuring of the driver WITH additional weight") + "\nfms1=" +
-                  fixed(fms, 1) + "Hz, m=" + inputs->massText + " gr.";
-    if (ui.message(core::MsgDlgType::Information, second,
-                   core::kButtonOk | core::kButtonAbort) != core::kButtonOk) {
+            : text(in, "Free-air measuring of the driver WITH additional weight") +
+                  "\nfms1=" + fixed(fms, 1) + "Hz, m=" + inputs->massText + " gr.";
+    if (ui.message(core::MsgDlgType::Information, second, core::kButtonOk | core::kButtonAbort) !=
+        core::kButtonOk) {
         arrange(ThsSetup::Finished);
         ui.setFmaxText(userFmax);
         return false;
@@ -195,7 +281,7 @@ void ThieleSmallRun::ZeigeTHSdaten(const Inputs& inputs, double LeAtHz) {
     chart.setChannelText(1, "0 gr");
     chart.setChannelText(2, inputs.values.closedBox ? inputs.volumeText + " dm3"
                                                     : inputs.massText + "gr");
-    chart.setTitle("T-S calculation: Rdc=" + fixed(d.Re, 1) + "Ohm, " +
+    chart.setTitle("T-S calculation: Rdc=" + asTyped(inputs.values.Re, 1, kReDecimals) + "Ohm, " +
                    (inputs.values.closedBox ? "V=" + inputs.volumeText + "dm3"
                                             : "M=" + inputs.massText + "gr") +
                    ", Sd=" + fixed(d.SD, 1) + "cm2");
@@ -210,19 +296,13 @@ void ThieleSmallRun::ZeigeTHSdaten(const Inputs& inputs, double LeAtHz) {
     }
 }
 
-std::optional<double> ThieleSmallRun::sbgetreeClick() {
-    core::Instrument& in = m_context.instrument;
-    core::UiPort& ui = m_context.ui;
-    if (ui.message(core::MsgDlgType::Information,
-                   text(in, "Driver resonant frequency peak far away from 20Hz (50-60Hz)?"),
-                   core::kButtonYes | core::kButtonNo) != core::kButtonYes) {
-        return std::nullopt;
-    }
-    ui.setBusyCursor(true);
+// The lowest corrected reading over 100 Hz..1 kHz, where the impedance comes closest to the
+// DC resistance (above the resonance, below the voice coil's inductance); 0 when nothing could
+// be measured. It lies above Re by the motional and inductive parts left there (0.1..3 %).
+double ThieleSmallRun::lowestProbeReading() {
+    m_context.ui.setBusyCursor(true);
     m_context.audio.announceMode(core::kModeTHS, false);
     arrange(ThsSetup::FreeAir);
-    // Above the resonance and below the voice coil's inductance the impedance comes closest to
-    // the DC resistance: the lowest corrected reading over 100 Hz..1 kHz.
     double lowest = 0.0;
     for (const std::uint32_t f : kReProbesHz) {
         const double r = m_impedance.GetRtest(false, f);
@@ -231,13 +311,39 @@ std::optional<double> ThieleSmallRun::sbgetreeClick() {
         }
     }
     arrange(ThsSetup::Finished);
-    ui.setBusyCursor(false);
-    if (lowest <= 0.0) {
+    m_context.ui.setBusyCursor(false);
+    return lowest;
+}
+
+std::optional<double> ThieleSmallRun::sbgetreeClick() {
+    core::Instrument& in = m_context.instrument;
+    core::UiPort& ui = m_context.ui;
+    if (ui.message(core::MsgDlgType::Information,
+                   text(in, "Driver resonant frequency peak far away from 20Hz (50-60Hz)?"),
+                   core::kButtonYes | core::kButtonNo) != core::kButtonYes) {
+        return std::nullopt;
+    }
+    const ImpedanceFit fit =
+        fitFreeAirImpedance(*in.messdata(1, core::modeInfo(core::kModeZ)->slot));
+    const double measured = fit.ok ? fit.Re : lowestProbeReading();
+    if (measured <= 0.0) {
         fail("Error impedance measurement");
         return std::nullopt;
     }
-    const double re = in.inidata.iROffset10Hz / 1000.0 + lowest;
-    in.panel.ree = fixed(re, 1);
+    const double re = in.inidata.iROffset10Hz / 1000.0 + measured;
+    m_context.log.InsertLogEntry(
+        core::MsgDlgType::Information,
+        "THS: Rdc=" + fixed(re, kReDecimals) + "Ohm " +
+            (fit.ok ? "from the free-air curve (fit within " + fixed(100 * fit.rmsError, 3) + " %)"
+                    : std::string("from the lowest reading 100..1000 Hz")));
+    in.panel.ree = fixed(re, kReDecimals);
+    // The readings' level reports belong to no measurement: a successful estimate leaves no
+    // signal error behind.
+    in.fehler.signal = false;
+    in.fehler.signalover = false;
+    in.fehler.signalunder = false;
+    ui.setLevelIndicatorsGrey();
+    ui.showInfoLine("Rdc=" + in.panel.ree + "Ohm", core::InfoColour::Black);
     if (resultsChanged) {
         resultsChanged();
     }

@@ -15,6 +15,24 @@ namespace z5::procedures {
 
 class ImpedanceResponse;
 
+// A number typed into a field of the T-S panel, kept as typed: read the tolerant way (either
+// decimal separator). A text with more decimals than the field holds (`decimals`) is refused
+// (`tooFine`), never rounded; no value when no format reads it.
+struct TypedNumber {
+    std::optional<double> value;
+    bool tooFine = false;
+};
+TypedNumber readTypedNumber(const std::string& text, int decimals);
+
+// What each field holds, decimals: Re to 0.1 mOhm (a data sheet's 3.45 Ohm, an estimate), the
+// test mass to 1 mg, the box to 1 cm³, Sd to 0.01 cm².
+inline constexpr int kReDecimals = 4;
+inline constexpr int kMassDecimals = 3;
+inline constexpr int kVolumeDecimals = 3;
+inline constexpr int kSdDecimals = 2;
+// The lightest test mass, g: a tenth of a gram still moves the resonance of a 1 g cone.
+inline constexpr double kLightestMassGrams = 0.1;
+
 // What the driver must carry for a run of the Thiele-Small measurement.
 enum class ThsSetup {
     FreeAir,  // the bare driver in free air
@@ -39,8 +57,10 @@ public:
     // "T-S renew calculation": the evaluation of the two stored curves with the panel's
     // current inputs (`calcthsdataClick`).
     bool calcthsdataClick();
-    // "Rdc=": estimates Re from the lowest impedance between 100 Hz and 1 kHz and writes it
-    // into the panel's field; nothing when the user declines or nothing could be measured.
+    // "Rdc=": estimates Re and writes it into the panel's field, unrounded: from the textbook
+    // fit of the free-air curve in channel 1 when there is one that fits, else from the lowest
+    // impedance between 100 Hz and 1 kHz. Nothing when the user declines or nothing could be
+    // measured. A successful estimate shows its value in the information line.
     std::optional<double> sbgetreeClick();
 
     void registerWith(core::ProcedureRegistry& registry);
@@ -58,6 +78,8 @@ private:
     bool evaluate(const Inputs& inputs);
     void ZeigeTHSdaten(const Inputs& inputs, double LeAtHz);
     bool fail(const std::string& text);
+    bool freeAirCurveUsable(const Inputs& inputs, std::uint32_t fmin);
+    double lowestProbeReading();
     void arrange(ThsSetup setup, const ThsInputs& inputs = {});
 
     ProcedureContext m_context;

@@ -77,6 +77,10 @@ struct ImpedanceRig {
         setup.position = AdapterPosition::Z;
         setup.positionFollowsMode = false;
         setup.load = load;
+        // A card's own input noise, a third of a digit RMS. Without any, a tone whose period is
+        // a whole number of samples (1 kHz and 10 kHz at 48 kHz) repeats its quantisation error
+        // in every period, and a reading of 30 digits across a small load is up to 1 % off.
+        setup.converter.noiseFloorDbfs = -100.0;
         return setup;
     }
     bool measure(int pointsPerDecade) {
@@ -175,6 +179,84 @@ TEST(ImpedanceResponse, DriverCurvesAndTheirResonancePeaks) {
         const double step = std::pow(10.0, 1.0 / 30.0); // one grid step, as a ratio
         EXPECT_LT(std::abs(std::log(z.xx[peak] / c.resonance)), std::log(step))
             << c.name << ": peak at " << z.xx[peak] << " Hz";
+    }
+}
+
+// Drivers whose mechanical Q lets them ring behind Rv for a quarter of a second: the textbook
+// impedance Re + jwLe + Res / (1 + jQms (f/fs - fs/f)), Res = Re Qms / Qes, with the mass or
+// the box moving fs, Qms and Res as they move the mechanical resonance. Every point within
+// 0.5 %, the ones around the resonance included (90 points per decade as the Thiele-Small
+// runs use around the peaks, so several lie on them).
+Complex textbookDriver(const DriverParameters& d, double f) {
+    const double mass = (d.Mms + d.addedMass) / d.Mms; // the moving mass, relative
+    double stiffness = 1.0;                            // the suspension's, relative
+    if (d.boxVolume > 0) {
+        const double vas = kRho * kC * kC * d.Sd * d.Sd / (std::pow(2 * kPi * d.fs, 2) * d.Mms);
+        stiffness += vas / d.boxVolume;
+    }
+    const double fs = d.fs * std::sqrt(stiffness / mass);
+    const double qms = d.Qms * std::sqrt(stiffness * mass);
+    const double res = d.Re * d.Qms / d.Qes; // Bl² / Rms: neither mass nor box changes it
+    const Complex motional = res / Complex(1.0, qms * (f / fs - fs / f));
+    return d.Re + Complex(0, 2 * kPi * f * d.Le) + motional;
+}
+
+TEST(ImpedanceResponse, HighQDriversSettleBeforeTheyAreRead) {
+    struct Case {
+        const char* name;
+        DriverParameters driver;
+        std::uint32_t fromHz, toHz; // the run's range
+        std::uint32_t pointsPerDecade;
+    };
+    const auto driver = [](double re, double leMh, double fs, double qms, double qes, double mmsG,
+                           double sdCm2, double addedG, double boxL) {
+        DriverParameters d;
+        d.Re = re;
+        d.Le = leMh * 1e-3;
+        d.fs = fs;
+        d.Qms = qms;
+        d.Qes = qes;
+        d.Mms = mmsG * 1e-3;
+        d.Sd = sdCm2 * 1e-4;
+        d.addedMass = addedG * 1e-3;
+        d.boxVolume = boxL * 1e-3;
+        return d;
+    };
+    // The whole band once (30 points per decade), the Thiele-Small runs' 90 around the peaks.
+    const Case cases[] = {
+        {"6.5in, Qms 30, free air", driver(3.45, 0.45, 42.3, 30.0, 0.41, 11.6, 133, 0, 0), 20,
+         20000, 30},
+        {"8in PA, Qms 17, free air", driver(5.43, 0.62, 84.6, 16.85, 0.31, 14.2, 220, 0, 0), 20,
+         300, 90},
+        {"8in PA, Qms 17, 7.5 g", driver(5.43, 0.62, 84.6, 16.85, 0.31, 14.2, 220, 7.5, 0), 20, 300,
+         90},
+        {"8in PA, Qms 17, 20 l box", driver(5.43, 0.62, 84.6, 16.85, 0.31, 14.2, 220, 0, 20), 20,
+         300, 90},
+        {"3in, Qms 30, 1.45 g", driver(3.45, 0.05, 88.5, 30.0, 0.52, 2.6, 32, 1.45, 0), 20, 300,
+         90},
+    };
+    for (const Case& c : cases) {
+        Load load;
+        load.kind = LoadKind::Driver;
+        load.driver = c.driver;
+        ImpedanceRig rig(load);
+        ASSERT_TRUE(rig.impedance.sweep(1, {c.fromHz, c.toHz, c.pointsPerDecade})) << c.name;
+        const core::TDatentyp& z = rig.curve();
+        ASSERT_GT(z.eintraege, 50u) << c.name;
+        double worst = 0;
+        double worstHz = 0;
+        for (std::uint32_t k = 0; k < z.eintraege; ++k) {
+            const double expected = std::abs(textbookDriver(c.driver, z.xx[k]));
+            const double error = std::abs(z.yy[k] / expected - 1);
+            if (error > worst) {
+                worst = error;
+                worstHz = z.xx[k];
+            }
+        }
+        EXPECT_LT(worst, 0.005) << c.name << ": " << 100 * worst << " % at " << worstHz << " Hz";
+        EXPECT_NE(rig.ui.lastInfoLine().text.rfind("Ready", 0), std::string::npos) << c.name;
+        EXPECT_EQ(rig.ui.lastInfoLine().colour, core::InfoColour::Black)
+            << c.name << ": " << rig.ui.lastInfoLine().text;
     }
 }
 

@@ -2,9 +2,8 @@
 // test mass or the box put on the bench's driver, the evaluation, the chart texts; compared
 // with the textbook relations of each driver's own parameters, written here.
 
-#include "procedures/ThieleSmallRun.h"
-
 #include "audio/device/bench/VirtualBench.h"
+#include "core/DecimalText.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/Modes.h"
@@ -12,6 +11,7 @@
 #include "core/ProcedureRegistry.h"
 #include "procedures/AudioChain.h"
 #include "procedures/ImpedanceResponse.h"
+#include "procedures/ThieleSmallRun.h"
 #include "support/FakeDevices.h"
 #include "support/FakeUi.h"
 
@@ -124,14 +124,15 @@ struct ThsRig {
     procedures::ImpedanceResponse impedance{{in, ui, chart, log, audio}};
     std::vector<ThsSetup> steps;
     procedures::ThieleSmallRun run{
-        {in, ui, chart, log, audio}, impedance,
+        {in, ui, chart, log, audio},
+        impedance,
         [this](ThsSetup step, const procedures::ThsInputs& inputs) { arrange(step, inputs); }};
 };
 
 void expectParameters(const core::THSTyp& t, const Expected& e) {
     const auto near = [](double measured, double expected, double tolerance, const char* what) {
-        EXPECT_NEAR(measured / expected, 1.0, tolerance) << what << ": " << measured << " vs "
-                                                         << expected;
+        EXPECT_NEAR(measured / expected, 1.0, tolerance)
+            << what << ": " << measured << " vs " << expected;
     };
     near(t.fms, e.fs, 0.02, "fs");
     near(t.Qms, e.Qms, 0.02, "Qms");
@@ -156,7 +157,7 @@ TEST(ThieleSmallBench, AddedMassGivesEveryDriversParameters) {
             << (rig.ui.messages.empty() ? "" : rig.ui.messages.back().text);
         expectParameters(rig.in.thsdata, expectedOf(d));
         EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::WithMass,
-                                                     ThsSetup::Finished}));
+                                                    ThsSetup::Finished}));
     }
 }
 
@@ -166,13 +167,14 @@ TEST(ThieleSmallBench, ClosedBoxGivesEveryDriversParameters) {
         ThsRig rig(d);
         const Expected e = expectedOf(d);
         rig.in.panel.lcr = true;
-        rig.in.panel.editvolc1 = std::to_string(e.VasLitres); // a box of Vas: fc = fs sqrt(2)
+        // A box of Vas (fc = fs sqrt(2)), to the litre's thousandth the field holds.
+        rig.in.panel.editvolc1 = core::formatFixed(e.VasLitres, 3, '.');
         ASSERT_TRUE(rig.run.messenTHS())
             << (rig.ui.messages.empty() ? "" : rig.ui.messages.back().text);
         expectParameters(rig.in.thsdata, e);
         EXPECT_NEAR(rig.in.thsdata.fmc / (d.fs * std::sqrt(2.0)), 1.0, 0.02);
-        EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::InBox,
-                                                     ThsSetup::Finished}));
+        EXPECT_EQ(rig.steps,
+                  (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::InBox, ThsSetup::Finished}));
     }
 }
 
@@ -232,4 +234,162 @@ TEST(ThieleSmallBench, DecliningEndsAndGivesTheDriverBack) {
     EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::Finished}));
     EXPECT_EQ(rig.bench.setup().load.driver.addedMass, 0.0);
     EXPECT_GT(rig.in.messdata(1, 2)->eintraege, 100u) << "the free-air run stays";
+}
+
+// Drivers from data sheets whose mechanical Q lets them ring behind Rv: an 8" PA mid-bass of
+// Qms 16.85 and a 3" full-range of Qms 30 with a cone of 2.6 g and a test mass of 1.45 g.
+// Re is no round number. Both methods, as a user runs them from the default 20 Hz.
+constexpr Driver kHighQDrivers[] = {
+    {"8\" PA mid-bass, Qms 16.85", 5.43, 0.62, 84.6, 16.85, 0.31, 14.2, 220.0, 7.5},
+    {"3\" full range, Qms 30", 3.45, 0.05, 88.5, 30.0, 0.52, 2.6, 32.0, 1.45},
+};
+
+TEST(ThieleSmallBench, HighQDriversWithBothMethods) {
+    for (const Driver& d : kHighQDrivers) {
+        for (const bool box : {false, true}) {
+            SCOPED_TRACE(std::string(d.name) + (box ? ", closed box" : ", added mass"));
+            ThsRig rig(d);
+            rig.ui.fmin = "20";
+            const Expected e = expectedOf(d);
+            rig.in.panel.lcr = box;
+            rig.in.panel.editvolc1 = core::formatFixed(e.VasLitres, 3, '.');
+            ASSERT_TRUE(rig.run.messenTHS())
+                << (rig.ui.messages.empty() ? "" : rig.ui.messages.back().text);
+            expectParameters(rig.in.thsdata, e);
+            EXPECT_FLOAT_EQ(rig.in.thsdata.Re, static_cast<float>(d.Re)) << "Re as typed";
+        }
+    }
+}
+
+// "Rdc=" before anything was measured reads the lowest impedance between 100 Hz and 1 kHz
+// (a little above Re); the walk accepts it (within 1 % above the curve's minimum, with a
+// note). Afterwards "Rdc=" fits the textbook impedance to the free-air curve and gives Re
+// itself. Each estimate shows its value and leaves no signal error behind.
+TEST(ThieleSmallBench, EstimatedReThenTheWholeWalk) {
+    const Driver& d = kHighQDrivers[1];
+    ThsRig rig(d);
+    rig.ui.fmin = "20";
+    rig.in.panel.ree = "0";
+    const auto estimate = [&rig](double tolerance, const char* what) {
+        SCOPED_TRACE(what);
+        const std::size_t linesBefore = rig.ui.infoLines.size();
+        const std::optional<double> re = rig.run.sbgetreeClick();
+        ASSERT_TRUE(re.has_value());
+        EXPECT_NEAR(*re / 3.45, 1.0, tolerance) << *re;
+        EXPECT_FALSE(rig.in.fehler.signal);
+        ASSERT_GT(rig.ui.infoLines.size(), linesBefore);
+        for (std::size_t k = linesBefore; k < rig.ui.infoLines.size(); ++k) {
+            EXPECT_NE(rig.ui.infoLines[k].colour, core::InfoColour::Red)
+                << rig.ui.infoLines[k].text;
+        }
+        EXPECT_EQ(rig.ui.lastInfoLine().text, "Rdc=" + rig.in.panel.ree + "Ohm");
+        EXPECT_EQ(rig.ui.lastInfoLine().colour, core::InfoColour::Black);
+        EXPECT_EQ(rig.in.panel.ree, core::formatFixedForUser(*re, 4)) << "not rounded to 0.1";
+    };
+    estimate(0.01, "from the readings");
+    ASSERT_TRUE(rig.run.messenTHS()) << rig.ui.messages.back().text;
+    bool noted = false; // the readings' minimum lies a little above the curve's
+    for (const auto& line : rig.ui.infoLines) {
+        noted =
+            noted || (line.colour == core::InfoColour::Yellow &&
+                      line.text.find("above the measured impedance minimum") != std::string::npos);
+    }
+    EXPECT_TRUE(noted);
+    const Expected e = expectedOf(d);
+    expectParameters(rig.in.thsdata, e);
+
+    estimate(0.001, "from the free-air curve");
+    ASSERT_TRUE(rig.run.calcthsdataClick()) << rig.ui.messages.back().text;
+    expectParameters(rig.in.thsdata, e);
+}
+
+// An Re more than 1 % above the free-air curve's minimum is refused before the second run.
+TEST(ThieleSmallBench, ReAboveTheMinimumBeforeTheSecondRun) {
+    ThsRig rig(kHighQDrivers[1]);
+    rig.in.panel.ree = "3.6"; // 4 % above
+    EXPECT_FALSE(rig.run.messenTHS());
+    EXPECT_NE(rig.ui.messages.back().text.find("is above the measured impedance minimum"),
+              std::string::npos)
+        << rig.ui.messages.back().text;
+    EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::Finished}))
+        << "no second run";
+}
+
+// A resonance whose lower crossing fa lies below the sweep's 20 Hz: the free-air curve is at
+// fault, in either method, and the message says what to change.
+TEST(ThieleSmallBench, FreeAirCurveNotReachingBelowFa) {
+    const Driver& d = kDrivers[4]; // 15", fs 21.4 Hz, Qts 1.0: fa about 12 Hz
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "closed box" : "added mass");
+        ThsRig rig(d);
+        rig.ui.fmin = "20";
+        rig.in.panel.lcr = box;
+        rig.in.panel.editvolc1 = "100";
+        EXPECT_FALSE(rig.run.messenTHS());
+        EXPECT_EQ(rig.ui.messages.back().text,
+                  "Error T-S measurement: the impedance curve does not reach below fa: lower the "
+                  "lower frequency to 10 Hz");
+        EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::Finished}));
+    }
+}
+
+// What the fields hold: a value is kept as typed, or refused with a message that says what the
+// field holds; never rounded. Each row stops at the first question (declined) when accepted.
+TEST(ThieleSmallBench, TypedFieldsAreKeptOrRefused) {
+    using core::PanelState;
+    const std::string question = "Is the resonant frequency in the expected range: ";
+    const auto holds = [](const char* what, int decimals, const char* unit) {
+        return std::string(what) + "\nThe field keeps " + std::to_string(decimals) + " decimals (" +
+               core::formatFixedForUser(std::pow(10.0, -decimals), decimals) + " " + unit + ")";
+    };
+    struct Row {
+        const char* typed;
+        std::string PanelState::*field;
+        bool closedBox;
+        std::string message; // empty: accepted
+    };
+    const Row rows[] = {
+        {"0.6", &PanelState::masse, false, ""},
+        {"0,6", &PanelState::masse, false, ""},
+        {"0.1", &PanelState::masse, false, ""},
+        {"1.45", &PanelState::masse, false, ""},
+        {"1.455", &PanelState::masse, false, ""},
+        {"0.05", &PanelState::masse, false, "Input mass wrong"},
+        {"0.09", &PanelState::masse, false, "Input mass wrong"},
+        {"1.4567", &PanelState::masse, false, holds("Input mass wrong", 3, "g")},
+        {"3.45", &PanelState::ree, false, ""},
+        {"3.4567", &PanelState::ree, false, ""},
+        {"3.45678", &PanelState::ree, false, holds("Input DC resistor Re wrong", 4, "Ohm")},
+        {"12.345", &PanelState::editvolc1, true, ""},
+        {"12.3456", &PanelState::editvolc1, true, holds("Volume input wrong", 3, "dm3")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        ThsRig rig(kHighQDrivers[1]);
+        rig.in.panel.lcr = row.closedBox;
+        rig.in.panel.editvolc1 = "10";
+        rig.in.panel.*(row.field) = row.typed;
+        rig.ui.answers = {core::kButtonNo};
+        EXPECT_FALSE(rig.run.messenTHS());
+        ASSERT_FALSE(rig.ui.messages.empty());
+        if (row.message.empty()) {
+            EXPECT_EQ(rig.ui.messages.back().text.rfind(question, 0), 0u)
+                << rig.ui.messages.back().text;
+        } else {
+            EXPECT_EQ(rig.ui.messages.back().text, row.message);
+        }
+        EXPECT_EQ(rig.in.panel.*(row.field), row.typed) << "the field keeps the text";
+        EXPECT_TRUE(rig.steps.empty());
+    }
+    // Kept exactly: 3.45 Ohm and 1.45 g reach the evaluation and its texts as typed.
+    ThsRig rig(kHighQDrivers[1]);
+    rig.in.panel.ree = "3.45";
+    rig.in.panel.masse = "1.45";
+    ASSERT_TRUE(rig.run.messenTHS()) << rig.ui.messages.back().text;
+    EXPECT_FLOAT_EQ(rig.in.thsdata.Re, 3.45f);
+    EXPECT_EQ(rig.chart.channelText(2), core::formatFixedForUser(1.45, 2) + "gr");
+    EXPECT_NE(rig.chart.chartTitle.find("Rdc=" + core::formatFixedForUser(3.45, 2) +
+                                        "Ohm, M=" + core::formatFixedForUser(1.45, 2) + "gr"),
+              std::string::npos)
+        << rig.chart.chartTitle;
 }

@@ -491,3 +491,45 @@ TEST(ThsClipboard, TenLinesAsThePanelShowsThem) {
 }
 
 } // namespace
+
+// The textbook impedance fitted to exact free-air curves (whole-Hz grid, float values): Re to
+// a hundredth of a percent, the resonance and Qms to a tenth, whatever the driver's Q and Le.
+TEST(FitFreeAirImpedance, GivesEveryDriversRe) {
+    for (const Driver& d : kDrivers) {
+        SCOPED_TRACE(d.name);
+        const auto curve = freeAirCurve(d);
+        const procedures::ImpedanceFit fit = procedures::fitFreeAirImpedance(*curve);
+        ASSERT_TRUE(fit.ok) << fit.rmsError;
+        EXPECT_NEAR(fit.Re / d.Re, 1.0, 1e-4) << fit.Re;
+        EXPECT_NEAR(fit.fs / d.fs, 1.0, 1e-3) << fit.fs;
+        EXPECT_NEAR(fit.Qms / d.Qms, 1.0, 1e-3) << fit.Qms;
+        EXPECT_NEAR(fit.Res / (d.Re * d.Qms / d.Qes), 1.0, 1e-3) << "Res = Re Qms / Qes";
+        EXPECT_LT(fit.rmsError, 1e-4);
+    }
+    // A plain resistor has no resonance to fit.
+    const auto flat = curveOn(logGrid(20, 20000, 30), [](double) { return 8.0; });
+    EXPECT_FALSE(procedures::fitFreeAirImpedance(*flat).ok);
+}
+
+// Re against the curve's lowest |Z|: below passes, up to 1 % above passes with a note,
+// further above is refused.
+TEST(CheckReAgainstMinimum, NoteUpToOnePercentAboveRefusalBeyond) {
+    const auto curve = curveOn(logGrid(20, 20000, 30), [](double f) { return 4.0 + f / 1000; });
+    const double minimum = curve->yy[0];
+    const struct {
+        double Re;
+        bool ok;
+        bool warned;
+    } rows[] = {
+        {0.98 * minimum, true, false},
+        {minimum, true, false},
+        {1.005 * minimum, true, true},
+        {1.02 * minimum, false, false},
+    };
+    for (const auto& row : rows) {
+        const procedures::ReCheck check = procedures::checkReAgainstMinimum(row.Re, *curve);
+        EXPECT_EQ(check.ok, row.ok) << row.Re;
+        EXPECT_EQ(!check.warning.empty(), row.warned) << row.Re;
+        EXPECT_EQ(!check.error.empty(), !row.ok) << row.Re;
+    }
+}
