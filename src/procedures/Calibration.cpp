@@ -276,7 +276,8 @@ bool Calibration::Kal_Ampla(int mode) {
     for (std::uint32_t i = 0; i < curve->eintraege; ++i) {
         curve->yy[i] = static_cast<float>(curve->yy[i] - reference);
     }
-    const files::SaveResult saved = corrections.writeCorrection(kind, *curve);
+    const files::SaveResult saved = corrections.writeCorrection(
+        kind, *curve, m_parts.context.audio.analysis().lastNoiseResponse().fromStimulus);
     if (!saved.ok) {
         log.InsertLogEntry(core::MsgDlgType::Error,
                            "cal/KALAmpla: Pegel PNOISE, Fehler schreiben " + path);

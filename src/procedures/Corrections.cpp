@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::array<float, 4> kNeutralHz = {9.0f, 10000.0f, 22000.0f, 99000.0f};
 constexpr std::string_view kRateTag = "fs=";
+constexpr std::string_view kPeriodicNoiseTag = "noise=periodic";
 
 int rateOf(const core::Instrument& instrument) {
     return instrument.inidata.ActiveAudioInterface.iSamplerate;
@@ -56,8 +57,13 @@ void setNeutral(core::TDatentyp& curve, int kind) {
     curve.sttag.clear();
 }
 
-std::string correctionTag(int sampleRate) {
-    return std::string(kRateTag) + std::to_string(sampleRate);
+std::string correctionTag(int sampleRate, bool periodicNoise) {
+    return std::string(kRateTag) + std::to_string(sampleRate) +
+           (periodicNoise ? " " + std::string(kPeriodicNoiseTag) : std::string());
+}
+
+bool taggedPeriodicNoise(const std::string& tag) {
+    return tag.find(kPeriodicNoiseTag) != std::string::npos;
 }
 
 std::optional<int> taggedSampleRate(const std::string& tag) {
@@ -134,6 +140,15 @@ bool Corrections::LadeKorrektur(int kind, bool unload) {
         setNeutral(*target, kind);
         return false;
     }
+    if (kind == kCorrectionSystem && !taggedPeriodicNoise(store(1, place.slot)->sttag)) {
+        const std::string warning = place.file +
+                                    " was measured with the former noise analysis: not applied. "
+                                    "Calibrate again.";
+        m_log.InsertLogEntry(core::MsgDlgType::Warning, "LadeKorrektur: " + warning);
+        m_ui.showInfoLine(warning, core::InfoColour::Yellow);
+        setNeutral(*target, kind);
+        return false;
+    }
     target->copyFrom(curve);
     if (kind == kCorrectionAe) {
         // A divisor: a zero or negative gain would wreck every reading; it counts as 1.
@@ -144,18 +159,21 @@ bool Corrections::LadeKorrektur(int kind, bool unload) {
     return true;
 }
 
-files::SaveResult Corrections::writeCorrection(int kind, const core::TDatentyp& curve) {
+files::SaveResult Corrections::writeCorrection(int kind, const core::TDatentyp& curve,
+                                               bool periodicNoise) {
     const CorrectionPlace place = correctionPlace(kind, m_instrument.panel.trAmplaPo);
     const std::string file = path(kind);
-    const std::string tag = correctionTag(rateOf(m_instrument));
+    const std::string tag = correctionTag(rateOf(m_instrument), periodicNoise);
     core::CurveStore store;
     files::FileTexts texts;
     std::error_code missing;
     if (std::filesystem::exists(file, missing)) {
-        // What the file held stays, unless it belongs to another sample rate.
-        if (files::readvardo(file, store, texts).status != files::ReadStatus::Complete ||
-            taggedSampleRate(store(1, place.slot)->sttag).value_or(rateOf(m_instrument)) !=
-                rateOf(m_instrument)) {
+        // What the file held stays, unless it belongs to another sample rate or analysis.
+        const bool read = files::readvardo(file, store, texts).status == files::ReadStatus::Complete;
+        const std::string stored = store(1, place.slot)->sttag;
+        if (!read ||
+            taggedSampleRate(stored).value_or(rateOf(m_instrument)) != rateOf(m_instrument) ||
+            taggedPeriodicNoise(stored) != periodicNoise) {
             for (int channel = 1; channel <= core::kChannelCount; ++channel) {
                 for (int slot = 1; slot <= core::kSlotCount; ++slot) {
                     store(channel, slot)->clear(static_cast<std::uint8_t>(slot));

@@ -38,10 +38,13 @@ CorrectionPlace correctionPlace(int kind, int amplaItem);
 // 9, 10000, 22000 and 99000 Hz.
 void setNeutral(core::TDatentyp& curve, int kind);
 
-// The tag a calibration leaves on its curves: the sample rate it was measured at.
-std::string correctionTag(int sampleRate);
+// The tag a calibration leaves on its curves: the sample rate it was measured at, and for a
+// noise correction whether it was measured with the periodic noise (the response per bin).
+std::string correctionTag(int sampleRate, bool periodicNoise = false);
 // The sample rate a tag names; nothing for a tag without one (files from elsewhere).
 std::optional<int> taggedSampleRate(const std::string& tag);
+// True when the tag says the periodic noise made the curve.
+bool taggedPeriodicNoise(const std::string& tag);
 
 // Loading and writing the correction files of the program folder. Main thread.
 class Corrections {
@@ -49,15 +52,19 @@ public:
     Corrections(core::Instrument& instrument, core::UiPort& ui, core::LogSink& log);
 
     // Loads kind 1..7 into its correction slot (`LadeKorrektur`); false, with the neutral
-    // curve in the slot, when the file is missing, damaged, holds no curve for the kind, or
-    // was measured at another sample rate than the interface runs at (said in the
-    // information line). `unload`: the neutral curve, and true.
+    // curve in the slot, when the file is missing, damaged, holds no curve for the kind, was
+    // measured at another sample rate than the interface runs at, or (the acoustic system
+    // correction) was measured with the former band-pass analysis of the noise, whose slope
+    // errors it holds (the last two said in the information line: calibrate again).
+    // `unload`: the neutral curve, and true.
     bool LadeKorrektur(int kind, bool unload = false);
 
     // Writes `curve` as the kind's curve: into the kind's file, whose other curves stay (the
-    // other points-per-octave items of "kal.dat"), tagged with the sample rate. Curves of
-    // another sample rate in the file are dropped: they no longer match the interface.
-    files::SaveResult writeCorrection(int kind, const core::TDatentyp& curve);
+    // other points-per-octave items of "kal.dat"), tagged with the sample rate and whether the
+    // periodic noise measured it. Curves of another sample rate or analysis in the file are
+    // dropped: they no longer match.
+    files::SaveResult writeCorrection(int kind, const core::TDatentyp& curve,
+                                      bool periodicNoise = false);
 
     std::string path(int kind) const;
 

@@ -449,7 +449,13 @@ TEST(Corrections, LoaderNeutralCurvesAndMessages) {
     auto curve = core::TDatentyp::allocate(1);
     curve->append(20.0f, -3.0f);
     curve->append(20000.0f, -1.0f);
+    // First as the former band-pass analysis made it: its slope errors are not applied.
     ASSERT_TRUE(corrections.writeCorrection(procedures::kCorrectionSystem, *curve).ok);
+    EXPECT_FALSE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
+    EXPECT_EQ(rig.ui.lastInfoLine().text, "kal.dat was measured with the former noise analysis: "
+                                          "not applied. Calibrate again.");
+    EXPECT_EQ(rig.in.korrekturdata(procedures::kCorrectionSystem)->yy[0], 0.0f) << "neutral";
+    ASSERT_TRUE(corrections.writeCorrection(procedures::kCorrectionSystem, *curve, true).ok);
     EXPECT_TRUE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
     rig.in.panel.trAmplaPo = 2;
     EXPECT_FALSE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
@@ -460,7 +466,7 @@ TEST(Corrections, LoaderNeutralCurvesAndMessages) {
                                           "octave: not applied. Calibrate again.");
     EXPECT_EQ(rig.ui.lastInfoLine().colour, core::InfoColour::Yellow);
     // Writing item 2 keeps item 0's curve.
-    ASSERT_TRUE(corrections.writeCorrection(procedures::kCorrectionSystem, *curve).ok);
+    ASSERT_TRUE(corrections.writeCorrection(procedures::kCorrectionSystem, *curve, true).ok);
     rig.in.panel.trAmplaPo = 0;
     EXPECT_TRUE(corrections.LadeKorrektur(procedures::kCorrectionSystem));
 

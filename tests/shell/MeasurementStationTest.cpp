@@ -425,7 +425,8 @@ TEST(MeasurementStation, AnotherPointsPerOctaveItemLoadsItsSystemCorrection) {
         curve->clear(1);
         curve->append(20.0f, -1.0f - item);
         curve->append(20000.0f, -1.0f - item);
-        ASSERT_TRUE(station.corrections().writeCorrection(procedures::kCorrectionSystem, *curve).ok);
+        ASSERT_TRUE(
+            station.corrections().writeCorrection(procedures::kCorrectionSystem, *curve, true).ok);
     }
     const auto items = window.findChild<QWidget*>("trAmplaPo")->findChildren<QRadioButton*>();
     ASSERT_GE(items.size(), 3);
