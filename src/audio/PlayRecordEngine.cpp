@@ -371,6 +371,11 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         if (m_hooks.sleepMs) {
             m_hooks.sleepMs(pollMs);
         }
+        if (noiseStopRequested()) {
+            capture->stop();
+            render->stop();
+            return -1;
+        }
         while (capture->nextPacketFrames() != 0) {
             device::CapturePacket packet;
             if (capture->readPacket(packet) != StreamResult::Ok) {
@@ -422,6 +427,10 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         m_hooks.processEvents();
     }
     return 0;
+}
+
+bool PlayRecordEngine::noiseStopRequested() const {
+    return m_lastSignal.kind == 1 && m_hooks.stopRequested && m_hooks.stopRequested();
 }
 
 void PlayRecordEngine::reportStreamProblem(const device::CaptureStream& capture) const {
@@ -552,6 +561,9 @@ bool PlayRecordEngine::ASIOWaitForData() {
             arrived = tries < kWaitTries - 1;
             break;
         }
+        if (noiseStopRequested()) {
+            break;
+        }
     }
     m_stopArmed = false;
     AsioDatenBereit = false;
@@ -654,8 +666,11 @@ int PlayRecordEngine::runCallbackHost(int kind, int variant, std::int16_t levelA
     }
     ASIOWaitForData();
     if (m_host->isActive()) {
-        stopTimerEvent(); // the wait ran out: keep what was recorded so far
+        stopTimerEvent(); // the wait ran out or was stopped: keep what was recorded so far
         AsioDatenBereit = false;
+    }
+    if (noiseStopRequested()) {
+        return -1;
     }
     if (m_hooks.processEvents) {
         m_hooks.processEvents();

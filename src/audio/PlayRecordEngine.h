@@ -27,6 +27,9 @@ struct EngineHooks {
     std::function<void(bool busy)> busyCursor;
     // All mixers of the playback devices: playback and recording lines on or off.
     std::function<void(bool play, bool record)> mixersAll;
+    // True when the user asked to stop: a noise run ends at its next look (a few hundred ms)
+    // and returns -1 without a message.
+    std::function<bool()> stopRequested;
 };
 
 // The signal of the last run, as WavePlayRec was asked for it.
@@ -134,6 +137,8 @@ private:
                   std::uint32_t freq, std::uint32_t fade, std::uint32_t lengthBytes);
     void onBlock(const float* const* inputs, float* const* outputs, std::size_t frames);
     void stopTimerEvent();
+    // A noise run the user asked to stop (see EngineHooks::stopRequested).
+    bool noiseStopRequested() const;
     void reportHostProblem() const;
     void reportStreamProblem(const device::CaptureStream& capture) const;
     void armStopTimer(int intervalMs);

@@ -46,7 +46,7 @@ AudioChain::AudioChain(core::Instrument& instrument, audio::device::ExclusiveDev
             m_ui->processEvents();
         }
     });
-    // ESC ends a noise analysis between its repetitions and bands.
+    // ESC ends a noise run within its recording, and its analysis between bands.
     m_analysis->setStopRequest([this] { return m_instrument.MessAbruch; });
     m_analysis->setMessageBox([this](const std::string& text) {
         if (m_ui != nullptr) {
@@ -80,6 +80,7 @@ audio::EngineHooks AudioChain::engineHooks() {
         }
     };
     hooks.waveOutOn = [this] { m_mixer.WaveOutEinDLL(); };
+    hooks.stopRequested = [this] { return m_instrument.MessAbruch; };
     hooks.busyCursor = [this](bool busy) {
         if (m_ui != nullptr) {
             m_ui->setBusyCursor(busy);
