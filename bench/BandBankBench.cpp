@@ -1,9 +1,12 @@
-// The pink-noise analysis's band bank: 88 band-passes (Q 12, 20 Hz .. 20 kHz) over the usable
-// part of a 2 s recording at 48 kHz, against real time (goal: at most 1/1000 of it), with the
-// band-by-band filter beside it.
+// The pink-noise analyses of one 2 s recording at 48 kHz against real time: the response to the
+// periodic noise (two periods of 32768 samples transformed, 88 bands of Q 12 averaged; goal:
+// well under the run's signal time, at most 1/1000 of it), beside the former band bank (88
+// band-passes over the usable part of the recording) and the band-by-band filter.
 #include "audio/dsp/BandPassBank.h"
+#include "audio/dsp/PeriodicTransfer.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -47,6 +50,30 @@ void BM_BandBank(benchmark::State& state) {
                                                   benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BandBank)->Unit(benchmark::kMillisecond);
+
+void BM_PeriodicNoiseResponse(benchmark::State& state) {
+    constexpr std::size_t kPeriod = 32768;
+    const auto x = noise();
+    const std::vector<float> stimulus(x.begin(), x.begin() + kPeriod);
+    PeriodicTransfer transfer;
+    std::vector<double> levels;
+    for (auto _ : state) {
+        transfer.reset();
+        transfer.setStimulus(stimulus, 1.0);
+        transfer.addRecording(x, 12000, 2);
+        levels.clear();
+        for (double fm = 20; fm * (1 - 1 / 12.0) <= 20000; fm += fm / 12) {
+            const double half = std::sqrt(1.0 + 1.0 / 12.0);
+            levels.push_back(transfer.bandMean(fm / half, fm * half, 48000.0));
+        }
+        benchmark::DoNotOptimize(levels.data());
+    }
+    state.counters["bands"] = static_cast<double>(levels.size());
+    state.counters["x_realtime"] =
+        benchmark::Counter(kRecordingSeconds, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PeriodicNoiseResponse)->Unit(benchmark::kMillisecond);
 
 void BM_BandByBandReference(benchmark::State& state) {
     const auto input = noise();
