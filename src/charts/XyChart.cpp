@@ -23,8 +23,21 @@ constexpr double kLogOfNonPositive = -10.0;
 constexpr float kLowestLogFrequency = 20.0f; // Hz
 constexpr int kMostDecades = 4;
 
-// Spans an automatic y range may take, tried from the smallest up.
-constexpr std::array<float, 8> kAutoYSpans = {50, 75, 100, 125, 150, 175, 200, 500};
+// Spans an automatic y range may take, tried from the smallest up: steps of 25 up to 200, then
+// steps of 50 up to 1000 (a spectrum's -200..0 dB gets 250, not 500), so a range of 50 and
+// wider ends at most one step above its data. A range wider than 1000 keeps its own top.
+constexpr std::array<float, 23> kAutoYSpans = [] {
+    std::array<float, 23> spans{};
+    std::size_t i = 0;
+    spans[i++] = 50;
+    for (int span = 75; span <= 200; span += 25) {
+        spans[i++] = static_cast<float>(span);
+    }
+    for (int span = 250; span <= 1000; span += 50) {
+        spans[i++] = static_cast<float>(span);
+    }
+    return spans;
+}();
 
 int clampToRange(long value, int low, int high) {
     return static_cast<int>(std::clamp<long>(value, low, std::max(low, high)));

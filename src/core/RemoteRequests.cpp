@@ -1,5 +1,6 @@
 #include "core/RemoteRequests.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace z5::core {
@@ -9,6 +10,9 @@ void RemoteRequests::post(std::string request) {
         return;
     }
     const std::lock_guard lock(m_mutex);
+    if (request == kMeasure) {
+        ++m_measuresWaiting;
+    }
     m_pending.push_back(std::move(request));
 }
 
@@ -25,6 +29,20 @@ std::optional<std::string> RemoteRequests::take() {
 std::size_t RemoteRequests::pendingCount() const {
     const std::lock_guard lock(m_mutex);
     return m_pending.size();
+}
+
+void RemoteRequests::measurementEnded(const SeriesResult& result) {
+    const std::lock_guard lock(m_mutex);
+    m_outcome = result;
+    m_measuresWaiting = std::max(m_measuresWaiting - 1, 0);
+}
+
+SeriesResult RemoteRequests::remoteOutcome() const {
+    const std::lock_guard lock(m_mutex);
+    if (m_measuresWaiting > 0) {
+        return {SeriesOutcome::Pending, {}};
+    }
+    return m_outcome;
 }
 
 } // namespace z5::core

@@ -119,7 +119,9 @@ void RunDriver::MessTaste() {
 }
 
 void RunDriver::ShowInfoString(const std::string& st, InfoColour zeigecode) {
-    m_ports.ui.showInfoLine(st.empty() ? std::string(kDefaultStatusText) : st, zeigecode);
+    m_lastInfo = st.empty() ? std::string(kDefaultStatusText) : st;
+    m_lastInfoColour = zeigecode;
+    m_ports.ui.showInfoLine(m_lastInfo, zeigecode);
     m_ports.ui.processEvents();
 }
 
@@ -311,15 +313,21 @@ void RunDriver::MessenStart() {
         ~ResetFlag() { flag = false; }
     } resetStarting{m_starting};
 
+    m_lastSeries = {};
+    m_lastInfo.clear();
     m_seriesMode = m_instrument.currentMode();
     // Nothing thrown below the run may end the program: the store lives in this process.
     if (const auto error = errorOf([this] { runSeries(); })) {
         endAfterError(*error);
     }
+    if (m_lastSeries.text.empty()) {
+        m_lastSeries.text = m_lastInfo;
+    }
 }
 
 void RunDriver::endAfterError(const std::string& what) {
     showFailure(what);
+    m_lastSeries = {SeriesOutcome::StoppedByError, m_lastInfo};
     if (errorOf([this] { finishSeries(m_seriesMode); })) {
         // The mixers refused too; the run is over all the same.
         m_ports.ui.setStartEnabled(true);
@@ -341,8 +349,8 @@ void RunDriver::runSeries() {
 
     // A callback host with a short buffer drops blocks: send the user to the setup first.
     if (audio.isAsioPath() && audio.asioBufferFrames() < kMinAsioBufferFrames) {
-        ui.message(MsgDlgType::Error, text(167) + std::to_string(audio.asioBufferFrames()),
-                   kButtonOk);
+        m_lastSeries.text = text(167) + std::to_string(audio.asioBufferFrames());
+        ui.message(MsgDlgType::Error, m_lastSeries.text, kButtonOk);
         ui.openSetupOnAudioPage();
         ui.setStartDown(false); // no run: Start is ready for the next try
         return;
@@ -428,7 +436,27 @@ void RunDriver::runSeries() {
     } while (!pass.failed && ui.isAutoChecked() && ui.isStartDown() && !in.MessAbruch);
 
     reportSeries(pass.ok);
+    m_lastSeries = {outcomeOf(pass), m_lastInfo};
     finishSeries(mode);
+}
+
+SeriesOutcome RunDriver::outcomeOf(const PassResult& pass) const {
+    const terror& fehler = m_instrument.fehler;
+    if (pass.failed) {
+        return SeriesOutcome::StoppedByError;
+    }
+    if (pass.procedureMissing) {
+        return SeriesOutcome::NotMeasured;
+    }
+    if (m_instrument.MessAbruch) {
+        return SeriesOutcome::Aborted;
+    }
+    if (!fehler.signal && pass.ok) {
+        return SeriesOutcome::Measured;
+    }
+    return fehler.signalunder  ? SeriesOutcome::SignalLow
+           : fehler.signalover ? SeriesOutcome::SignalHigh
+                               : SeriesOutcome::SignalError;
 }
 
 RunDriver::PassResult RunDriver::runPass(int mode, int slot, int channel, int sampleRate) {
@@ -547,7 +575,7 @@ void RunDriver::reportSeries(bool lastPassOk) {
     // A failed last pass keeps its explanation in the information line.
     if (lastPassOk) {
         if (m_instrument.inidata.calflag != 0) {
-            ShowInfoString(text(190), InfoColour::Yellow);
+            showNotCalibrated();
         } else if (!m_instrument.fehler.signal) {
             ShowInfoString(text(144), InfoColour::Black);
         }
@@ -555,6 +583,15 @@ void RunDriver::reportSeries(bool lastPassOk) {
     if (m_instrument.MessAbruch) {
         ShowInfoString(text(147), InfoColour::Yellow);
     }
+}
+
+void RunDriver::showNotCalibrated() {
+    if (!m_instrument.fehler.signal) {
+        ShowInfoString(text(190), InfoColour::Yellow);
+        return;
+    }
+    // The level error of the pass stays readable: an overload must not hide behind the notice.
+    ShowInfoString(m_lastInfo + " / " + text(190), m_lastInfoColour);
 }
 
 void RunDriver::finishSeries(int mode) {

@@ -20,6 +20,23 @@ class ProcedureRegistry;
 // the busy state, mixer set-up, dispatch to the mode's procedure, repetition, ESC abort,
 // signal-error reporting and the hand-over to the chart. Runs on the main thread; it pumps
 // events through the UI port while it works, and ignores a second start while busy.
+// How a series ended. The numbers are those of the remote query "ERROR?" and must not change.
+enum class SeriesOutcome : int {
+    Measured = 0,       // every pass gave its curve without a level error
+    SignalLow = 1,      // a level error below the window ("Abort, signal low")
+    SignalHigh = 2,     // a level error above the window ("Abort, signal high!")
+    SignalError = 3,    // the procedure failed without a level direction ("Signal error ...")
+    Aborted = 4,        // ESC ended the series
+    StoppedByError = 5, // the device, an analysis or the procedure threw
+    NotMeasured = 6,    // nothing was measured: no procedure for the mode, a refused start
+    Pending = 7,        // set by the remote requests, never by the driver: requested, not ended
+};
+
+struct SeriesResult {
+    SeriesOutcome outcome = SeriesOutcome::NotMeasured;
+    std::string text; // the information line as the series left it
+};
+
 class RunDriver {
 public:
     struct Ports {
@@ -57,6 +74,8 @@ public:
     void k1Click(int channel);
     // ESC: the current pass is the last one.
     void abortByUser();
+    // How the last call of MessenStart ended (NotMeasured before the first).
+    const SeriesResult& lastSeries() const { return m_lastSeries; }
 
 private:
     // How one pass of the series ended.
@@ -72,6 +91,8 @@ private:
     void showPassResult(int mode, int slot, int channel);
     void reportPass(int mode, const PassResult& pass);
     void reportSeries(bool lastPassOk);
+    void showNotCalibrated();
+    SeriesOutcome outcomeOf(const PassResult& pass) const;
     void finishSeries(int mode);
     // An error outside a pass (device set-up, mixers, chart): the run ends with its text.
     void endAfterError(const std::string& what);
@@ -88,6 +109,10 @@ private:
     Ports m_ports;
     bool m_starting = false; // inside MessenStart, including its dialogs before `messenbusy`
     int m_seriesMode = 0;    // the mode of the series in progress, for ending it after an error
+    SeriesResult m_lastSeries;
+    // The information line as the series last set it.
+    std::string m_lastInfo;
+    InfoColour m_lastInfoColour = InfoColour::Black;
 };
 
 } // namespace z5::core

@@ -30,7 +30,6 @@ constexpr std::string_view kApplicationTitle = "z5Analyzer";
 constexpr std::size_t kTitlePathChars = 50;
 // An F-memory whose upper end lies below this (Hz) holds no range.
 constexpr int kLowestStoredUpper = 3;
-constexpr std::string_view kMeasureRequest = "MEASURE";
 // The mode words a remote client may leave; other texts are dropped.
 constexpr std::array<std::string_view, 4> kRemoteModeWords = {"AMPLA", "AMPLE", "Z", "FFT"};
 // Data slots with a view key on the main window (`ma`, `mi`).
@@ -86,15 +85,20 @@ void StatusTimer::runRemoteRequest() {
     if (!request) {
         return;
     }
-    if (*request == kMeasureRequest) {
+    if (*request == RemoteRequests::kMeasure) {
         // A remote measurement asks no confirmation questions, whatever else cleared the flag
         // while the request waited; the remote command is over with its run, also when the run
         // failed.
         m_instrument.ddeback.online = true;
         struct EndRemoteCommand {
             RemoteFlag& flag;
-            ~EndRemoteCommand() { flag.online = false; }
-        } endRemoteCommand{m_instrument.ddeback};
+            RemoteRequests& requests;
+            const RunDriver& driver;
+            ~EndRemoteCommand() {
+                flag.online = false;
+                requests.measurementEnded(driver.lastSeries());
+            }
+        } endRemoteCommand{m_instrument.ddeback, m_requests, m_driver};
         m_view.pressStart();
         return;
     }

@@ -21,7 +21,10 @@ namespace {
 constexpr std::uint32_t kMinRecordMs = 500;
 constexpr std::uint32_t kLowestToneHz = 20;
 constexpr int kLevelHigh = 21917; // digits: the level window of the recording
-constexpr int kLevelLow = 30;
+// Digits: the lower end of the window while a test tone plays. Without a tone the input's own
+// noise is the measurement (a shorted amplifier input), however quiet: no lower limit.
+constexpr int kToneLevelLow = 30;
+constexpr int kNoLowerLimit = 0;
 constexpr double kLowestBinHz = 10.0; // bins below this are not stored
 constexpr int kMaxAverages = 10;
 constexpr std::uint16_t kFullScaleDigits = 32767;
@@ -86,9 +89,10 @@ bool SpectrumMeasurement::MessenFFT(int channel) {
     const auto averages =
         static_cast<std::uint8_t>(std::clamp(in.panel.fftmittel, 1, kMaxAverages));
     const std::uint8_t window = in.inidata.fftfensterindex;
-    const bool recorded = audio.analysis().FFTMeas(
-        rate, n, m_raw.get(), measuresLeftInput(in, in.panel.fftLineIn), kLevelLow, kLevelHigh,
-        window, averages, toneHz, toneDigits, m_hann.get());
+    const bool recorded =
+        audio.analysis().FFTMeas(rate, n, m_raw.get(), measuresLeftInput(in, in.panel.fftLineIn),
+                                 toneHz > 0 ? kToneLevelLow : kNoLowerLimit, kLevelHigh, window,
+                                 averages, toneHz, toneDigits, m_hann.get());
     if (!recorded) {
         return false;
     }

@@ -111,7 +111,9 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
              decimalsNote(m_context.instrument, kReDecimals, "Ohm"));
         return std::nullopt;
     }
-    if (!re.value || *re.value <= 0.0) {
+    // A field left at 0 asks for Re from the free-air curve (a first start measures).
+    inputs.estimateRe = re.value && *re.value == 0.0;
+    if (!inputs.estimateRe && (!re.value || *re.value <= 0.0)) {
         // Without a DC resistance there is no Q: the measured minimum is no substitute for it
         // ("Rdc=" gives an estimate the user can accept).
         if (!re.value) {
@@ -129,7 +131,8 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     }
     inputs.values.massGrams = mass.value.value_or(0.0);
     inputs.massText = asTyped(inputs.values.massGrams, 1, kMassDecimals);
-    if (!panel.lcr && inputs.values.massGrams < kLightestMassGrams) {
+    inputs.freeAirOnly = !panel.lcr && inputs.values.massGrams == 0.0;
+    if (!panel.lcr && !inputs.freeAirOnly && inputs.values.massGrams < kLightestMassGrams) {
         fail("Input mass wrong");
         return std::nullopt;
     }
@@ -139,7 +142,9 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
              decimalsNote(m_context.instrument, kSdDecimals, panel.mtyp == 0 ? "cm2" : "cm"));
         return std::nullopt;
     }
-    if (sd.value.value_or(0.0) < 1.0) {
+    // No Sd yet: the free-air parameters are measured, the ones that need the cone are not.
+    inputs.freeAirOnly = inputs.freeAirOnly || (sd.value && *sd.value == 0.0);
+    if (!inputs.freeAirOnly && sd.value.value_or(0.0) < 1.0) {
         fail("Input Sd / diameter wrong");
         return std::nullopt;
     }
@@ -172,10 +177,58 @@ bool ThieleSmallRun::freeAirCurveUsable(const Inputs& inputs, std::uint32_t fmin
     return true;
 }
 
+bool ThieleSmallRun::estimateReFromFreeAir(Inputs& inputs) {
+    if (!inputs.estimateRe) {
+        return true;
+    }
+    core::Instrument& in = m_context.instrument;
+    const ImpedanceFit fit =
+        fitFreeAirImpedance(*in.messdata(1, core::modeInfo(core::kModeZ)->slot));
+    if (!fit.ok) {
+        return fail("Input DC resistor Re wrong");
+    }
+    inputs.values.Re = fit.Re + in.inidata.iROffset10Hz / 1000.0;
+    in.panel.ree = fixed(inputs.values.Re, kReDecimals);
+    m_context.log.InsertLogEntry(core::MsgDlgType::Information,
+                                 "THS: Re from the free-air curve " + in.panel.ree + " Ohm");
+    return true;
+}
+
+bool ThieleSmallRun::showFreeAirParameters() {
+    core::Instrument& in = m_context.instrument;
+    const ImpedanceFit fit =
+        fitFreeAirImpedance(*in.messdata(1, core::modeInfo(core::kModeZ)->slot));
+    if (!fit.ok) {
+        return fail("Error impedance measurement");
+    }
+    // The textbook relations of the impedance's parts: Qes = Qms Re / Res. What needs the
+    // cone's area or mass stays 0.
+    core::THSTyp& d = in.thsdata;
+    d = core::THSTyp{};
+    d.fms = static_cast<float>(fit.fs);
+    d.Qms = static_cast<float>(fit.Qms);
+    d.Qes = static_cast<float>(fit.Qms * fit.Re / fit.Res);
+    d.Qts = d.Qms * d.Qes / (d.Qms + d.Qes);
+    d.Re = static_cast<float>(fit.Re);
+    d.Le = static_cast<float>(fit.LeHenry * 1000.0);
+    const std::string line = "fs=" + fixed(d.fms, 2) + "Hz, Qms=" + fixed(d.Qms, 2) +
+                             ", Qes=" + fixed(d.Qes, 3) + ", Qts=" + fixed(d.Qts, 3) +
+                             ", Re=" + fixed(d.Re, 3) + "Ohm, Le=" + fixed(d.Le, 3) + "mH";
+    in.dateiinfo = line;
+    m_context.log.InsertLogEntry(core::MsgDlgType::Information, "THS free air: " + line);
+    m_context.ui.showInfoLine(line + ". " +
+                                  text(in, "Enter the test mass and Sd for Mms, Cms and Vas."),
+                              core::InfoColour::Black);
+    if (resultsChanged) {
+        resultsChanged();
+    }
+    return true;
+}
+
 bool ThieleSmallRun::messenTHS() {
     core::Instrument& in = m_context.instrument;
     core::UiPort& ui = m_context.ui;
-    const std::optional<Inputs> inputs = readInputs();
+    std::optional<Inputs> inputs = readInputs();
     if (!inputs) {
         return false;
     }
@@ -201,6 +254,14 @@ bool ThieleSmallRun::messenTHS() {
     if (!first) {
         arrange(ThsSetup::Finished);
         return false;
+    }
+    if (!estimateReFromFreeAir(*inputs)) {
+        arrange(ThsSetup::Finished);
+        return false;
+    }
+    if (inputs->freeAirOnly) {
+        arrange(ThsSetup::Finished);
+        return showFreeAirParameters();
     }
     const PeakAnalysis peak = AnalyseImp2(freeAir, inputs->values.Re, true);
     if (!peak.ok) {
@@ -249,8 +310,11 @@ bool ThieleSmallRun::messenTHS() {
 }
 
 bool ThieleSmallRun::calcthsdataClick() {
-    const std::optional<Inputs> inputs = readInputs();
-    return inputs && evaluate(*inputs);
+    std::optional<Inputs> inputs = readInputs();
+    if (!inputs || !estimateReFromFreeAir(*inputs)) {
+        return false;
+    }
+    return inputs->freeAirOnly ? showFreeAirParameters() : evaluate(*inputs);
 }
 
 bool ThieleSmallRun::evaluate(const Inputs& inputs) {

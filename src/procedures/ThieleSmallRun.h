@@ -73,12 +73,20 @@ private:
         ThsInputs values;
         std::string massText;
         std::string volumeText;
+        // Re left at 0: taken from the fit of the free-air curve. No test mass (added-mass
+        // method) or no Sd: the free-air run alone, with the parameters it gives.
+        bool estimateRe = false;
+        bool freeAirOnly = false;
     };
     std::optional<Inputs> readInputs();
     bool evaluate(const Inputs& inputs);
     void ZeigeTHSdaten(const Inputs& inputs, double LeAtHz);
     bool fail(const std::string& text);
     bool freeAirCurveUsable(const Inputs& inputs, std::uint32_t fmin);
+    // Re from the free-air curve when the field was left at 0; false (said) when no fit.
+    bool estimateReFromFreeAir(Inputs& inputs);
+    // The free-air run's own parameters (fs, Qms, Qes, Qts, Re, Le) in the information line.
+    bool showFreeAirParameters();
     double lowestProbeReading();
     void arrange(ThsSetup setup, const ThsInputs& inputs = {});
 

@@ -146,6 +146,13 @@ std::optional<std::string> queryReply(const RemoteLine& line, const RemoteState&
     if (word == "CHARTDETAILS?") {
         return chartDetails(state);
     }
+    if (word == "ERROR?") {
+        const RemoteState::RunOutcome outcome = state.lastRemoteRun();
+        if (outcome.code == 0) {
+            return std::string("0;");
+        }
+        return std::to_string(outcome.code) + ";" + replyField(outcome.text) + ";";
+    }
     if (word == "GETMAXXPOINTS?") {
         const long channel = line.number(1).value_or(0);
         return std::to_string(state.channelX(static_cast<int>(channel)).size());
@@ -155,7 +162,7 @@ std::optional<std::string> queryReply(const RemoteLine& line, const RemoteState&
 
 RemoteAction actionOf(const RemoteLine& line) {
     const std::string& word = line.word();
-    static constexpr std::array<std::pair<std::string_view, RemoteAction>, 18> kWords = {{
+    static constexpr std::array<std::pair<std::string_view, RemoteAction>, 19> kWords = {{
         {"THS", RemoteAction::None},
         {"MEAS", RemoteAction::None},
         {"BUSY?", RemoteAction::None},
@@ -164,6 +171,7 @@ RemoteAction actionOf(const RemoteLine& line) {
         {"FPRESET?", RemoteAction::None},
         {"CHARTDETAILS?", RemoteAction::None},
         {"GETMAXXPOINTS?", RemoteAction::None},
+        {"ERROR?", RemoteAction::None},
         {"SMOOTH", RemoteAction::Smooth},
         {"FPR", RemoteAction::Preset},
         {"TES", RemoteAction::Test},
@@ -197,18 +205,33 @@ int smoothingArgument(const RemoteLine& line) {
     return n ? static_cast<int>(*n) : kDefaultSmoothing;
 }
 
-std::string shownWord(std::string_view word) {
+namespace {
+
+// Printable ASCII of `text`, at most `limit` characters.
+std::string printable(std::string_view text, std::size_t limit) {
     std::string shown;
-    for (const char c : word) {
-        if (shown.size() >= kShownWordChars) {
+    for (const char c : text) {
+        if (shown.size() >= limit) {
             break;
         }
         const auto byte = static_cast<unsigned char>(c);
         if ((!isTrimmed(c) || c == ' ') && byte < 0x80) {
-            shown += c; // printable ASCII only
+            shown += c;
         }
     }
     return shown;
+}
+
+} // namespace
+
+std::string shownWord(std::string_view word) {
+    return printable(word, kShownWordChars);
+}
+
+std::string replyField(std::string_view text) {
+    std::string field = printable(text, text.size());
+    std::replace(field.begin(), field.end(), ';', ',');
+    return field;
 }
 
 } // namespace z5::remote

@@ -66,6 +66,13 @@ public:
         std::array<int, 7> modes{};
     };
     virtual ChartDetails chartDetails() const = 0;
+    // How the last measurement a client started ("MEASURE") ended: code 0 for success, else
+    // the number of the outcome and the information line's text (see the README).
+    struct RunOutcome {
+        int code = 0;
+        std::string text;
+    };
+    virtual RunOutcome lastRemoteRun() const = 0;
     // Chart channel 1..6's points; empty for any other number.
     virtual std::span<const float> channelX(int channel) const = 0;
     virtual std::span<const float> channelY(int channel) const = 0;
@@ -101,5 +108,8 @@ int smoothingArgument(const RemoteLine& line);
 
 // A client's text as it may be shown: control characters removed, at most 40 characters.
 std::string shownWord(std::string_view word);
+// A text of the program as a reply field: printable ASCII only, as shownWord keeps it, and ","
+// for the field separator ";".
+std::string replyField(std::string_view text);
 
 } // namespace z5::remote

@@ -333,6 +333,9 @@ void addFrequencyRanges(std::vector<SettingEntry>& t) {
     }
 }
 
+// Digits: the electric response's reference level before a calibration has measured one.
+constexpr int kUncalibratedElectricLevel = 20000;
+
 void addSignalModes(std::vector<SettingEntry>& t) {
     for (int n = 1; n <= 6; ++n) {
         const std::string S = "MODE" + std::to_string(n);
@@ -358,7 +361,13 @@ void addSignalModes(std::vector<SettingEntry>& t) {
                     return valueOf(in.inidata.KALDATA[n].*member);
                 }));
         };
-        field("WAVELEVEL", 2000, &core::TSignal::wavvalue);
+        // Signal mode 1 is the electric response's level, which its "Output level" slider
+        // (-40 dB at first) scales: uncalibrated, it starts at the level a calibration gives
+        // (inputs near 20000 digits), so the first run plays 200 digits instead of 20, which
+        // the analysis cannot resolve. Mode 4 is loaded as a copy of mode 1; the others
+        // measure from their 2000 digits.
+        const bool electric = n == 1 || n == 4;
+        field("WAVELEVEL", electric ? kUncalibratedElectricLevel : 2000, &core::TSignal::wavvalue);
         field("CALMIN", 18500, &core::TSignal::MIN);
         field("CALMAX", 20500, &core::TSignal::MAX);
         field("WAVSTART", 1280, &core::TSignal::wavStart);

@@ -989,6 +989,13 @@ void MainWindow::setViewKeyActive(int slot, bool active) {
 }
 
 void MainWindow::selectMode(int mode) {
+    // A mode word names its mode, whatever curve the page last measured: "Z" is the impedance,
+    // not the electric phase, and "FFT" the spectrum, not the distortion.
+    if (mode == core::kModeZ && m_impedancePanel != nullptr) {
+        m_impedancePanel->choosePhase(false);
+    } else if (mode == core::kModeFFT && m_fftPanel != nullptr) {
+        m_fftPanel->chooseThd(false);
+    }
     const int before = m_modeTabs->currentIndex();
     m_modeSelection.SelectMessMode(mode);
     if (m_modeTabs->currentIndex() == before) {

@@ -271,6 +271,14 @@ remote::RemoteState::ChartDetails RemoteControl::chartDetails() const {
     return d;
 }
 
+remote::RemoteState::RunOutcome RemoteControl::lastRemoteRun() const {
+    const core::SeriesResult result = m_window.remoteRequests().remoteOutcome();
+    if (result.outcome == core::SeriesOutcome::Pending) {
+        return {static_cast<int>(result.outcome), m_instrument.texts.text(146)}; // "ongoing"
+    }
+    return {static_cast<int>(result.outcome), result.text};
+}
+
 std::span<const float> RemoteControl::channelX(int channel) const {
     if (!core::isValidChannel(channel)) {
         return {};

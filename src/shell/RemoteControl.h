@@ -60,6 +60,7 @@ public:
     bool impedanceKeyLit() const override;
     std::array<std::pair<float, float>, 7> presets() const override;
     ChartDetails chartDetails() const override;
+    RunOutcome lastRemoteRun() const override;
     std::span<const float> channelX(int channel) const override;
     std::span<const float> channelY(int channel) const override;
 

@@ -122,8 +122,34 @@ TEST_P(AxisAutoScale, RoundsToTensAndStandardSpans) {
 
 INSTANTIATE_TEST_SUITE_P(AxisCases, AxisAutoScale,
                          ::testing::Values(AutoYCase{62, 81, 50, 100}, AutoYCase{-3, 4, -10, 40},
-                                           AutoYCase{0, 180, -10, 190},     // 190 < 200
-                                           AutoYCase{0, 1000, -10, 1000})); // beyond 500
+                                           AutoYCase{0, 180, -10, 190}, // 190 < 200
+                                           // A spectrum: 210 needs 250, not the old 500.
+                                           AutoYCase{-200, 0, -210, 40},
+                                           AutoYCase{-200, 30, -210, 40},   // 240 < 250
+                                           AutoYCase{0, 240, -10, 290},     // 250 < 300
+                                           AutoYCase{0, 440, -10, 490},     // 450 < 500
+                                           AutoYCase{-120, 600, -130, 620}, // 730 < 750
+                                           AutoYCase{-10, 975, -20, 980},   // 995 < 1000
+                                           AutoYCase{-10, 980, -20, 980},   // 1000: no span above
+                                           AutoYCase{0, 1000, -10, 1000})); // beyond 1000
+
+// Every data range from 50 up to 1000 wide gets an axis that holds it and ends at most one span
+// step above its top: 25 up to a span of 200, 50 above.
+TEST(AxisAutoScale, EveryRangeUpTo1000FitsWithinOneStep) {
+    auto chart = std::make_unique<XyChart>();
+    for (int top = 30; top <= 980; ++top) {
+        chart->Data[1].DATAy[0] = -10.0f; // the axis starts at -20
+        chart->Data[1].DATAy[1] = static_cast<float>(top);
+        chart->Data[1].DATAxCount = 2;
+        chart->yautostart();
+        const float min = chart->YAchse[1].MIN;
+        const float max = chart->YAchse[1].MAX;
+        const float step = max - min <= 200 ? 25.0f : 50.0f;
+        ASSERT_EQ(min, -20.0f) << top;
+        ASSERT_GE(max, static_cast<float>(top)) << top;
+        ASSERT_LE(max - static_cast<float>(top), step) << top;
+    }
+}
 
 TEST(AxisAutoScale, IgnoresHiddenChannelsAndUsesTheCurrentChannelsAxis) {
     auto chart = std::make_unique<XyChart>();

@@ -28,6 +28,24 @@ TEST(RemoteRequests, OldestFirstEachTakenOnce) {
     EXPECT_EQ(requests.pendingCount(), 0u);
 }
 
+// Each posted "MEASURE" keeps the outcome pending until its own run has ended.
+TEST(RemoteRequests, OutcomeIsPendingUntilEveryPostedMeasureHasEnded) {
+    using z5::core::SeriesOutcome;
+    RemoteRequests requests;
+    EXPECT_EQ(requests.remoteOutcome().outcome, SeriesOutcome::Measured) << "before any run";
+    EXPECT_TRUE(requests.remoteOutcome().text.empty());
+
+    requests.post("AMPLE");
+    EXPECT_EQ(requests.remoteOutcome().outcome, SeriesOutcome::Measured) << "a mode word is no run";
+    requests.post("MEASURE");
+    requests.post("MEASURE");
+    requests.measurementEnded({SeriesOutcome::SignalHigh, "Abort, signal high!"});
+    EXPECT_EQ(requests.remoteOutcome().outcome, SeriesOutcome::Pending) << "one still waits";
+    requests.measurementEnded({SeriesOutcome::SignalLow, "Abort, signal low"});
+    EXPECT_EQ(requests.remoteOutcome().outcome, SeriesOutcome::SignalLow);
+    EXPECT_EQ(requests.remoteOutcome().text, "Abort, signal low");
+}
+
 // Connection threads post while the main thread takes: nothing is lost, nothing comes twice,
 // and each thread's requests keep their order. Run it under the thread sanitizer preset too.
 TEST(RemoteRequests, PostsFromSeveralThreadsWhileTheMainThreadTakes) {

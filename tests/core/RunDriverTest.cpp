@@ -568,6 +568,94 @@ TEST_F(RunDriverTest, UncalibratedSystemSays190) {
     EXPECT_EQ(ui.lastInfoLine().colour, InfoColour::Yellow);
 }
 
+// A pass that measured through a level error: on an uncalibrated system the error stays first
+// in the line, in its colour, and the calibration notice follows it.
+TEST_F(RunDriverTest, UncalibratedSystemKeepsTheSignalErrorInFront) {
+    struct Case {
+        const char* name;
+        bool under;
+        bool over;
+        std::string line;
+        InfoColour colour;
+    };
+    const std::string error = "Signal error 3" + std::string(1, userDecimalSeparator()) + "00dB";
+    const Case cases[] = {
+        {"overload", false, true, "Abort, signal high! / Software not calibrated!",
+         InfoColour::Red},
+        {"under-level", true, false, "Abort, signal low / Software not calibrated!",
+         InfoColour::Yellow},
+        {"no direction", false, false, error + " / Software not calibrated!", InfoColour::Red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        procedures.add(kModeAMPLE, [&](const ProcedureCall&) {
+            in.fehler.signal = true;
+            in.fehler.signalunder = c.under;
+            in.fehler.signalover = c.over;
+            in.fehler.signaldb = 3.0f;
+            return true; // the curve is stored all the same
+        });
+        in.inidata.calflag = 253;
+        pressStart();
+        EXPECT_EQ(ui.lastInfoLine().text, c.line);
+        EXPECT_EQ(ui.lastInfoLine().colour, c.colour);
+    }
+}
+
+// How a series ended, with the information line it left: what a remote client reads.
+TEST_F(RunDriverTest, LastSeriesTellsHowTheRunEnded) {
+    struct Case {
+        const char* name;
+        int mode;
+        std::function<bool()> pass; // empty: no procedure for the mode
+        SeriesOutcome outcome;
+        std::string text;
+    };
+    const auto level = [this](bool under, bool over, bool ok) {
+        return [this, under, over, ok] {
+            in.fehler.signal = under || over;
+            in.fehler.signalunder = under;
+            in.fehler.signalover = over;
+            return ok;
+        };
+    };
+    const Case cases[] = {
+        {"measured", kModeAMPLE, level(false, false, true), SeriesOutcome::Measured,
+         "Measurement finished"},
+        {"too low", kModeAMPLE, level(true, false, false), SeriesOutcome::SignalLow,
+         "Abort, signal low"},
+        {"too high, curve kept", kModeAMPLE, level(false, true, true), SeriesOutcome::SignalHigh,
+         "Abort, signal high!"},
+        {"failed", kModeAMPLE, level(false, false, false), SeriesOutcome::SignalError,
+         "Signal error 0" + std::string(1, userDecimalSeparator()) + "00dB"},
+        {"ESC", kModeAMPLE,
+         [this] {
+             driver.abortByUser();
+             return true;
+         },
+         SeriesOutcome::Aborted, "Abort by users (ESC-key)"},
+        {"thrown", kModeAMPLE, []() -> bool { throw std::runtime_error("bench: gone"); },
+         SeriesOutcome::StoppedByError, "Measurement stopped by an error: bench: gone"},
+        {"no procedure",
+         kModeTHD,
+         {},
+         SeriesOutcome::NotMeasured,
+         "Measurement mode THD is not available"},
+    };
+    EXPECT_EQ(driver.lastSeries().outcome, SeriesOutcome::NotMeasured) << "before any";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectMode(c.mode);
+        in.fehler = {};
+        if (c.pass) {
+            procedures.add(c.mode, [&](const ProcedureCall&) { return c.pass(); });
+        }
+        pressStart();
+        EXPECT_EQ(driver.lastSeries().outcome, c.outcome);
+        EXPECT_EQ(driver.lastSeries().text, c.text);
+    }
+}
+
 TEST_F(RunDriverTest, AcousticResultIsSmoothedWithTheSetupChoice) {
     registerProcedure(kModeAMPLA);
     selectMode(kModeAMPLA);

@@ -271,6 +271,36 @@ TEST_F(StatusTimerTest, MeasureRunsOnceWithoutQuestionsAndEndsTheRemoteCommand) 
     EXPECT_EQ(passes, 1);
 }
 
+// The outcome a remote client reads with "ERROR?": pending from the request until its run
+// has ended, then that run's.
+TEST_F(StatusTimerTest, RemoteMeasureLeavesItsOutcomeForTheClient) {
+    wireStartToTheRunDriver();
+    bool fail = true;
+    procedures.add(kModeAMPLE, [&](const ProcedureCall& call) {
+        fill(in.messdata(call.channel, kSlotAmplitude));
+        in.fehler.signal = fail;
+        in.fehler.signalunder = fail;
+        return !fail;
+    });
+
+    requests.post("MEASURE");
+    EXPECT_EQ(requests.remoteOutcome().outcome, SeriesOutcome::Pending);
+    timer.tick();
+    EXPECT_EQ(requests.remoteOutcome().outcome, SeriesOutcome::SignalLow);
+    EXPECT_EQ(requests.remoteOutcome().text, "Abort, signal low");
+
+    fail = false;
+    requests.post("MEASURE");
+    timer.tick();
+    EXPECT_EQ(requests.remoteOutcome().outcome, SeriesOutcome::Measured);
+
+    // A local run afterwards is no remote run: the client keeps its answer.
+    fail = true;
+    ui.startDown = true;
+    driver.MessTaste();
+    EXPECT_EQ(requests.remoteOutcome().outcome, SeriesOutcome::Measured);
+}
+
 TEST_F(StatusTimerTest, MeasureThatThrowsCountsAsDoneAndTheNextTickWorks) {
     view.onPressStart = [] { throw std::runtime_error("window gone"); };
     requests.post("MEASURE");
@@ -279,6 +309,7 @@ TEST_F(StatusTimerTest, MeasureThatThrowsCountsAsDoneAndTheNextTickWorks) {
 
     EXPECT_FALSE(in.ddeback.online) << "no later question may be skipped";
     EXPECT_EQ(requests.pendingCount(), 0u);
+    EXPECT_NE(requests.remoteOutcome().outcome, SeriesOutcome::Pending) << "no endless wait";
     view.onPressStart = nullptr;
     in.dateiname = "/tmp/a.z5m";
     requests.post("Z");

@@ -279,6 +279,49 @@ TEST(Spectrum, OverloadIsReported) {
     }
 }
 
+// The noise floor of a quiet input without a test tone is the measurement itself: every pass
+// stores its spectrum without a level error. With a tone, a quiet input still is one.
+TEST(Spectrum, TheLowerLevelLimitAppliesOnlyWhileAToneIsPlaying) {
+    struct Case {
+        const char* name;
+        bool tone;
+        core::SeriesOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a shorted input, no tone", false, core::SeriesOutcome::Measured},
+        {"a tone far below the window", true, core::SeriesOutcome::SignalLow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchSetup setup;
+        setup.converter.noiseFloorDbfs = -100.0; // a third of a digit: mostly zeros
+        SpectrumRig rig(setup);
+        core::RunDriver driver(rig.in, rig.registry,
+                               {rig.ui, rig.chart, rig.audio, rig.mixer, rig.log});
+        rig.lineInTone(1000, -50, 10);
+        rig.in.panel.fftTestSignal = c.tone;
+        rig.in.inidata.wavepegel = 300; // -50 dB: a tone of 1 digit
+        rig.in.inidata.calflag = 0;
+        rig.in.mode.Index = "09";
+        rig.in.Messdata_ModeIndex = core::kSlotAmplitude;
+        rig.in.mode.lspindex = 1;
+        for (int pass = 1; pass <= 3; ++pass) {
+            rig.ui.startDown = true;
+            driver.MessTaste();
+            EXPECT_EQ(driver.lastSeries().outcome, c.outcome) << "pass " << pass;
+        }
+        const bool lowReported =
+            std::any_of(rig.ui.infoLines.begin(), rig.ui.infoLines.end(),
+                        [](const auto& line) { return line.text == "Abort, signal low"; });
+        EXPECT_EQ(lowReported, c.tone);
+        if (!c.tone) {
+            // 1024 points at 48 kHz: the bins k * 46.875 Hz below 20 kHz, k = 1 .. 426.
+            EXPECT_EQ(rig.curve(1, core::kSlotAmplitude).eintraege, 426u);
+            EXPECT_EQ(rig.ui.lastInfoLine().text, "Measurement finished");
+        }
+    }
+}
+
 TEST(Spectrum, PeakHoldKeepsTheMaximumUntilCleared) {
     SpectrumRig rig(BenchSetup{});
     core::RunDriver driver(rig.in, rig.registry,
@@ -335,7 +378,7 @@ TEST(ThdSweep, ThirdHarmonicFrom20HzTo10kHz) {
                 ADD_FAILURE() << line.text;
             }
         }
-        ASSERT_EQ(thd.eintraege, 25u) << "20 .. 7943 Hz at 10 per decade";
+        ASSERT_EQ(thd.eintraege, 27u) << "20 .. 7943 Hz at 10 per decade, 100 and 1000 Hz included";
         EXPECT_EQ(thd.xx[0], 20.0f);
         EXPECT_EQ(thd.bEinheitIndex, 4);
         std::uint32_t below = 0;

@@ -12,6 +12,7 @@
 #include "procedures/AudioChain.h"
 #include "procedures/ImpedanceResponse.h"
 #include "procedures/ThieleSmallRun.h"
+#include "settings/NumberText.h"
 #include "support/FakeDevices.h"
 #include "support/FakeUi.h"
 
@@ -203,10 +204,10 @@ TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
     };
     const Case cases[] = {
         {"Re not a number", &PanelState::ree, "six", "Input DC resistor Re wrong"},
-        {"Re zero", &PanelState::ree, "0", "Input DC resistor Re wrong"},
-        {"no mass", &PanelState::masse, "0", "Input mass wrong"},
+        {"negative Re", &PanelState::ree, "-6", "Input DC resistor Re wrong"},
+        {"too light a mass", &PanelState::masse, "0.05", "Input mass wrong"},
         {"negative mass", &PanelState::masse, "-5", "Input mass wrong"},
-        {"no Sd", &PanelState::sdr, "0", "Input Sd / diameter wrong"},
+        {"Sd below 1 cm2", &PanelState::sdr, "0.5", "Input Sd / diameter wrong"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +225,30 @@ TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
     box.in.panel.lcr = true;
     EXPECT_FALSE(box.run.messenTHS());
     EXPECT_EQ(box.ui.messages.back().text, "Volume input wrong");
+}
+
+// Nothing typed (a first start): the free-air run alone gives fs, Qms, Qes, Qts and Re, from
+// the textbook impedance fitted to its curve; Re goes into its field.
+TEST(ThieleSmallBench, NothingTypedGivesTheFreeAirParameters) {
+    for (const Driver& d : {kDrivers[1], kDrivers[3]}) {
+        SCOPED_TRACE(d.name);
+        ThsRig rig(d);
+        rig.in.panel.ree = "0";
+        rig.in.panel.masse = "0";
+        rig.in.panel.sdr = "0";
+        ASSERT_TRUE(rig.run.messenTHS()) << rig.ui.lastInfoLine().text;
+        EXPECT_EQ(rig.steps, (std::vector<ThsSetup>{ThsSetup::FreeAir, ThsSetup::Finished}))
+            << "one run";
+        const Expected e = expectedOf(d);
+        const core::THSTyp& t = rig.in.thsdata;
+        EXPECT_NEAR(t.fms / e.fs, 1.0, 0.02);
+        EXPECT_NEAR(t.Qms / e.Qms, 1.0, 0.02);
+        EXPECT_NEAR(t.Qes / e.Qes, 1.0, 0.02);
+        EXPECT_NEAR(t.Qts / e.Qts, 1.0, 0.02);
+        EXPECT_EQ(t.Vas, 0.0f) << "needs Sd";
+        EXPECT_EQ(rig.ui.lastInfoLine().text.rfind("fs=", 0), 0u) << rig.ui.lastInfoLine().text;
+        EXPECT_NEAR(*settings::readFieldNumber(rig.in.panel.ree, 4) / d.Re, 1.0, 0.01);
+    }
 }
 
 // Declining a question ends the procedure; the driver is given back as it was.

@@ -32,6 +32,7 @@ struct ChartState : RemoteState {
     bool impedanceKeyLit() const override { return false; }
     std::array<std::pair<float, float>, 7> presets() const override { return {}; }
     ChartDetails chartDetails() const override { return {}; }
+    RunOutcome lastRemoteRun() const override { return {3, "Signal error;\x1b\xc3\xa4 -9dB"}; }
     std::span<const float> channelX(int c) const override {
         return c >= 1 && c <= 6 ? std::span<const float>(points) : std::span<const float>();
     }
@@ -43,7 +44,7 @@ const std::vector<std::string> kWords = {"THS",     "MEAS",     "BUSY?",        
                                          "AMPLA",   "Z",        "MEASURE",       "SMOOTH",
                                          "FPR",     "TES",      "FILESAVE",      "FILEOPEN",
                                          "CHANNEL", "XY_MODE",  "XY_SHOW_DATA",  "FMIN",
-                                         "FMAX",    "CLOSE"};
+                                         "FMAX",    "CLOSE",    "ERROR?"};
 
 bool trimmedAway(char c) {
     return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;

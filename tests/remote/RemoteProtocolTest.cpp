@@ -43,6 +43,7 @@ struct FakeState : RemoteState {
         }
         return d;
     }
+    RunOutcome lastRemoteRun() const override { return outcome; }
     std::span<const float> channelX(int c) const override {
         return c == 3 ? std::span<const float>(x) : std::span<const float>();
     }
@@ -50,6 +51,7 @@ struct FakeState : RemoteState {
         return c == 3 ? std::span<const float>(y) : std::span<const float>();
     }
     bool busyNow = false;
+    RunOutcome outcome;
 };
 
 std::string replyTo(const std::string& line, char separator = '.') {
@@ -121,6 +123,8 @@ TEST(RemoteProtocol, ActionsAndUnknownWords) {
         {"FMAX;5000", RemoteAction::Fmax},
         {"CLOSE", RemoteAction::Close},
         {"VER?", RemoteAction::None},
+        {"ERROR?", RemoteAction::None},
+        {"error?", RemoteAction::Unknown},
         {"", RemoteAction::Unknown},
     };
     for (const Case& c : cases) {
@@ -131,4 +135,31 @@ TEST(RemoteProtocol, ActionsAndUnknownWords) {
     EXPECT_EQ(smoothingArgument(parseRemoteLine("SMOOTH;x")), 64);
     EXPECT_EQ(shownWord("bad\x1b[2Jword\xc3\xa4"), "bad[2Jword");
     EXPECT_EQ(shownWord(std::string(500, 'A')).size(), 40u);
+}
+
+// "ERROR?": "0;" for a run that measured (and before any), else the outcome's number and the
+// information line's text as one field: printable ASCII, no field separator inside.
+TEST(RemoteProtocol, ErrorQueryGivesTheLastRemoteRunsOutcome) {
+    struct Case {
+        const char* name;
+        RemoteState::RunOutcome outcome;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"before any run", {}, "0;"},
+        {"measured, the finishing text is not repeated", {0, "Measurement finished"}, "0;"},
+        {"signal low", {1, "Abort, signal low"}, "1;Abort, signal low;"},
+        {"stopped by an error",
+         {5, "Measurement stopped by an error: bench: a;b\x1b\n\xc3\xa4"},
+         "5;Measurement stopped by an error: bench: a,b;"},
+        {"an outcome without a text", {6, ""}, "6;;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeState state;
+        state.outcome = c.outcome;
+        EXPECT_EQ(queryReply(parseRemoteLine("ERROR?"), state, '.'), c.reply);
+    }
+    const std::string longText(300, 'x');
+    EXPECT_EQ(replyField(longText), longText) << "a reply field is not cut like a shown word";
 }

@@ -1,0 +1,254 @@
+// A new user's first start: an empty settings file, the program's own virtual bench, no
+// calibration. Start in each tab must measure without touching a control, and a remote client
+// must be able to tell a failed run from a good one.
+
+#include "core/CurveStore.h"
+#include "core/Instrument.h"
+#include "core/LogSink.h"
+#include "core/Modes.h"
+#include "core/RunDriver.h"
+#include "procedures/AmplaSettings.h"
+#include "procedures/Corrections.h"
+#include "procedures/SystemStart.h"
+#include "shell/ChartStation.h"
+#include "shell/MainWindow.h"
+#include "shell/MeasurementStation.h"
+#include "shell/ProgramSettings.h"
+#include "shell/RemoteControl.h"
+#include "support/FakeDevices.h"
+#include "support/RemoteClient.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace z5;
+
+namespace {
+
+// The program as main() wires it, on a first start: settings loaded from an empty file, the
+// bench they describe, the system start run.
+struct FirstStart {
+    FirstStart() {
+        settings::RegisContext context;
+        context.programVersion = shell::ProgramSettings::programVersion();
+        context.executableFolder = dir.path();
+        context.documentsFolder = dir.filePath(QStringLiteral("Documents"));
+        context.showMessage = [](const std::string&) {}; // the new-version notice
+        const QStringList arguments = {QStringLiteral("tessaroz5A"), QStringLiteral("--settings"),
+                                       dir.filePath(QStringLiteral("z5.ini")),
+                                       QStringLiteral("--program-dir"),
+                                       dir.filePath(QStringLiteral("program"))};
+        programSettings = std::make_unique<shell::ProgramSettings>(arguments, instrument, context);
+        programSettings->load(&log);
+        station = std::make_unique<shell::MeasurementStation>(instrument, mixer);
+        // With boxes, as a user has them: the user below answers each.
+        window = std::make_unique<shell::MainWindow>(
+            shell::MainWindow::Services{instrument, station->procedures(), chart.transfer(),
+                                        station->audio(), mixer, log},
+            false);
+        answerEveryBox();
+        window->attachChart(&chart.transfer());
+        station->connect(*window, chart.transfer(), log, procedures::defaultAmplaSettings());
+
+        procedures::SystemStartHooks hooks;
+        hooks.loadCorrection = [this](int kind) {
+            return station->corrections().LadeKorrektur(kind);
+        };
+        systemStart = std::make_unique<procedures::SystemStart>(
+            instrument, *window, log, window->modeSelection(), station->audio(), mixer,
+            std::move(hooks));
+        systemStart->run(station->audioChoice(), {});
+    }
+
+    // A new user reads each box and goes on: Yes where it asks, else OK.
+    void answerEveryBox() {
+        QObject::connect(&user, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            boxes.push_back(box->text().toStdString());
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            (yes != nullptr ? yes : box->button(QMessageBox::Ok))->click();
+        });
+        user.start(10);
+    }
+    std::string boxesShown() const {
+        std::string all;
+        for (const std::string& text : boxes) {
+            all += "\n  box: " + text;
+        }
+        return all;
+    }
+
+    void showTab(int index) {
+        window->findChild<QTabWidget*>(QStringLiteral("PageControlMode"))->setCurrentIndex(index);
+    }
+    void choose(const char* radioButton) {
+        window->findChild<QRadioButton*>(QString::fromLatin1(radioButton))->click();
+    }
+    void type(const char* field, const char* text) {
+        auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(field));
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    void pressStart() { window->findChild<QPushButton*>(QStringLiteral("messen"))->click(); }
+
+    QTemporaryDir dir;
+    QTimer user;
+    std::vector<std::string> boxes; // the texts of the boxes the user answered
+    core::Instrument instrument;
+    test::RecordingMixer mixer;
+    core::DiscardLog log;
+    std::unique_ptr<shell::ProgramSettings> programSettings;
+    shell::ChartStation chart{instrument};
+    std::unique_ptr<shell::MeasurementStation> station;
+    std::unique_ptr<shell::MainWindow> window;
+    std::unique_ptr<procedures::SystemStart> systemStart;
+};
+
+// Each mode a tab offers, started as the new user finds it. The external response needs a tone
+// from outside and the RLC meter has no measurement yet: neither is in the table. With nothing
+// typed, the Thiele-Small method measures the free-air parameters and takes Re from that curve.
+struct TabCase {
+    const char* name;
+    int tab;
+    const char* choice; // the page's curve choice, when not its first
+    int mode;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirstStartTab : public ::testing::TestWithParam<TabCase> {};
+
+} // namespace
+
+TEST_P(FirstStartTab, StartMeasuresACurve) {
+    const TabCase& c = GetParam();
+    FirstStart program;
+    ASSERT_NE(program.instrument.inidata.calflag, 0) << "a first start is uncalibrated";
+    program.showTab(c.tab);
+    if (c.choice != nullptr) {
+        program.choose(c.choice);
+    }
+    ASSERT_EQ(program.instrument.currentMode(), c.mode);
+    program.pressStart();
+
+    const core::SeriesResult& result = program.window->runDriver().lastSeries();
+    const std::string shown = result.text + program.boxesShown();
+    EXPECT_EQ(static_cast<int>(result.outcome), static_cast<int>(core::SeriesOutcome::Measured))
+        << shown;
+    EXPECT_FALSE(program.instrument.fehler.signal) << shown;
+    const int slot = core::modeInfo(c.mode)->slot;
+    EXPECT_GT(program.instrument.messdata(1, slot)->eintraege, 0u) << shown;
+    EXPECT_FALSE(program.instrument.messenbusy);
+    if (c.mode == core::kModeTHS) {
+        // The bench's driver: Re 6 Ohm, fs 50 Hz, Qms 4, Qes 0.5.
+        EXPECT_EQ(program.instrument.dateiinfo.rfind("fs=", 0), 0u) << program.instrument.dateiinfo;
+        EXPECT_EQ(program.instrument.panel.ree.rfind("6", 0), 0u) << program.instrument.panel.ree;
+    }
+}
+
+// One test each, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(
+    EachTab, FirstStartTab,
+    ::testing::Values(TabCase{"acoustic response", 0, nullptr, core::kModeAMPLA},
+                      TabCase{"electric response", 1, nullptr, core::kModeAMPLE},
+                      TabCase{"impedance", 2, nullptr, core::kModeZ},
+                      TabCase{"electric phase", 2, "rbMeasurePhiE", core::kModePHIE},
+                      TabCase{"spectrum", 3, nullptr, core::kModeFFT},
+                      TabCase{"distortion against frequency", 3, "rbTHDFrequency", core::kModeTHD},
+                      TabCase{"Thiele-Small", 4, nullptr, core::kModeTHS}));
+
+// "ERROR?" through a real socket after remote runs of the electric response: one whose level
+// the inputs cannot resolve, then one at the first-start level.
+TEST(FirstStart, ErrorQueryTellsHowTheLastRemoteRunEnded) {
+    FirstStart program;
+    shell::RemoteControl remote(program.instrument, *program.window, program.chart, program.log);
+    remote.overrideAccess(1, "");
+    remote.start(0);
+    const auto send = [&](const std::string& line) {
+        const quint16 port = remote.server().port();
+        return test::whileServing([&] { return test::talk(port, line + "\n"); });
+    };
+    // Waits on the status timer for a remote request to be carried out.
+    const auto settle = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return program.window->remoteRequests().pendingCount() == 0 &&
+                       !program.instrument.messenbusy;
+            },
+            20000);
+    };
+    program.window->startStatusTimer();
+
+    EXPECT_EQ(send("ERROR?"), "0;\r\n") << "before any run";
+
+    // 20 digits at the output: below what the analysis takes.
+    const std::uint16_t firstStartLevel = program.instrument.inidata.KALDATA[1].wavvalue;
+    program.instrument.inidata.KALDATA[1].wavvalue = 2000;
+    program.instrument.panel.TrackBarlae = -40;
+    send("AMPLE");
+    send("MEASURE");
+    EXPECT_EQ(send("ERROR?"), "7;Measurement ongoing...;\r\n") << "until the run has ended";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(program.instrument.currentMode(), core::kModeAMPLE);
+    EXPECT_EQ(send("ERROR?"), "1;Abort, signal low;\r\n");
+
+    program.instrument.inidata.KALDATA[1].wavvalue = firstStartLevel;
+    send("MEASURE");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(send("ERROR?"), "0;\r\n");
+    EXPECT_GT(program.instrument.messdata(1, core::kSlotAmplitude)->eintraege, 0u);
+    remote.stop();
+}
+
+// "Z" is the impedance even when the impedance page last measured the electric phase.
+TEST(FirstStart, RemoteModeWordsSelectTheirOwnMode) {
+    FirstStart program;
+    shell::RemoteControl remote(program.instrument, *program.window, program.chart, program.log);
+    remote.overrideAccess(1, "");
+    remote.start(0);
+    const auto send = [&](const std::string& line) {
+        const quint16 port = remote.server().port();
+        return test::whileServing([&] { return test::talk(port, line + "\n"); });
+    };
+    program.window->startStatusTimer();
+    struct Case {
+        int tab;
+        const char* choice;
+        int chosenMode;
+        const char* word;
+        int mode;
+    };
+    const Case cases[] = {
+        {2, "rbMeasurePhiE", core::kModePHIE, "Z", core::kModeZ},
+        {3, "rbTHDFrequency", core::kModeTHD, "FFT", core::kModeFFT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        program.showTab(0);
+        program.showTab(c.tab);
+        program.choose(c.choice);
+        ASSERT_EQ(program.instrument.currentMode(), c.chosenMode);
+        send(c.word);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return program.instrument.currentMode() == c.mode; }, 5000));
+    }
+    remote.stop();
+}
