@@ -122,6 +122,40 @@ bool Calibration::kal_wavepegel(core::TSignal& window, int mode) {
     return true;
 }
 
+bool Calibration::kal_UDigit(const Voltmeter& voltmeter) {
+    core::Instrument& in = m_parts.context.instrument;
+    core::LogSink& log = m_parts.context.log;
+    m_parts.context.audio.announceMode(core::kModeZ, false);
+    const std::uint16_t level = in.inidata.wavepegel;
+    core::TMesswerte values;
+    const auto result = m_sweep.measureTone(kLevelToneHz, level, kLevelToneHz, values);
+    if (!result.played || !result.analysed || level == 0) {
+        return false;
+    }
+    const double lowest = in.inidata.wavemin / 3.0;
+    const double highest = in.inidata.wavemax;
+    if (values.UeffL < lowest || values.UeffL > highest) {
+        log.InsertLogEntry(core::MsgDlgType::Error,
+                           "Kal. U AC (100Hz) nicht im zul. Intervall :" +
+                               std::to_string(roundedDigits(values.UeffL)) +
+                               " Min=" + std::to_string(static_cast<int>(lowest)) +
+                               " Max=" + std::to_string(static_cast<int>(highest)));
+        return false;
+    }
+    const std::optional<double> millivolts = voltmeter ? voltmeter(level) : std::nullopt;
+    if (!millivolts || *millivolts <= 0.0) {
+        log.InsertLogEntry(core::MsgDlgType::Error, "KAL, UmV: no voltage reading");
+        return false;
+    }
+    // The input's RMS unrounded: a rounded reading would put up to half a digit into mV_Digit.
+    in.inidata.OUT_mv_Digit = static_cast<float>(*millivolts / level);
+    in.inidata.mv_digit = static_cast<float>(*millivolts / values.UeffL);
+    log.InsertLogEntry(core::MsgDlgType::Information,
+                       "KAL, UmV=" + core::formatFixedForUser(*millivolts, 1) +
+                           " Digit eff.:" + std::to_string(roundedDigits(values.UeffL)));
+    return true;
+}
+
 void Calibration::showNoiseWindow(int rms) {
     const auto& ampla = m_parts.context.instrument.inidata.Ampla;
     m_parts.context.ui.showInfoLine(std::to_string(ampla.pnoisemin) + "< " + std::to_string(rms) +

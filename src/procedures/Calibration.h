@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "core/IniData.h"
 #include "procedures/AmplaSettings.h"
 #include "procedures/ProcedureContext.h"
@@ -42,6 +45,14 @@ public:
     // Finds the sine output level whose input-1 RMS at 100 Hz lies inside `window`
     // (`kal_wavepegel`); sets its `ueff`, `wavvalue` and `wavStart`. `mode`: for the log.
     bool kal_wavepegel(core::TSignal& window, int mode);
+    // What a voltmeter on the adapter's output reads while a tone of `amplitude` digits
+    // plays: RMS mV; none when there is no reading.
+    using Voltmeter = std::function<std::optional<double>(std::uint16_t amplitude)>;
+    // Volts per digit (`kal_UDigit`): a 100 Hz tone at `wavepegel` with "Z" selected and
+    // nothing connected; with the voltmeter's reading V, `OUT_mv_Digit` = V / `wavepegel`
+    // (RMS mV per digit of amplitude) and `mv_digit` = V / the input's RMS digits. False
+    // (logged) when the input lies outside `wavemin`/3 .. `wavemax` or there is no reading.
+    bool kal_UDigit(const Voltmeter& voltmeter);
     // The noise correction of the selected points-per-octave item (`Kal_Ampla`), normalised to
     // 0 dB as the mean over 100 Hz..1 kHz. Mode 0: the noise level of the acoustic measurement
     // is searched and the electric loop measured into "kal.dat". Mode 1: noise from an outside

@@ -135,6 +135,12 @@ bool CalibrationWalk::steps() {
     if (!levels()) {
         return false;
     }
+    if (m_voltmeter && !m_calibration.kal_UDigit(m_voltmeter)) {
+        const std::string text =
+            "Signal out of range! Check audio interface I/O level and cable connection";
+        m_context.ui.message(core::MsgDlgType::Error, text, core::kButtonOk);
+        return false;
+    }
 
     if (!prompt("d5A: Select \"Z\" and connect the test resistor with \"In\" and \"GND\", Test "
                 "R(Ohm)=" +

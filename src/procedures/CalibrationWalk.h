@@ -1,5 +1,6 @@
 #pragma once
 
+#include "procedures/Calibration.h"
 #include "procedures/ProcedureContext.h"
 
 #include <functional>
@@ -7,7 +8,6 @@
 
 namespace z5::procedures {
 
-class Calibration;
 
 // How the adapter box and its sockets are to be set up for a calibration step. On a real
 // bench the user does it when told; on the virtual bench the program does it.
@@ -27,6 +27,9 @@ public:
 
     // True when the calibration completed.
     bool run();
+    // The voltmeter of the volts-per-digit step; without one the step is left out and the
+    // volts per digit stay as they are (the virtual bench reads its own output).
+    void setVoltmeter(Calibration::Voltmeter voltmeter) { m_voltmeter = std::move(voltmeter); }
 
 private:
     bool steps();
@@ -37,6 +40,7 @@ private:
     ProcedureContext m_context;
     Calibration& m_calibration;
     std::function<void(CalibrationSetup)> m_arrange;
+    Calibration::Voltmeter m_voltmeter;
     bool m_measured = false; // a step has measured: the old calibration no longer holds
 };
 

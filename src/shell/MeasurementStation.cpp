@@ -130,6 +130,14 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
             }
             m_bench.setSetup(setup);
         });
+    // The bench's output is known: its voltmeter reads the tone's RMS at the output.
+    m_walk->setVoltmeter([this](std::uint16_t amplitude) -> std::optional<double> {
+        if (!measuresOnBench()) {
+            return std::nullopt;
+        }
+        return amplitude / std::sqrt(2.0) *
+               m_instrument.benchSetup.converter.outputFullScaleVolts / 32767.0 * 1000.0;
+    });
     window.setCalibrateAction([this] { calibrate(); });
     m_micImport = std::make_unique<procedures::MicImport>(m_instrument, window, log, *m_corrections,
                                                           window.fileDialogs());

@@ -118,8 +118,17 @@ struct CalibrationRig {
     procedures::Calibration calibration{{context, corrections, frequency.acoustic(),
                                          frequency.electric(), impedance, phase,
                                          frequency.amplaSettings()}};
-    procedures::CalibrationWalk walk{context, calibration,
-                                     [this](CalibrationSetup step) { arrange(step); }};
+    procedures::CalibrationWalk walk = [this] {
+        procedures::CalibrationWalk w{context, calibration,
+                                      [this](CalibrationSetup step) { arrange(step); }};
+        // A voltmeter on the bench's output: RMS of the tone from its full scale.
+        w.setVoltmeter([this](std::uint16_t amplitude) {
+            return std::optional<double>(amplitude / std::sqrt(2.0) *
+                                         bench.setup().converter.outputFullScaleVolts / 32767.0 *
+                                         1000.0);
+        });
+        return w;
+    }();
     std::vector<CalibrationSetup> arranged;
 };
 
@@ -142,6 +151,16 @@ TEST(Calibration, TheWalkCalibratesTheChainAndLaterMeasurementsReadTrue) {
     for (const char* name : {"kal.dat", "z.dat", "ae.dat", "phi_e.dat"}) {
         EXPECT_TRUE(std::filesystem::exists(rig.file(name))) << name;
     }
+    // Volts per digit as a voltmeter on the output gives them: the input's 2 V peak at full
+    // scale (0.0610 mV per digit, as the card passes 100 Hz), the output's 4 V peak as RMS per
+    // digit of amplitude.
+    const BenchSetup bench = rig.bench.setup();
+    const double inputMv = bench.converter.inputFullScaleVolts * 1000 / 32767 /
+                           std::pow(10.0, cardResponseDb(100.0) / 20.0);
+    EXPECT_NEAR(rig.in.inidata.mv_digit, inputMv, 0.002 * inputMv) << "0.02 dB";
+    EXPECT_NEAR(rig.in.inidata.OUT_mv_Digit,
+                bench.converter.outputFullScaleVolts * 1000 / 32767 / std::sqrt(2.0), 1e-6);
+
     // Levels inside the reference window, below the overload threshold.
     for (const int mode : {1, 2}) {
         const core::TSignal& level = rig.in.inidata.KALDATA[static_cast<std::size_t>(mode)];
