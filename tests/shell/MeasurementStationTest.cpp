@@ -191,6 +191,22 @@ TEST(MeasurementStation, BenchWindowValuesTheBenchCannotSimulateTakeTheirDefault
               "Bench; \"Driver Mms\" 0 cannot be simulated; default 0.01 used");
 }
 
+// On the bench the acoustic levels refer the driver's voltage to the bench's own amplifier,
+// whatever its gain is set to; the setting "Vu Power Ampl" describes a real one.
+TEST(MeasurementStation, TheBenchsAmplifierGainIsTheAmplifierTheLevelsReferTo) {
+    StationRig rig;
+    ASSERT_TRUE(rig.station.measuresOnBench());
+    rig.instrument.inidata.vu_power_ampl = 31.62f;
+    test::RecordingLog benchLog;
+    for (const double gainDb : {6.0, 26.0, 40.0}) {
+        audio::bench::BenchSetup entered = rig.instrument.benchSetup;
+        entered.amplifier.gainDb = gainDb;
+        rig.station.applyBenchSetup(entered, benchLog);
+        EXPECT_NEAR(rig.station.audio().amplifierGain(), std::pow(10.0, gainDb / 20.0), 1e-9)
+            << gainDb << " dB";
+    }
+}
+
 // The power unit of the electric response is microwatts into the reference load: 1 mW is
 // 0 dBm, so P / uW = 1000 x 10^(L / 10 dB) for the level L in dBm(Z) of the same signal.
 TEST(MeasurementStation, ElectricResponseInMicrowattsIsLabelledMicrowatts) {
