@@ -340,7 +340,8 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
 std::size_t LevelAnalysis::recordNoise(bool input1, int low, int high, int& rms) {
     constexpr std::size_t kPeakMargin = 101; // frames left out at both ends for the peak
     // Frames beyond the work array are not analysed.
-    const std::size_t frames = std::min<std::size_t>(m_engine.GetRealFrameSizeRec(true), kMaxFrames);
+    const std::size_t frames =
+        std::min<std::size_t>(m_engine.GetRealFrameSizeRec(true), kMaxFrames);
     m_noise.assign(frames, 0.0f);
     double sum = 0.0;
     double peak = 0.0;

@@ -131,11 +131,11 @@ private:
     std::vector<float> m_input1; // work arrays, allocated on first use and reused
     std::vector<float> m_input2;
     std::vector<float> m_difference;
-    std::vector<float> m_noise;                    // PNoise: the recording, +-1.0 = full scale
-    std::vector<double> m_spectrum;                // FFTMeas: sum of the passes' magnitudes
-    std::vector<double> m_hannSpectrum;            // FFTMeas: the same through the Hanning window
-    std::vector<double> m_samples;                 // FFTMeas: one pass, +-1.0 = full scale
-    dsp::BandPassBank m_bank;                      // PNoise: the band-pass bank
+    std::vector<float> m_noise;         // PNoise: the recording, +-1.0 = full scale
+    std::vector<double> m_spectrum;     // FFTMeas: sum of the passes' magnitudes
+    std::vector<double> m_hannSpectrum; // FFTMeas: the same through the Hanning window
+    std::vector<double> m_samples;      // FFTMeas: one pass, +-1.0 = full scale
+    dsp::BandPassBank m_bank;           // PNoise: the band-pass bank
     std::vector<dsp::IIRType> m_bandCoefficients;
     std::vector<double> m_bandEnergy;
     dsp::PeriodicTransfer m_transfer; // PNoise: the response to the periodic noise

@@ -120,9 +120,15 @@ double AcousticResponse::curveLevelDb(int rms) const {
         // The response to the noise played, referred to the voltage at the driver's terminals
         // (the output's calibrated volts per digit times the power amplifier's gain), so the
         // curve reads the level at the stated voltage whatever the amplifier does.
-        const AcousticChain chain{in.inidata.mv_digit, std::abs(in.inidata.siMicVu),
-                                  in.inidata.siMicEmV, in.inidata.OUT_mv_Digit,
-                                  m_context.audio.amplifierGain()};
+        AcousticChain chain{in.inidata.mv_digit, std::abs(in.inidata.siMicVu), in.inidata.siMicEmV,
+                            in.inidata.OUT_mv_Digit, m_context.audio.amplifierGain()};
+        // Volts per digit never calibrated (both still 1): a device that knows its own
+        // converters (the virtual bench) gives them, so a first start reads true levels.
+        const auto known = m_context.audio.knownVoltsPerDigit();
+        if (known && in.inidata.mv_digit == 1.0f && in.inidata.OUT_mv_Digit == 1.0f) {
+            chain.inputMvPerDigit = known->inputMv;
+            chain.outputMvPerDigit = known->outputMv;
+        }
         const std::optional<double> metres = settings::readFieldNumber(in.panel.micabstand, 2);
         return referredSplDb(response.topDb, chain, ampla.PNOISE_lsp_uref,
                              metres && *metres > 0.0 ? *metres : 1.0);

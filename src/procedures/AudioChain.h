@@ -50,6 +50,18 @@ public:
     void setAmplifierGainSource(std::function<std::optional<double>()> source) {
         m_amplifierGain = std::move(source);
     }
+    // The converters' volts per digit as a device knows them (the virtual bench knows its
+    // own): input mV per digit, output RMS mV per digit of a tone's amplitude. None: unknown.
+    struct VoltsPerDigit {
+        double inputMv = 1.0;
+        double outputMv = 1.0;
+    };
+    std::optional<VoltsPerDigit> knownVoltsPerDigit() const {
+        return m_voltsPerDigit ? m_voltsPerDigit() : std::nullopt;
+    }
+    void setVoltsPerDigitSource(std::function<std::optional<VoltsPerDigit>()> source) {
+        m_voltsPerDigit = std::move(source);
+    }
 
     audio::SignalGenerator& generator() { return m_generator; }
     audio::PlayRecordEngine& engine() { return *m_engine; }
@@ -81,6 +93,7 @@ private:
     core::UiPort* m_ui = nullptr;
     std::function<void(int, bool)> m_modeListener;
     std::function<std::optional<double>()> m_amplifierGain;
+    std::function<std::optional<VoltsPerDigit>()> m_voltsPerDigit;
     audio::SignalGenerator m_generator;
     audio::dsp::DspBuffers m_dsp;
     LevelReports m_levels;

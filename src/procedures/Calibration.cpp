@@ -159,8 +159,7 @@ bool Calibration::kal_UDigit(const Voltmeter& voltmeter) {
 void Calibration::showNoiseWindow(int rms) {
     const auto& ampla = m_parts.context.instrument.inidata.Ampla;
     m_parts.context.ui.showInfoLine(std::to_string(ampla.pnoisemin) + "< " + std::to_string(rms) +
-                                        " <" + std::to_string(ampla.pnoisemax) +
-                                        ", please wait...",
+                                        " <" + std::to_string(ampla.pnoisemax) + ", please wait...",
                                     core::InfoColour::Black);
 }
 
@@ -321,9 +320,9 @@ bool Calibration::Kal_Ampla(int mode) {
         return false;
     }
     reloadAll();
-    log.InsertLogEntry(core::MsgDlgType::Information,
-                       "KAL: ENDE Pegel PNOISE ohne Fehler, " +
-                           correctionPlace(kind, 0).file + " geschrieben");
+    log.InsertLogEntry(core::MsgDlgType::Information, "KAL: ENDE Pegel PNOISE ohne Fehler, " +
+                                                          correctionPlace(kind, 0).file +
+                                                          " geschrieben");
     ui.showInfoLine("Ready. Click \">\" ", core::InfoColour::Black);
     return true;
 }

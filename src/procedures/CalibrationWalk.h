@@ -8,7 +8,6 @@
 
 namespace z5::procedures {
 
-
 // How the adapter box and its sockets are to be set up for a calibration step. On a real
 // bench the user does it when told; on the virtual bench the program does it.
 enum class CalibrationSetup {

@@ -121,9 +121,8 @@ bool Corrections::LadeKorrektur(int kind, bool unload) {
         if (kind == kCorrectionSystem || kind == kCorrectionMicInput) {
             // The file is there but not for these points per octave: measuring without the
             // correction the user believes in would go unnoticed.
-            m_ui.showInfoLine(place.file +
-                                  " holds no correction for these points per octave: not "
-                                  "applied. Calibrate again.",
+            m_ui.showInfoLine(place.file + " holds no correction for these points per octave: not "
+                                           "applied. Calibrate again.",
                               core::InfoColour::Yellow);
         }
         setNeutral(*target, kind);
@@ -169,7 +168,8 @@ files::SaveResult Corrections::writeCorrection(int kind, const core::TDatentyp& 
     std::error_code missing;
     if (std::filesystem::exists(file, missing)) {
         // What the file held stays, unless it belongs to another sample rate or analysis.
-        const bool read = files::readvardo(file, store, texts).status == files::ReadStatus::Complete;
+        const bool read =
+            files::readvardo(file, store, texts).status == files::ReadStatus::Complete;
         const std::string stored = store(1, place.slot)->sttag;
         if (!read ||
             taggedSampleRate(stored).value_or(rateOf(m_instrument)) != rateOf(m_instrument) ||

@@ -65,13 +65,13 @@ double broadbandSplDb(double rmsDigits, float mvPerDigit, float micMvPerPa);
 
 // The acoustic chain between the output's digits and the microphone input's digits.
 struct AcousticChain {
-    double inputMvPerDigit = 1.0;  // calibrated input mV per digit
-    double micPreampDb = 0.0;      // microphone preamplifier gain, dB
-    double micMvPerPa = 10.0;      // microphone sensitivity
+    double inputMvPerDigit = 1.0; // calibrated input mV per digit
+    double micPreampDb = 0.0;     // microphone preamplifier gain, dB
+    double micMvPerPa = 10.0;     // microphone sensitivity
     // Calibrated output: RMS mV per digit of a sine's amplitude (a voltmeter's reading of a
     // tone over its amplitude in digits), so a digit is sqrt(2) times that in peak mV.
     double outputMvPerDigit = 1.0;
-    double amplifierGain = 1.0;    // power amplifier, V/V: output volts -> driver terminals
+    double amplifierGain = 1.0; // power amplifier, V/V: output volts -> driver terminals
 };
 // Sound pressure level (dB re 20 uPa) of a loudspeaker at `referenceVolts` on its terminals
 // and 1 m, from its measured gain `gainDb` (microphone input digits per output digit) with

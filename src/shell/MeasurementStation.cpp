@@ -49,6 +49,16 @@ MeasurementStation::MeasurementStation(core::Instrument& instrument, audio::devi
         }
         return std::pow(10.0, m_instrument.benchSetup.amplifier.gainDb / 20.0);
     });
+    m_audio.setVoltsPerDigitSource(
+        [this]() -> std::optional<procedures::AudioChain::VoltsPerDigit> {
+            if (!measuresOnBench()) {
+                return std::nullopt;
+            }
+            const audio::bench::Converter& c = m_instrument.benchSetup.converter;
+            return procedures::AudioChain::VoltsPerDigit{c.inputFullScaleVolts * 1000.0 / 32767.0,
+                                                         c.outputFullScaleVolts * 1000.0 / 32767.0 /
+                                                             std::sqrt(2.0)};
+        });
     m_choice = procedures::chooseAudioInterface(instrument.inidata, override, m_devices);
     m_overrideApplied = override.backend != procedures::AudioBackend::Settings;
     m_overridden = procedures::storedAudioFields(instrument.inidata);
@@ -135,8 +145,8 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
         if (!measuresOnBench()) {
             return std::nullopt;
         }
-        return amplitude / std::sqrt(2.0) *
-               m_instrument.benchSetup.converter.outputFullScaleVolts / 32767.0 * 1000.0;
+        return amplitude / std::sqrt(2.0) * m_instrument.benchSetup.converter.outputFullScaleVolts /
+               32767.0 * 1000.0;
     });
     window.setCalibrateAction([this] { calibrate(); });
     m_micImport = std::make_unique<procedures::MicImport>(m_instrument, window, log, *m_corrections,

@@ -7,6 +7,7 @@
 #include "core/Modes.h"
 #include "procedures/AmplaSettings.h"
 #include "support/ResponseRig.h"
+#include "support/TextbookDriver.h"
 
 #include <cmath>
 #include <complex>
@@ -21,26 +22,9 @@ using test::BenchRig;
 
 namespace {
 
-using Complex = std::complex<double>;
-constexpr double kPi = std::numbers::pi;
-constexpr double kAirDensity = 1.204;       // kg/m^3 at 20 degC
+using test::bandMeanDb;
+using test::pressurePerVolt;
 constexpr double kReferencePressure = 2e-5; // Pa
-
-// On-axis pressure (Pa) per volt at the terminals of a driver on an infinite baffle at r
-// metres: the voice coil Re + jwLe drives the mechanical resonance Rms + jwMms + 1/(jwCms)
-// through Bl, and a piston small against the wavelength radiates p = jw rho Sd v / (2 pi r)
-// into half space. Cms, Rms and Bl follow from fs, Qms and Qes.
-double pressurePerVolt(const DriverParameters& d, double f, double r) {
-    const double w = 2 * kPi * f;
-    const double ws = 2 * kPi * d.fs;
-    const double cms = 1.0 / (ws * ws * d.Mms);
-    const double rms = ws * d.Mms / d.Qms;
-    const double blSquared = ws * d.Mms * d.Re / d.Qes;
-    const Complex zm(rms, w * d.Mms - 1.0 / (w * cms));
-    const Complex ze(d.Re, w * d.Le);
-    const Complex velocity = std::sqrt(blSquared) / (ze * zm + blSquared);
-    return std::abs(Complex(0, w * kAirDensity * d.Sd / (2 * kPi * r)) * velocity);
-}
 
 // |H|^2 of an n-th order Butterworth low-pass at x = f / fc.
 double butterworthPower(int order, double x) {
@@ -68,20 +52,6 @@ const Filter kFilters[] = {
      {8, kCorner, false, false},
      [](double f) { return butterworthPower(8, f / kCorner); }},
 };
-
-// The mean of `power` over the band of centre fm: bands are 1 + 1/Q apart and each reaches
-// halfway (geometrically) to its neighbours. Midpoint rule, fine enough for 48 dB/octave.
-double bandMeanDb(const std::function<double(double)>& power, double fm, double Q) {
-    const double half = std::sqrt(1.0 + 1.0 / Q);
-    const double low = fm / half;
-    const double high = fm * half;
-    constexpr int kSteps = 400;
-    double sum = 0.0;
-    for (int i = 0; i < kSteps; ++i) {
-        sum += power(low + (high - low) * (i + 0.5) / kSteps);
-    }
-    return 10.0 * std::log10(sum / kSteps);
-}
 
 // A driver without voice-coil inductance (flat above its resonance) behind a 26 dB amplifier,
 // the microphone on axis at 1 m with a 40 dB preamplifier on input 1; a DC-coupled card.
@@ -165,8 +135,8 @@ TEST_P(AcousticSlopes, EveryBandReadsTheFiltersBandPowerDownToMinus50dB) {
         ASSERT_GT(curve.eintraege, 10u);
         double passBand = -1e9;
         for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
-            passBand = std::max(passBand, textbookBandSpl(setup.load.driver, filter.power,
-                                                          curve.xx[k], run.Q()));
+            passBand = std::max(
+                passBand, textbookBandSpl(setup.load.driver, filter.power, curve.xx[k], run.Q()));
         }
         int compared = 0;
         for (std::uint32_t k = 0; k < curve.eintraege && curve.xx[k] <= 20000.0f; ++k) {
@@ -183,13 +153,14 @@ TEST_P(AcousticSlopes, EveryBandReadsTheFiltersBandPowerDownToMinus50dB) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ItemsAndPaths, AcousticSlopes,
-    testing::Combine(testing::Range(0, 6), testing::Values(Path::Streams, Path::CallbackHost)),
-    [](const testing::TestParamInfo<std::tuple<int, Path>>& info) {
-        return "item" + std::to_string(std::get<0>(info.param)) +
-               (std::get<1>(info.param) == Path::Streams ? "Streams" : "CallbackHost");
-    });
+INSTANTIATE_TEST_SUITE_P(ItemsAndPaths, AcousticSlopes,
+                         testing::Combine(testing::Range(0, 6),
+                                          testing::Values(Path::Streams, Path::CallbackHost)),
+                         [](const testing::TestParamInfo<std::tuple<int, Path>>& info) {
+                             return "item" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == Path::Streams ? "Streams"
+                                                                              : "CallbackHost");
+                         });
 
 TEST(AcousticResponse, AFlatSystemIsFlatIn20HzTo20kHzInOneRun) {
     // The adapter left in its electric position: the "microphone" input 2 hears the output

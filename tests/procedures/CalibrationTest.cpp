@@ -276,7 +276,8 @@ TEST(Calibration, AcousticResponseOfADriverIsTheDriversOwnAfterCalibration) {
     for (std::uint32_t i = 0; i < curve.eintraege; ++i) {
         const double f = curve.xx[i];
         if (f >= 100.0 && f <= 20000.0) {
-            difference.emplace_back(f, curve.yy[i] - 20.0 * std::log10(drivenPressure(s.load.driver, f)));
+            difference.emplace_back(f, curve.yy[i] -
+                                           20.0 * std::log10(drivenPressure(s.load.driver, f)));
             mean += difference.back().second;
         }
     }

@@ -17,6 +17,7 @@
 #include "shell/RemoteControl.h"
 #include "support/FakeDevices.h"
 #include "support/RemoteClient.h"
+#include "support/TextbookDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -157,6 +159,26 @@ TEST_P(FirstStartTab, StartMeasuresACurve) {
     const int slot = core::modeInfo(c.mode)->slot;
     EXPECT_GT(program.instrument.messdata(1, slot)->eintraege, 0u) << shown;
     EXPECT_FALSE(program.instrument.messenbusy);
+    if (c.mode == core::kModeAMPLA) {
+        // The bench's driver at the field's 1.41 V and 1 m, its band around 1 kHz (30 bands of
+        // the shipped list's first-start item): the textbook's level within 0.5 dB.
+        const core::TDatentyp& curve = *program.instrument.messdata(1, slot);
+        std::uint32_t at = 0;
+        for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
+            if (std::abs(std::log(curve.xx[k] / 1000.0)) <
+                std::abs(std::log(curve.xx[at] / 1000.0))) {
+                at = k;
+            }
+        }
+        const auto& driver = program.instrument.benchSetup.load.driver;
+        const double expected = test::bandMeanDb(
+            [&](double f) {
+                const double p = test::pressurePerVolt(driver, f, 1.0) * 1.41 / 2e-5;
+                return p * p;
+            },
+            curve.xx[at], 30.0);
+        EXPECT_NEAR(curve.yy[at], expected, 0.5) << curve.xx[at] << " Hz";
+    }
     if (c.mode == core::kModeTHS) {
         // The bench's driver: Re 6 Ohm, fs 50 Hz, Qms 4, Qes 0.5.
         EXPECT_EQ(program.instrument.dateiinfo.rfind("fs=", 0), 0u) << program.instrument.dateiinfo;

@@ -205,6 +205,14 @@ TEST(MeasurementStation, TheBenchsAmplifierGainIsTheAmplifierTheLevelsReferTo) {
         EXPECT_NEAR(rig.station.audio().amplifierGain(), std::pow(10.0, gainDb / 20.0), 1e-9)
             << gainDb << " dB";
     }
+    // Its converters too: the inputs' peak volts at full scale per digit; the outputs' as a
+    // voltmeter reads a tone, RMS per digit of amplitude.
+    const audio::bench::Converter& converter = rig.instrument.benchSetup.converter;
+    const auto volts = rig.station.audio().knownVoltsPerDigit();
+    ASSERT_TRUE(volts.has_value());
+    EXPECT_NEAR(volts->inputMv, converter.inputFullScaleVolts * 1000 / 32767, 1e-9);
+    EXPECT_NEAR(volts->outputMv, converter.outputFullScaleVolts * 1000 / 32767 / std::sqrt(2.0),
+                1e-9);
 }
 
 // The power unit of the electric response is microwatts into the reference load: 1 mW is

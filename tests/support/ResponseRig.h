@@ -21,9 +21,9 @@ namespace z5::test {
 
 // The session: instrument, bench, fakes, audio chain and the procedures in a registry.
 struct BenchRig {
-    explicit BenchRig(const audio::bench::BenchSetup& setup,
-                      const procedures::AmplaSettingsTable& table =
-                          procedures::defaultAmplaSettings())
+    explicit BenchRig(
+        const audio::bench::BenchSetup& setup,
+        const procedures::AmplaSettingsTable& table = procedures::defaultAmplaSettings())
         : bench(setup), procedures({in, ui, chart, log, audio}, table) {
         audio.setModeListener(
             [this](int mode, bool lineIn) { bench.setMeasurementMode(mode, lineIn); });

@@ -44,8 +44,8 @@ public:
 private:
     std::size_t m_period = 0;
     std::size_t m_recordings = 0;
-    std::vector<double> m_stimulusPower;  // |X_k|^2, bins 0 .. P/2
-    std::vector<double> m_powerSum;       // sum over recordings of |H_k|^2
+    std::vector<double> m_stimulusPower; // |X_k|^2, bins 0 .. P/2
+    std::vector<double> m_powerSum;      // sum over recordings of |H_k|^2
     std::vector<std::complex<double>> m_work;
 };
 

@@ -872,10 +872,10 @@ double driverSplDb(const DriverParameters& driver, double f) {
 // tilt); the microphone path carries the capsule's shelf as well.
 // Only output 1 drives the adapter; every path from output 2 is 0 (on the real adapter it
 // carries the same signal and is not connected). In Acoustic the crossover filter (if any) feeds
-// the amplifier (gainDb, zero output impedance), which drives load.driver whatever load.kind says, and the microphone (sensitivity,
-// preamp gain) sits on axis at microphone.distance. At f = 0 the limit is returned (real);
-// negative frequencies give the conjugate. Throws std::invalid_argument for channels other
-// than 1 and 2 or parameters that make no device.
+// the amplifier (gainDb, zero output impedance), which drives load.driver whatever load.kind says,
+// and the microphone (sensitivity, preamp gain) sits on axis at microphone.distance. At f = 0 the
+// limit is returned (real); negative frequencies give the conjugate. Throws std::invalid_argument
+// for channels other than 1 and 2 or parameters that make no device.
 Complex benchResponse(const BenchSetup& setup, int output, int input, double f) {
     return ResponseModel(setup).at(output, input, f);
 }
