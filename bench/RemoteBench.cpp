@@ -39,6 +39,7 @@ struct ChannelState : RemoteState {
     bool impedanceKeyLit() const override { return false; }
     std::array<std::pair<float, float>, 7> presets() const override { return {}; }
     ChartDetails chartDetails() const override { return {}; }
+    RunOutcome lastRemoteRun() const override { return {}; }
     std::span<const float> channelX(int c) const override {
         return c == 1 ? std::span<const float>(x) : std::span<const float>();
     }
