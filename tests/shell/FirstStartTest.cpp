@@ -197,17 +197,33 @@ INSTANTIATE_TEST_SUITE_P(
                       TabCase{"distortion against frequency", 3, "rbTHDFrequency", core::kModeTHD},
                       TabCase{"Thiele-Small", 4, nullptr, core::kModeTHS}));
 
+namespace {
+
+// A remote connection to the program on a free port, the status timer running to carry out
+// what it leaves.
+struct RemoteSession {
+    explicit RemoteSession(FirstStart& program)
+        : remote(program.instrument, *program.window, program.chart, program.log) {
+        remote.overrideAccess(1, "");
+        remote.start(0);
+        program.window->startStatusTimer();
+    }
+    ~RemoteSession() { remote.stop(); }
+    std::string send(const std::string& line) {
+        const quint16 port = remote.server().port();
+        return test::whileServing([&] { return test::talk(port, line + "\n"); });
+    }
+    shell::RemoteControl remote;
+};
+
+} // namespace
+
 // "ERROR?" through a real socket after remote runs of the electric response: one whose level
 // the inputs cannot resolve, then one at the first-start level.
 TEST(FirstStart, ErrorQueryTellsHowTheLastRemoteRunEnded) {
     FirstStart program;
-    shell::RemoteControl remote(program.instrument, *program.window, program.chart, program.log);
-    remote.overrideAccess(1, "");
-    remote.start(0);
-    const auto send = [&](const std::string& line) {
-        const quint16 port = remote.server().port();
-        return test::whileServing([&] { return test::talk(port, line + "\n"); });
-    };
+    RemoteSession remote(program);
+    const auto send = [&](const std::string& line) { return remote.send(line); };
     // Waits on the status timer for a remote request to be carried out.
     const auto settle = [&] {
         return QTest::qWaitFor(
@@ -217,8 +233,6 @@ TEST(FirstStart, ErrorQueryTellsHowTheLastRemoteRunEnded) {
             },
             20000);
     };
-    program.window->startStatusTimer();
-
     EXPECT_EQ(send("ERROR?"), "0;\r\n") << "before any run";
 
     // 20 digits at the output: below what the analysis takes.
@@ -237,20 +251,13 @@ TEST(FirstStart, ErrorQueryTellsHowTheLastRemoteRunEnded) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(send("ERROR?"), "0;\r\n");
     EXPECT_GT(program.instrument.messdata(1, core::kSlotAmplitude)->eintraege, 0u);
-    remote.stop();
 }
 
 // "Z" is the impedance even when the impedance page last measured the electric phase.
 TEST(FirstStart, RemoteModeWordsSelectTheirOwnMode) {
     FirstStart program;
-    shell::RemoteControl remote(program.instrument, *program.window, program.chart, program.log);
-    remote.overrideAccess(1, "");
-    remote.start(0);
-    const auto send = [&](const std::string& line) {
-        const quint16 port = remote.server().port();
-        return test::whileServing([&] { return test::talk(port, line + "\n"); });
-    };
-    program.window->startStatusTimer();
+    RemoteSession remote(program);
+    const auto send = [&](const std::string& line) { return remote.send(line); };
     struct Case {
         int tab;
         const char* choice;
@@ -272,5 +279,4 @@ TEST(FirstStart, RemoteModeWordsSelectTheirOwnMode) {
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return program.instrument.currentMode() == c.mode; }, 5000));
     }
-    remote.stop();
 }
