@@ -61,7 +61,7 @@ TEST(AlsaLoopback, ElectricResponseOfACableIsFlatAcrossTheBand) {
     ASSERT_TRUE(responses.electric().MessenAmple(1))
         << (ui.messages.empty() ? std::string("no message") : ui.messages.front().text);
     const core::TDatentyp& curve = *in.messdata(1, 1);
-    ASSERT_EQ(curve.eintraege, 28u) << "20 Hz .. 20 kHz, 10 points per decade";
+    ASSERT_EQ(curve.eintraege, 31u) << "20 Hz .. 20 kHz, 10 points per decade and each decade";
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
         EXPECT_NEAR(curve.yy[k], 0.0, 0.05) << curve.xx[k] << " Hz";
     }
