@@ -25,11 +25,13 @@ std::string rounded(float value) {
     return std::to_string(std::lround(value));
 }
 
+constexpr long kMeasDecimals = 1; // of "MEAS;n"
+
 std::string flag(bool value) {
     return value ? "-1" : "0";
 }
 
-std::string meas(const RemoteState& state, long channel, char separator) {
+std::string meas(const RemoteState& state, long channel, int decimals, char separator) {
     const std::span<const float> x = state.channelX(static_cast<int>(channel));
     const std::span<const float> y = state.channelY(static_cast<int>(channel));
     const std::size_t count = std::min(x.size(), y.size());
@@ -39,9 +41,9 @@ std::string meas(const RemoteState& state, long channel, char separator) {
     std::string reply;
     reply.reserve(count * 16);
     for (std::size_t i = 0; i < count; ++i) {
-        reply += fixed(x[i], 1, separator);
+        reply += fixed(x[i], decimals, separator);
         reply += ';';
-        reply += fixed(y[i], 1, separator);
+        reply += fixed(y[i], decimals, separator);
         reply += ';';
     }
     return reply;
@@ -121,7 +123,10 @@ std::optional<std::string> queryReply(const RemoteLine& line, const RemoteState&
         return reply;
     }
     if (word == "MEAS") {
-        return meas(state, line.number(1).value_or(0), separator);
+        // "MEAS;n;d": d decimals (0..6, a larger or smaller number is taken to the nearest of
+        // them); without d, or when it is no number, one decimal as always.
+        const long decimals = std::clamp(line.number(2).value_or(kMeasDecimals), 0L, 6L);
+        return meas(state, line.number(1).value_or(0), static_cast<int>(decimals), separator);
     }
     if (word == "BUSY?") {
         return std::string("BUSY;") + (state.busy() ? "1" : "0") + ";";

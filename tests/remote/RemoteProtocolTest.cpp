@@ -88,6 +88,10 @@ TEST(RemoteProtocol, QueryRepliesAsTheClientsReadThem) {
         {"MEAS;2", ""},  // an empty channel: an empty line
         {"MEAS;x", ""},  // not a number: channel 0
         {"MEAS;99", ""}, // no such channel
+        {"MEAS;3;4", "100.0000;80.2500;200.0000;81.0000;300.0000;-3.5000;"}, // 80.25 shows
+        {"MEAS;3;0", "100;80;200;81;300;-4;"},
+        {"MEAS;3;9", "100.000000;80.250000;200.000000;81.000000;300.000000;-3.500000;"},
+        {"MEAS;3;x", "100.0;80.2;200.0;81.0;300.0;-3.5;"}, // no number: one decimal
         {"GETMAXXPOINTS?;3", "3"},
         {"GETMAXXPOINTS?;7", "0"},
         {"THS", "25.43;0.44;0.50;4.00;50.00;0.52;7.61;1.01;10.00;88.20;133.0;6.00;"},
