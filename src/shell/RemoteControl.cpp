@@ -28,6 +28,23 @@ struct SilentDialogs : charts::ChartDialogs {
     void information(const std::string&) override {}
 };
 
+// The remote flag set while one line is handled, and given back as it was: a query served while
+// a remote measurement runs (the run pumps events) must not take the run's flag away, or the
+// run would ask a question no one answers.
+class RemoteLineScope {
+public:
+    explicit RemoteLineScope(core::RemoteFlag& flag) : m_flag(flag), m_before(flag.online) {
+        m_flag.online = true;
+    }
+    ~RemoteLineScope() { m_flag.online = m_before; }
+    RemoteLineScope(const RemoteLineScope&) = delete;
+    RemoteLineScope& operator=(const RemoteLineScope&) = delete;
+
+private:
+    core::RemoteFlag& m_flag;
+    bool m_before;
+};
+
 } // namespace
 
 ParsedRemoteOption parseRemoteOption(const std::vector<std::string>& arguments) {
@@ -83,18 +100,15 @@ void RemoteControl::stop() {
 }
 
 std::optional<std::string> RemoteControl::reply(const remote::RemoteLine& line) {
-    m_instrument.ddeback.online = true;
+    const RemoteLineScope scope(m_instrument.ddeback);
     return remote::queryReply(line, *this, core::userDecimalSeparator());
 }
 
 void RemoteControl::act(const remote::RemoteLine& line) {
     using remote::RemoteAction;
     core::Instrument& in = m_instrument;
-    // The flag is set while the line is handled; a measurement sets it again for its run.
-    struct EndCommand {
-        core::RemoteFlag& flag;
-        ~EndCommand() { flag.online = false; }
-    } endCommand{in.ddeback};
+    // A measurement sets the flag again for its run.
+    const RemoteLineScope scope(in.ddeback);
     switch (remote::actionOf(line)) {
     case RemoteAction::None:
         break;

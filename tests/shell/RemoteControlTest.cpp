@@ -80,6 +80,14 @@ TEST(RemoteControl, QueriesReadTheWindowAndTheChart) {
     const std::string mode = rig.send("MODE?");
     EXPECT_EQ(mode.substr(mode.size() - 6), "1;0;\r\n") << mode << ": curves in slot 1 only";
     EXPECT_FALSE(rig.instrument.ddeback.online) << "the flag ends with the command";
+
+    // A query served while a remote measurement runs leaves the run's flag: its overwrite
+    // question stays unasked.
+    rig.instrument.ddeback.online = true;
+    rig.send("BUSY?");
+    rig.send("CHANNEL;1");
+    EXPECT_TRUE(rig.instrument.ddeback.online);
+    rig.instrument.ddeback.online = false;
 }
 
 TEST(RemoteControl, ActionsChangeTheWindow) {
