@@ -215,7 +215,10 @@ std::array<float, 12> RemoteControl::thieleSmall() const {
 }
 
 bool RemoteControl::busy() const {
-    return m_instrument.messenbusy || m_window.isModalDialogOpen();
+    // A "MEASURE" counts from its acceptance: the status timer starts it up to 750 ms later,
+    // and a client polling BUSY? must not read "idle" before its run began.
+    return m_instrument.messenbusy || m_window.isModalDialogOpen() ||
+           m_window.remoteRequests().remoteOutcome().outcome == core::SeriesOutcome::Pending;
 }
 
 std::string RemoteControl::version() const {

@@ -103,8 +103,14 @@ TEST(RemoteControl, ActionsChangeTheWindow) {
 
     rig.send("AMPLA");
     rig.send("MEASURE");
+    // Busy from the moment the request is accepted, before the status timer starts its run,
+    // until the run has ended.
+    EXPECT_EQ(rig.send("BUSY?"), "BUSY;1;\r\n");
     EXPECT_EQ(rig.window->remoteRequests().take(), "AMPLA");
     EXPECT_EQ(rig.window->remoteRequests().take(), "MEASURE");
+    EXPECT_EQ(rig.send("BUSY?"), "BUSY;1;\r\n");
+    rig.window->remoteRequests().measurementEnded({core::SeriesOutcome::Measured, {}});
+    EXPECT_EQ(rig.send("BUSY?"), "BUSY;0;\r\n");
     rig.instrument.messenbusy = true;
     rig.send("MEASURE");
     EXPECT_EQ(rig.window->remoteRequests().pendingCount(), 0u) << "nothing starts during a run";
