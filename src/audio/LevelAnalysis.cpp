@@ -173,16 +173,20 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
     CrossingCounter count1{50, -100, -49, 101};
     CrossingCounter count2{250, -1000, -249, 1001};
     const std::size_t firstThird = frames / 3;
+    const std::size_t frameBytes = m_engine.recordFrameSize();
     for (std::size_t i = 0; i < frames; ++i) {
-        const int a = sample(i, true);
-        const int b = sample(i, false);
+        // The converter's full resolution (24-bit streams, a host's float), in digits: whole
+        // digits would move a reading of 200 digits in steps of 0.04 dB.
+        const auto position = static_cast<std::uint32_t>(i * frameBytes);
+        const double a = m_engine.GetRecDigits(position, true);
+        const double b = m_engine.GetRecDigits(position, false);
         m_input1[i] = static_cast<float>(a);
         m_input2[i] = static_cast<float>(b);
         m_difference[i] = static_cast<float>(a - b);
-        peak1 = std::max(peak1, std::abs(static_cast<double>(a)));
-        peak2 = std::max(peak2, std::abs(static_cast<double>(b)));
-        count1.feed(a, i, firstThird);
-        count2.feed(b, i, firstThird);
+        peak1 = std::max(peak1, std::abs(a));
+        peak2 = std::max(peak2, std::abs(b));
+        count1.feed(static_cast<int>(std::lround(a)), i, firstThird);
+        count2.feed(static_cast<int>(std::lround(b)), i, firstThird);
         pump();
     }
     const double rate = m_engine.RecRate;
