@@ -87,69 +87,76 @@ bool ThieleSmallRun::fail(const std::string& message) {
     return false;
 }
 
+std::optional<TypedNumber> ThieleSmallRun::readField(const std::string& typed, int decimals,
+                                                     const char* message, const char* unit) {
+    const TypedNumber number = readTypedNumber(typed, decimals);
+    if (number.tooFine) {
+        fail(text(m_context.instrument, message) +
+             decimalsNote(m_context.instrument, decimals, unit));
+        return std::nullopt;
+    }
+    return number;
+}
+
 // The panel's inputs in the order the measurement checks them, each as typed. Sd may be given
 // as a cone diameter; the field keeps what the user typed.
 std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     core::PanelState& panel = m_context.instrument.panel;
     Inputs inputs;
     inputs.values.closedBox = panel.lcr;
-    const TypedNumber volume = readTypedNumber(panel.editvolc1, kVolumeDecimals);
-    if (volume.tooFine) {
-        fail(text(m_context.instrument, "Volume input wrong") +
-             decimalsNote(m_context.instrument, kVolumeDecimals, "dm3"));
+    const std::optional<TypedNumber> volume =
+        readField(panel.editvolc1, kVolumeDecimals, "Volume input wrong", "dm3");
+    if (!volume) {
         return std::nullopt;
     }
-    inputs.values.boxLitres = volume.value.value_or(0.0);
+    inputs.values.boxLitres = volume->value.value_or(0.0);
     inputs.volumeText = asTyped(inputs.values.boxLitres, 2, kVolumeDecimals);
     if (panel.lcr && inputs.values.boxLitres <= 0.0) {
         fail("Volume input wrong");
         return std::nullopt;
     }
-    const TypedNumber re = readTypedNumber(panel.ree, kReDecimals);
-    if (re.tooFine) {
-        fail(text(m_context.instrument, "Input DC resistor Re wrong") +
-             decimalsNote(m_context.instrument, kReDecimals, "Ohm"));
+    const std::optional<TypedNumber> re =
+        readField(panel.ree, kReDecimals, "Input DC resistor Re wrong", "Ohm");
+    if (!re) {
         return std::nullopt;
     }
     // A field left at 0 asks for Re from the free-air curve (a first start measures).
-    inputs.estimateRe = re.value && *re.value == 0.0;
-    if (!inputs.estimateRe && (!re.value || *re.value <= 0.0)) {
+    inputs.estimateRe = re->value && *re->value == 0.0;
+    if (!inputs.estimateRe && (!re->value || *re->value <= 0.0)) {
         // Without a DC resistance there is no Q: the measured minimum is no substitute for it
         // ("Rdc=" gives an estimate the user can accept).
-        if (!re.value) {
+        if (!re->value) {
             panel.ree = "0";
         }
         fail("Input DC resistor Re wrong");
         return std::nullopt;
     }
-    inputs.values.Re = *re.value;
-    const TypedNumber mass = readTypedNumber(panel.masse, kMassDecimals);
-    if (mass.tooFine) {
-        fail(text(m_context.instrument, "Input mass wrong") +
-             decimalsNote(m_context.instrument, kMassDecimals, "g"));
+    inputs.values.Re = *re->value;
+    const std::optional<TypedNumber> mass =
+        readField(panel.masse, kMassDecimals, "Input mass wrong", "g");
+    if (!mass) {
         return std::nullopt;
     }
-    inputs.values.massGrams = mass.value.value_or(0.0);
+    inputs.values.massGrams = mass->value.value_or(0.0);
     inputs.massText = asTyped(inputs.values.massGrams, 1, kMassDecimals);
     inputs.freeAirOnly = !panel.lcr && inputs.values.massGrams == 0.0;
     if (!panel.lcr && !inputs.freeAirOnly && inputs.values.massGrams < kLightestMassGrams) {
         fail("Input mass wrong");
         return std::nullopt;
     }
-    const TypedNumber sd = readTypedNumber(panel.sdr, kSdDecimals);
-    if (sd.tooFine) {
-        fail(text(m_context.instrument, "Input Sd / diameter wrong") +
-             decimalsNote(m_context.instrument, kSdDecimals, panel.mtyp == 0 ? "cm2" : "cm"));
+    const std::optional<TypedNumber> sd = readField(
+        panel.sdr, kSdDecimals, "Input Sd / diameter wrong", panel.mtyp == 0 ? "cm2" : "cm");
+    if (!sd) {
         return std::nullopt;
     }
     // No Sd yet: the free-air parameters are measured, the ones that need the cone are not.
-    inputs.freeAirOnly = inputs.freeAirOnly || (sd.value && *sd.value == 0.0);
-    if (!inputs.freeAirOnly && sd.value.value_or(0.0) < 1.0) {
+    inputs.freeAirOnly = inputs.freeAirOnly || (sd->value && *sd->value == 0.0);
+    if (!inputs.freeAirOnly && sd->value.value_or(0.0) < 1.0) {
         fail("Input Sd / diameter wrong");
         return std::nullopt;
     }
     inputs.values.SdCm2 =
-        panel.mtyp == 0 ? *sd.value : coneAreaFromDiameter(*sd.value, panel.mtyp == 1);
+        panel.mtyp == 0 ? *sd->value : coneAreaFromDiameter(*sd->value, panel.mtyp == 1);
     return inputs;
 }
 

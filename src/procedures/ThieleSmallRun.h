@@ -79,6 +79,10 @@ private:
         bool freeAirOnly = false;
     };
     std::optional<Inputs> readInputs();
+    // A field as typed; nothing (and `message` with the field's decimals in `unit`) when it
+    // holds more decimals than the field keeps.
+    std::optional<TypedNumber> readField(const std::string& typed, int decimals,
+                                         const char* message, const char* unit);
     bool evaluate(const Inputs& inputs);
     void ZeigeTHSdaten(const Inputs& inputs, double LeAtHz);
     bool fail(const std::string& text);

@@ -19,75 +19,71 @@ using namespace z5;
 
 namespace {
 
-TEST(JackLoopback, ElectricResponseOfACableIsFlatAcrossTheBand) {
-    test::PrivateJackServer server(1024, 48000);
-    ASSERT_TRUE(server.isUp());
-    audio::device::jack::JackHost host({"z5test", true});
-    ASSERT_TRUE(host.selectDriver(0));
+// A session on the callback path of a private server whose client's outputs feed its inputs.
+struct JackRig {
+    JackRig() {
+        in.inidata.ActiveAudioInterface.byDriver_type = 0; // the callback host
+        audio.attachUi(&ui);
+        audio.asioInitStart();
+        audio.applySampleRate(48000, 50);
+    }
 
+    test::PrivateJackServer server{1024, 48000};
+    audio::device::jack::JackHost host{{"z5test", true}};
+    bool driverSelected = host.selectDriver(0);
     core::Instrument in;
-    in.inidata.ActiveAudioInterface.byDriver_type = 0; // the callback host
-    in.inidata.KALDATA[1].wavvalue = 20000;
-    in.panel.TrackBarlae = 0;
-    in.panel.TrackBarnae = 10;
-    in.panel.cbAmpleEinheit = 2;       // dB
     audio::bench::VirtualBench unused; // the stream path is not measured here
     test::RecordingMixer mixer;
     test::FakeUi ui;
     test::FakeChart chart;
     core::DiscardLog log;
-    procedures::AudioChain audio(in, unused.exclusiveDevices(), host, mixer);
-    audio.attachUi(&ui);
-    audio.asioInitStart();
-    audio.applySampleRate(48000, 50);
-    procedures::FrequencyResponse responses({in, ui, chart, log, audio});
+    procedures::AudioChain audio{in, unused.exclusiveDevices(), host, mixer};
+    procedures::FrequencyResponse responses{{in, ui, chart, log, audio}};
+};
+
+TEST(JackLoopback, ElectricResponseOfACableIsFlatAcrossTheBand) {
+    JackRig rig;
+    ASSERT_TRUE(rig.server.isUp());
+    ASSERT_TRUE(rig.driverSelected);
+    core::Instrument& in = rig.in;
+    in.inidata.KALDATA[1].wavvalue = 20000;
+    in.panel.TrackBarlae = 0;
+    in.panel.TrackBarnae = 10;
+    in.panel.cbAmpleEinheit = 2; // dB
     in.mode.Index = std::to_string(core::kModeAMPLE);
 
-    ASSERT_TRUE(responses.electric().MessenAmple(1));
+    ASSERT_TRUE(rig.responses.electric().MessenAmple(1));
     const core::TDatentyp& curve = *in.messdata(1, 1);
     ASSERT_EQ(curve.eintraege, 31u) << "20 Hz .. 20 kHz, 10 points per decade and each decade";
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
         EXPECT_NEAR(curve.yy[k], 0.0, 0.05) << curve.xx[k] << " Hz";
     }
-    EXPECT_EQ(host.xruns(), 0u);
+    EXPECT_EQ(rig.host.xruns(), 0u);
 }
 
 // The acoustic response of the same cable: the periodic noise read back through a real server
 // (whose periods delay the recording) is flat from 20 Hz to 20 kHz in one run.
 TEST(JackLoopback, AcousticResponseOfACableIsFlatInOneRun) {
-    test::PrivateJackServer server(1024, 48000);
-    ASSERT_TRUE(server.isUp());
-    audio::device::jack::JackHost host({"z5test", true});
-    ASSERT_TRUE(host.selectDriver(0));
-
-    core::Instrument in;
-    in.inidata.ActiveAudioInterface.byDriver_type = 0; // the callback host
+    JackRig rig;
+    ASSERT_TRUE(rig.server.isUp());
+    ASSERT_TRUE(rig.driverSelected);
+    core::Instrument& in = rig.in;
     in.inidata.Ampla.boFastMeas = true;
     in.panel.trAmplaPo = 1; // 10 bands, one recording
     in.panel.ampla_wavpegel = -10;
-    audio::bench::VirtualBench unused;
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    core::DiscardLog log;
-    procedures::AudioChain audio(in, unused.exclusiveDevices(), host, mixer);
-    audio.attachUi(&ui);
-    audio.asioInitStart();
-    audio.applySampleRate(48000, 50);
-    procedures::FrequencyResponse responses({in, ui, chart, log, audio});
     in.mode.Index = std::to_string(core::kModeAMPLA);
 
-    ASSERT_TRUE(responses.acoustic().MessenAmpla(1));
+    ASSERT_TRUE(rig.responses.acoustic().MessenAmpla(1));
     const core::TDatentyp& curve = *in.messdata(1, 1);
     ASSERT_GT(curve.eintraege, 60u);
     for (std::uint32_t k = 0; k < curve.eintraege && curve.xx[k] <= 20000.0f; ++k) {
         EXPECT_NEAR(curve.yy[k], curve.yy[0], 0.2) << curve.xx[k] << " Hz";
     }
     // Read as the response to the noise played: a cable passes every digit, 0 dB of gain.
-    const auto& response = audio.analysis().lastNoiseResponse();
+    const auto& response = rig.audio.analysis().lastNoiseResponse();
     EXPECT_TRUE(response.fromStimulus);
     EXPECT_NEAR(response.topDb, 0.0, 0.1);
-    EXPECT_EQ(host.xruns(), 0u);
+    EXPECT_EQ(rig.host.xruns(), 0u);
 }
 
 } // namespace
