@@ -230,8 +230,28 @@ int PlayRecordEngine::WavePlayRec(int kind, int variant, std::int16_t levelA, st
                                   std::uint32_t freq, std::uint32_t fade, std::uint32_t latency,
                                   std::uint32_t wdm) {
     m_lastSignal = PlayedSignal{kind, variant, levelA, levelB, freq};
+    m_lastRunProblem.clear();
     if (wdm == 0) {
-        return runCallbackHost(kind, variant, levelA, levelB, freq, fade);
+        // A stall of the driver (an xrun) leaves a hole in the recording or repeats a block:
+        // the run is played again; a run that no try gets through gives no recording.
+        for (int attempt = 1;; ++attempt) {
+            const int result = runCallbackHost(kind, variant, levelA, levelB, freq, fade);
+            const std::size_t xruns = m_host != nullptr ? m_host->xruns() : 0;
+            if (result != 0 || xruns == 0) {
+                return result;
+            }
+            const std::string what = "the audio driver stalled (" + std::to_string(xruns) +
+                                     " xrun" + (xruns == 1 ? "" : "s") + ") during the recording";
+            if (m_hooks.log) {
+                m_hooks.log("Play/record: " + what + ", try " + std::to_string(attempt) + " of " +
+                            std::to_string(kRecordingTries));
+            }
+            if (attempt >= kRecordingTries) {
+                runFailed("No complete recording: " + what + " on each of " +
+                          std::to_string(kRecordingTries) + " tries.");
+                return -1;
+            }
+        }
     }
     return runStreams(kind, variant, levelA, levelB, freq, fade, latency);
 }
@@ -252,14 +272,14 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
     auto capture = m_exclusive->openCapture(RecDeviceIndex);
     if (!capture) {
         if (const std::string why = m_exclusive->openError(); !why.empty()) {
-            message(kError, why);
+            runFailed(why);
         }
         return -1;
     }
     const Negotiated recFormat = negotiate(capture->mixFormat(), RecRate, resolution, true);
     if (!recFormat.ok) {
         if (!recFormat.message.empty()) {
-            message(kError, recFormat.message);
+            runFailed(recFormat.message);
         }
         return -1;
     }
@@ -269,9 +289,9 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
     }
     if (const StreamResult init = capture->initialize(recFormat.format, duration);
         init != StreamResult::Ok) {
-        message(kError, "Rec Init Error:Close all apps with audio access. Disable MS-Windows "
-                        "system sounds (Sounds/sound scheme/no sound).  Error message code: " +
-                            hex8(static_cast<int>(init)));
+        runFailed("Rec Init Error:Close all apps with audio access. Disable MS-Windows "
+                  "system sounds (Sounds/sound scheme/no sound).  Error message code: " +
+                  hex8(static_cast<int>(init)));
         return -1;
     }
     const std::uint32_t recBuffer = capture->bufferFrames();
@@ -286,7 +306,7 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
     auto render = m_exclusive->openRender(PlayDeviceIndex);
     if (!render) {
         const std::string why = m_exclusive->openError();
-        message(kError, why.empty() ? "Error: Render client nil!" : why);
+        runFailed(why.empty() ? "Error: Render client nil!" : why);
         return -1;
     }
     Negotiated playFormat = negotiate(render->mixFormat(), m_generator.PlayRate, resolution, false);
@@ -308,7 +328,7 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         return -1;
     }
     if (render->initialize(playFormat.format, duration) != StreamResult::Ok) {
-        message(kError, "Out Init Error");
+        runFailed("Out Init Error");
         return -1;
     }
     const std::uint32_t playBuffer = render->bufferFrames();
@@ -334,7 +354,7 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
     if (render->writeBuffer(std::span<const std::byte>(
             reinterpret_cast<const std::byte*>(who.data()),
             std::min<std::size_t>(who.size(), playAlign * playBuffer))) != StreamResult::Ok) {
-        message(kError, "WaveOut: GetBuffer Error");
+        runFailed("WaveOut: GetBuffer Error");
         return -1;
     }
     who.clear();
@@ -344,7 +364,7 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         if (const std::string text = startError(started); !text.empty()) {
             message(kError, text);
         }
-        message(kError, "WaveOut Start Error");
+        runFailed("WaveOut Start Error");
         return -1;
     }
     if (m_hooks.waveOutOn) {
@@ -408,9 +428,9 @@ int PlayRecordEngine::runStreams(int kind, int variant, std::int16_t levelA, std
         // A card that stopped, overran or never delivered: the recording is not the signal's.
         render->stop();
         const std::string problem = capture->runProblem();
-        message(kError, problem.empty() ? "The recording is incomplete: the audio device did "
-                                          "not deliver the signal in time."
-                                        : problem);
+        runFailed(problem.empty() ? "The recording is incomplete: the audio device did not "
+                                    "deliver the signal in time."
+                                  : problem);
         return -1;
     }
     if (m_hooks.processEvents) {
@@ -433,16 +453,21 @@ bool PlayRecordEngine::noiseStopRequested() const {
     return m_lastSignal.kind == 1 && m_hooks.stopRequested && m_hooks.stopRequested();
 }
 
-void PlayRecordEngine::reportStreamProblem(const device::CaptureStream& capture) const {
+void PlayRecordEngine::runFailed(const std::string& text) {
+    m_lastRunProblem = text;
+    message(kError, text);
+}
+
+void PlayRecordEngine::reportStreamProblem(const device::CaptureStream& capture) {
     if (const std::string problem = capture.runProblem(); !problem.empty()) {
-        message(kError, problem);
+        runFailed(problem);
     }
 }
 
-void PlayRecordEngine::reportHostProblem() const {
+void PlayRecordEngine::reportHostProblem() {
     const std::string problem = m_host->runProblem();
     if (!problem.empty()) {
-        message(kError, problem);
+        runFailed(problem);
     }
 }
 
@@ -461,9 +486,10 @@ void PlayRecordEngine::ASIOInitStart() {
     ASIOoutbuffapp.assign(m_outputChannels, std::vector<float>(frames, 0.0f));
     ASIOinbuffapp.assign(m_inputChannels, std::vector<float>(frames, 0.0f));
     if (m_warnShortBuffer && ASIOBuffersize < kMinHostBuffer) {
-        const std::string english = "ASIO Buffer size low. Set the buffer frame size to "
-                                    "1024..2048 in setup /Audio Interface / ASIO control. "
-                                    "Current size= ";
+        const std::string english =
+            "JACK period too short. Set the JACK period to 1024..2048 frames (jackd -p 1024; "
+            "with PipeWire PIPEWIRE_QUANTUM=1024/48000) and start the server again. Current "
+            "period= ";
         message(kError, (m_hooks.text ? m_hooks.text(english, kShortBufferText) : english) +
                             std::to_string(ASIOBuffersize));
         m_warnShortBuffer = false;

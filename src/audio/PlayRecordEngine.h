@@ -30,6 +30,8 @@ struct EngineHooks {
     // True when the user asked to stop: a noise run ends at its next look (a few hundred ms)
     // and returns -1 without a message.
     std::function<bool()> stopRequested;
+    // A line for the program's log (a run that is played again, and why).
+    std::function<void(const std::string& text)> log;
 };
 
 // The signal of the last run, as WavePlayRec was asked for it.
@@ -71,6 +73,11 @@ public:
 
     // What the last run played.
     const PlayedSignal& lastSignal() const { return m_lastSignal; }
+    // Why the last run gave no recording (the device went away, it stalled on every try, ...);
+    // empty when it gave one or the reason is unknown.
+    const std::string& lastRunProblem() const { return m_lastRunProblem; }
+    // Tries of one callback-host run whose recording a stall of the driver (an xrun) crossed.
+    static constexpr int kRecordingTries = 3;
     // The generator the runs play from (what its last noise was made of).
     const SignalGenerator& generator() const { return m_generator; }
 
@@ -139,8 +146,10 @@ private:
     void stopTimerEvent();
     // A noise run the user asked to stop (see EngineHooks::stopRequested).
     bool noiseStopRequested() const;
-    void reportHostProblem() const;
-    void reportStreamProblem(const device::CaptureStream& capture) const;
+    void reportHostProblem();
+    void reportStreamProblem(const device::CaptureStream& capture);
+    // An error message that also ends the run without a recording.
+    void runFailed(const std::string& text);
     void armStopTimer(int intervalMs);
     // Steady-clock time (ns) at which the armed stop timer fires.
     std::int64_t stopDueAt() const;
@@ -156,6 +165,7 @@ private:
     EngineHooks m_hooks;
     bool m_warnShortBuffer = true;
     PlayedSignal m_lastSignal;
+    std::string m_lastRunProblem;
     // The stop timer: armed from the host's thread, fired on the main thread while waiting.
     std::atomic<bool> m_stopArmed{false};
     std::atomic<std::int64_t> m_stopArmedAt{0}; // steady clock, ns

@@ -231,11 +231,20 @@ int SignalGenerator::WaveOut(std::uint8_t wtype, float freq, std::int16_t ampL, 
             writeFrame(m_play.who, len, static_cast<std::size_t>(i),
                        static_cast<std::uint16_t>(outL), static_cast<std::uint16_t>(outR));
         } else {
+            // The callback host takes floats: a sine goes out at full resolution. Whole digits
+            // would add the rounding's harmonics, which a high-pass in front of the inputs
+            // passes while it attenuates the tone (+0.2 dB at -40 dB from a 200-digit tone).
+            const bool exactSine = wtype == 0 && !stopped;
+            const double sine =
+                exactSine ? std::sin(static_cast<double>(i) / static_cast<double>(period) * kTwoPi)
+                          : 0.0;
             if (i < m_play.asioOut1.size()) {
-                m_play.asioOut1[i] = static_cast<float>(outL) / kDigitsFullScale;
+                m_play.asioOut1[i] = exactSine ? static_cast<float>(sine * ampL / kDigitsFullScale)
+                                               : static_cast<float>(outL) / kDigitsFullScale;
             }
             if (i < m_play.asioOut2.size()) {
-                m_play.asioOut2[i] = static_cast<float>(outR) / kDigitsFullScale;
+                m_play.asioOut2[i] = exactSine ? static_cast<float>(sine * ampR / kDigitsFullScale)
+                                               : static_cast<float>(outR) / kDigitsFullScale;
             }
         }
     }

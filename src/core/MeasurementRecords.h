@@ -24,7 +24,9 @@ struct terror {
     bool signalunder = false;   // input below the lower limit
     bool signalover = false;    // input above the upper limit
     float signaldb = 0.0f;      // distance of the level from the violated limit, dB
-    bool no_soundkarte = false; // no audio interface could be opened
+    bool no_soundkarte = false; // no audio interface could be opened: nothing measures
+    // Why nothing measures, for the information line and the remote client.
+    std::string soundkarteReason;
     bool rs232 = false;         // the serial measurement box did not answer
 };
 

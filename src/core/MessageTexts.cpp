@@ -33,8 +33,8 @@ constexpr std::array kEnglish = std::to_array<NumberedText>({
     {162, "Delete the data"},
     {165, "Overwrite existing data?"},
     {166, "No measurement file: "},
-    {167, "ASIO Buffer size low. Set the buffer frame size to 1024..2048. Use program Setup / "
-          "Audio Interface / button \"ASIO control\". Current size= "},
+    {167, "JACK period too short. Set the JACK period to 1024..2048 frames (jackd -p 1024; with "
+          "PipeWire PIPEWIRE_QUANTUM=1024/48000) and start the server again. Current period= "},
     {168, "fmin value missed. Value set to default 20Hz"},
     {169, "fmax value missed. Value set to default 20kHz"},
     {176, "Wrong input fmin/fmax"},

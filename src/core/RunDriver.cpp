@@ -24,6 +24,7 @@ constexpr int kMinAsioBufferFrames = 1024;
 constexpr int kGeneratorBlockLength = 50;
 constexpr int kRecordDurationMs = 20;
 constexpr std::size_t kMaxUnitTextLength = 100;
+constexpr const char* kNoAudioInterfaceText = "No audio interface found!";
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -341,18 +342,30 @@ void RunDriver::showFailure(const std::string& error) {
     ShowInfoString(m_instrument.texts.stoppedByError(error), InfoColour::Red);
 }
 
+void RunDriver::refuse(const std::string& why) {
+    m_lastSeries.text = why;
+    m_ports.log.InsertLogEntry(MsgDlgType::Warning, "Main_f/MessenStart: not started: " + why);
+    ShowInfoString(why, InfoColour::Red);
+    m_ports.ui.setStartDown(false); // no run: Start is ready for the next try
+}
+
 void RunDriver::runSeries() {
     Instrument& in = m_instrument;
     UiPort& ui = m_ports.ui;
     ChartPort& chart = m_ports.chart;
     AudioPort& audio = m_ports.audio;
 
+    // Nothing measures while the device the user asked for is not there: not the stand-in.
+    if (in.fehler.no_soundkarte) {
+        refuse(in.fehler.soundkarteReason.empty() ? std::string(kNoAudioInterfaceText)
+                                                  : in.fehler.soundkarteReason);
+        return;
+    }
     // A callback host with a short buffer drops blocks: send the user to the setup first.
     if (audio.isAsioPath() && audio.asioBufferFrames() < kMinAsioBufferFrames) {
-        m_lastSeries.text = text(167) + std::to_string(audio.asioBufferFrames());
+        refuse(text(167) + std::to_string(audio.asioBufferFrames()));
         ui.message(MsgDlgType::Error, m_lastSeries.text, kButtonOk);
         ui.openSetupOnAudioPage();
-        ui.setStartDown(false); // no run: Start is ready for the next try
         return;
     }
 

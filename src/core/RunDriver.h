@@ -87,6 +87,8 @@ private:
     };
 
     void runSeries();
+    // No run: `why` goes to the information line, the log and the series result.
+    void refuse(const std::string& why);
     PassResult runPass(int mode, int slot, int channel, int sampleRate);
     void showPassResult(int mode, int slot, int channel);
     void reportPass(int mode, const PassResult& pass);

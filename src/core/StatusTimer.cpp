@@ -63,6 +63,9 @@ void StatusTimer::tick() {
         ~EndTick() { ticking = false; }
     } endTick{m_ticking};
 
+    if (m_deviceCheck && !runInProgress() && !m_view.isModalDialogOpen()) {
+        m_deviceCheck();
+    }
     refreshSignalCheck();
     runRemoteRequest();
     refreshTitle();
@@ -145,8 +148,11 @@ void StatusTimer::refreshDataKeys() {
 }
 
 void StatusTimer::reportAudioInterface() {
-    if (m_instrument.fehler.no_soundkarte) {
-        m_view.showInfoLine(std::string(kInterfaceLost), InfoColour::Yellow);
+    const terror& fehler = m_instrument.fehler;
+    if (fehler.no_soundkarte) {
+        m_view.showInfoLine(fehler.soundkarteReason.empty() ? std::string(kInterfaceLost)
+                                                            : fehler.soundkarteReason,
+                            InfoColour::Yellow);
     }
 }
 

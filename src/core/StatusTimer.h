@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace z5::core {
 
 class Instrument;
@@ -25,6 +27,10 @@ public:
     // a tick (a run pumps events) returns at once. An exception of the view leaves this
     // function; a request it was executing counts as done.
     void tick();
+    // Called on every tick while no measurement is starting or runs and no modal dialog is
+    // open: looks whether the audio device went away or came back (the check keeps its own
+    // pace).
+    void setDeviceCheck(std::function<void()> check) { m_deviceCheck = std::move(check); }
 
 private:
     // A measurement is being prepared or runs (the run driver pumps events meanwhile).
@@ -41,6 +47,7 @@ private:
     RemoteRequests& m_requests;
     StatusView& m_view;
     bool m_ticking = false;
+    std::function<void()> m_deviceCheck;
 };
 
 } // namespace z5::core

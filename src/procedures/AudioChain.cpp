@@ -3,6 +3,7 @@
 #include "audio/device/CallbackHost.h"
 #include "audio/device/Mixer.h"
 #include "core/Instrument.h"
+#include "core/LogSink.h"
 #include "core/UiPort.h"
 
 #include <algorithm>
@@ -81,6 +82,11 @@ audio::EngineHooks AudioChain::engineHooks() {
     };
     hooks.waveOutOn = [this] { m_mixer.WaveOutEinDLL(); };
     hooks.stopRequested = [this] { return m_instrument.MessAbruch; };
+    hooks.log = [this](const std::string& text) {
+        if (m_log != nullptr) {
+            m_log->InsertLogEntry(core::MsgDlgType::Warning, text);
+        }
+    };
     hooks.busyCursor = [this](bool busy) {
         if (m_ui != nullptr) {
             m_ui->setBusyCursor(busy);

@@ -20,6 +20,7 @@ class Mixer;
 
 namespace z5::core {
 class Instrument;
+class LogSink;
 class UiPort;
 } // namespace z5::core
 
@@ -37,6 +38,8 @@ public:
 
     // Dialogs, event pumping and the level indicators go to `ui` from now on (none: quiet).
     void attachUi(core::UiPort* ui);
+    // The program's log takes what the engine notes (a run played again); none: not noted.
+    void attachLog(core::LogSink* log) { m_log = log; }
     // Called with the mode of every measurement before it plays (the virtual bench moves its
     // adapter to the position the mode needs).
     void setModeListener(std::function<void(int mode, bool lineIn)> listener) {
@@ -91,6 +94,7 @@ private:
     audio::device::CallbackHost& m_host;
     audio::device::Mixer& m_mixer;
     core::UiPort* m_ui = nullptr;
+    core::LogSink* m_log = nullptr;
     std::function<void(int, bool)> m_modeListener;
     std::function<std::optional<double>()> m_amplifierGain;
     std::function<std::optional<VoltsPerDigit>()> m_voltsPerDigit;

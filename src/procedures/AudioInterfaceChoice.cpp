@@ -107,8 +107,8 @@ AudioInterfaceChoice onBench(core::tinidata& ini, AudioDevices& devices,
     ini.SoundkartenidRec = 0;
     ini.SoundkartenidPlay = 0;
     AudioInterfaceChoice choice;
-    choice.caption =
-        reason.empty() ? kBenchCaption : std::string(kBenchCaption) + " (" + reason + ")";
+    // With a problem nothing measures, not even the bench: the status bar names the device.
+    choice.caption = reason.empty() ? std::string(kBenchCaption) : reason;
     choice.notice = notice;
     choice.onBench = true;
     choice.problem = problem;
@@ -189,6 +189,41 @@ AudioInterfaceChoice chooseStreams(core::tinidata& ini, AudioDevices& devices) {
 }
 
 } // namespace
+
+std::string unavailableText(const AudioInterfaceChoice& choice) {
+    const std::string& name = choice.missingName;
+    switch (choice.problem) {
+    case AudioProblem::None:
+        return {};
+    case AudioProblem::DriverNotOpened:
+        return name + " not running: nothing is measured until the server runs (--audio bench "
+                      "measures on the virtual bench)";
+    case AudioProblem::DriverMissing:
+        return "Audio driver \"" + name + "\" not found: nothing is measured (--audio bench "
+                                          "measures on the virtual bench)";
+    case AudioProblem::PlaybackMissing:
+    case AudioProblem::RecordingMissing:
+        return "Audio device \"" + name + "\" not connected: nothing is measured until it is "
+                                          "back (--audio bench measures on the virtual bench)";
+    case AudioProblem::Unusable:
+        return "Audio device \"" + name + "\" not usable: " + choice.notice;
+    }
+    return {};
+}
+
+bool configuredDeviceThere(const core::tinidata& ini, AudioDevices& devices) {
+    const auto& audio = ini.ActiveAudioInterface;
+    if (audio.byDriver_type == kCallbackPath) {
+        return devices.host().selectedDriver() >= 0 && !devices.host().deviceLost();
+    }
+    if (audio.stDriver_Name_In_ASIO.empty() && audio.stDriver_Name_Out.empty()) {
+        return true;
+    }
+    const std::vector<Endpoint> recs = devices.exclusive().activeEndpoints(DataFlow::Capture);
+    const std::vector<Endpoint> plays = devices.exclusive().activeEndpoints(DataFlow::Render);
+    return indexOfName(recs, audio.stDriver_Name_In_ASIO) < recs.size() &&
+           indexOfName(plays, audio.stDriver_Name_Out) < plays.size();
+}
 
 ParsedAudioArguments parseAudioArguments(const std::vector<std::string>& arguments) {
     ParsedAudioArguments parsed;

@@ -70,4 +70,12 @@ void restoreAudioFields(core::tinidata& ini, const StoredAudioFields& fields);
 AudioInterfaceChoice chooseAudioInterface(core::tinidata& ini, const AudioOverride& override,
                                           audio::device::AudioDevices& devices);
 
+// Why nothing measures after `choice` (a real device was asked for and is not there), for
+// the information line and the remote client; empty when it measures.
+std::string unavailableText(const AudioInterfaceChoice& choice);
+
+// The real device the settings name is still there: the callback host's driver open and its
+// server alive, the stream path's devices listed. True on the bench.
+bool configuredDeviceThere(const core::tinidata& ini, audio::device::AudioDevices& devices);
+
 } // namespace z5::procedures

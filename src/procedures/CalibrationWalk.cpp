@@ -10,6 +10,7 @@
 #include "procedures/Corrections.h"
 
 #include <cmath>
+#include <exception>
 
 namespace z5::procedures {
 
@@ -52,6 +53,13 @@ bool CalibrationWalk::run() {
     if (in.messenbusy) {
         return false;
     }
+    if (in.fehler.no_soundkarte) {
+        // The device asked for is not there: nothing is calibrated on a stand-in.
+        core::FehlerMeldung(m_context.ui, in.fehler.soundkarteReason.empty()
+                                              ? std::string("No audio interface found!")
+                                              : in.fehler.soundkarteReason);
+        return false;
+    }
     if (storeHoldsCurves(in) &&
         m_context.ui.message(core::MsgDlgType::Warning,
                              "The calibration clears all measurements. Continue?",
@@ -64,7 +72,15 @@ bool CalibrationWalk::run() {
     in.inidata.calflag = kNotCalibrated;
     m_measured = false;
     m_context.log.InsertLogEntry(core::MsgDlgType::Information, "KAL: System calibration");
-    const bool done = steps();
+    bool done = false;
+    try {
+        done = steps();
+    } catch (const std::exception& error) {
+        // A device that went away mid-step: the calibration stops, the program stays.
+        m_context.log.InsertLogEntry(core::MsgDlgType::Error,
+                                     std::string("KAL: stopped by error: ") + error.what());
+        core::FehlerMeldung(m_context.ui, error.what());
+    }
     arrange(CalibrationSetup::Finished);
     // The calibration's own sweeps are no measurements of the user's.
     core::cleardata(in, m_context.ui, m_context.chart, false, 0);

@@ -64,8 +64,7 @@ public:
         const std::string unitText(kAmpleUnitItems[static_cast<std::size_t>(m_unit)]);
         std::string line;
         if (m_data2 == nullptr) {
-            double value =
-                Einheit_Umrechnen(roundedDigits(UL), roundedDigits(UR), m_unit, m_reference, ref);
+            double value = Einheit_Umrechnen(UL, UR, m_unit, m_reference, ref);
             if (m_unit == kUnitRaw) {
                 value = UR;
             }
@@ -77,10 +76,8 @@ public:
             if (A == 0.0) {
                 A = 1.0;
             }
-            const double left =
-                Einheit_Umrechnen(roundedDigits(UL / A), roundedDigits(UR), m_unit, kUnitOfA, ref);
-            const double right = Einheit_Umrechnen(roundedDigits(UL / A), roundedDigits(UR / A),
-                                                   m_unit, kUnitOfB, ref);
+            const double left = Einheit_Umrechnen(UL / A, UR, m_unit, kUnitOfA, ref);
+            const double right = Einheit_Umrechnen(UL / A, UR / A, m_unit, kUnitOfB, ref);
             m_data->yy[point.index] = static_cast<float>(left);
             m_data2->yy[point.index] = static_cast<float>(right);
             line = "Vl=" + fixedOneDecimal(left) + unitText + " Vr=" + fixedOneDecimal(right) +

@@ -46,7 +46,7 @@ float GetYKorrektur(double x, const core::TDatentyp& c) {
     return static_cast<float>(y0 + (y1 - y0) * (x - x0) / (x1 - x0));
 }
 
-double Einheit_Umrechnen(int a, int b, int unit, double x, const UnitReferences& ref) {
+double Einheit_Umrechnen(double a, double b, int unit, double x, const UnitReferences& ref) {
     a = a == 0 ? 1 : a;
     b = b == 0 ? 1 : b;
     const bool marker = x == kUnitOfB || x == kUnitOfA;
@@ -56,7 +56,7 @@ double Einheit_Umrechnen(int a, int b, int unit, double x, const UnitReferences&
     } else if (x == kUnitOfA) {
         digits = a;
     } else {
-        digits = std::nearbyint(x * b / a);
+        digits = x * b / a;
     }
     const double mv = Digit_in_mV(digits, ref);
     const double ratio = marker ? digits / kFullScaleDigits : double(b) / double(a);

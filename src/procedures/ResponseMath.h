@@ -39,10 +39,11 @@ inline constexpr int kElectricUnitCount = 7;
 // `bEinheitIndex` of a curve in electric unit u.
 inline constexpr std::uint8_t kElectricUnitIndexBase = 9;
 
-// Unit conversion of the electric modes. a, b: RMS digits of the two inputs (a digit value
-// of 0 counts as 1, so no ratio or logarithm is taken of 0); x: a reference in digits that
-// the gain b/a is applied to, or one of the markers.
-double Einheit_Umrechnen(int a, int b, int unit, double x, const UnitReferences& ref);
+// Unit conversion of the electric modes. a, b: RMS digits of the two inputs at the
+// converter's full resolution, not rounded (a value of 0 counts as 1, so no ratio or logarithm
+// is taken of 0); x: a reference in digits that the gain b/a is applied to, or one of the
+// markers.
+double Einheit_Umrechnen(double a, double b, int unit, double x, const UnitReferences& ref);
 inline double Digit_in_mV(double d, const UnitReferences& ref) {
     return d * ref.mv_digit;
 }

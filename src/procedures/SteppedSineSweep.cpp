@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <stdexcept>
 #include <string>
 
 namespace z5::procedures {
@@ -169,14 +170,17 @@ bool SteppedSineSweep::run(const Request& request, SweepBranch& branch) {
     const Settling settling = branch.settling();
     m_unsettled.clear();
     bool branchAbort = false;
-    bool recordingFailed = false;
     std::uint32_t count = 0;
     std::uint32_t f = grid.current();
     while (true) {
         core::TMesswerte values;
         if (!measureSettledTone(f, level, branch.durationFrequency(f), settling, values).played) {
-            recordingFailed = true;
-            break;
+            // The device gave no recording of this point (it went away, or stalled on every
+            // try): the sweep ends here with an error that names the point, which is not
+            // stored.
+            const std::string why = m_context.audio.engine().lastRunProblem();
+            throw std::runtime_error("No recording at " + std::to_string(f) + " Hz" +
+                                     (why.empty() ? std::string() : ": " + why));
         }
         ++count;
         request.data->xx[count - 1] = static_cast<float>(f);
@@ -201,17 +205,16 @@ bool SteppedSineSweep::run(const Request& request, SweepBranch& branch) {
         }
     }
     const bool userStop = in.chartStopRequest || in.MessAbruch || branchAbort;
-    finish(request, userStop, recordingFailed, branch.pointsDroppedAtEnd());
-    if (!in.fehler.signal && !recordingFailed) {
+    finish(request, userStop, branch.pointsDroppedAtEnd());
+    if (!in.fehler.signal) {
         reportUnsettled(settling);
     }
-    return !(userStop || in.fehler.signal || recordingFailed);
+    return !(userStop || in.fehler.signal);
 }
 
-void SteppedSineSweep::finish(const Request& request, bool userStop, bool recordingFailed,
-                              std::uint32_t dropped) {
+void SteppedSineSweep::finish(const Request& request, bool userStop, std::uint32_t dropped) {
     core::Instrument& in = m_context.instrument;
-    if (!in.fehler.signal && !recordingFailed) {
+    if (!in.fehler.signal) {
         m_context.ui.showInfoLine("Ready", core::InfoColour::Black);
     }
     if (userStop) {

@@ -81,7 +81,9 @@ public:
         int slot = 1; // data slot of the curves
     };
 
-    // True unless the user stopped the sweep, a level error ended it or a recording failed.
+    // True unless the user stopped the sweep or a level error ended it. A point the device
+    // gives no recording of (it went away, or stalled on every try) throws std::runtime_error
+    // naming the point; the curves then hold the points before it.
     bool run(const Request& request, SweepBranch& branch);
 
     // Plays a sine of `f` Hz at `level` digits on both outputs for the duration chosen for
@@ -108,7 +110,7 @@ private:
     void reportUnsettled(const Settling& rule);
     bool stopRequested(bool branchAbort) const;
     void showGrowingCurves(const Request& request);
-    void finish(const Request& request, bool userStop, bool recordingFailed, std::uint32_t dropped);
+    void finish(const Request& request, bool userStop, std::uint32_t dropped);
 
     ProcedureContext m_context;
     std::vector<std::uint32_t> m_unsettled;

@@ -238,6 +238,8 @@ void SystemStart::checkAudioInterface(const AudioInterfaceChoice& choice) {
     case AudioProblem::Unusable:
         break; // the settings check fails: reported below
     }
+    // Nothing measures on a stand-in while the device asked for is missing: say why.
+    in.fehler.soundkarteReason = unavailableText(choice);
     if (!choice.notice.empty()) {
         log(true, "SYSSTART; " + choice.notice);
     }

@@ -122,6 +122,10 @@ public:
     // Starts the 750 ms status refresh (after the system start). A tick never overlaps
     // another, is skipped while the program closes, and an error in one does not stop the next.
     void startStatusTimer();
+    // The status refresh looks for a lost or returned audio device through `check`.
+    void setDeviceCheck(std::function<void()> check) {
+        m_statusTimer.setDeviceCheck(std::move(check));
+    }
     // Where remote connections leave mode words and "MEASURE" for the status timer.
     core::RemoteRequests& remoteRequests() { return m_remoteRequests; }
 

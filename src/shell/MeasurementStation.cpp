@@ -4,6 +4,7 @@
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/Modes.h"
+#include "procedures/AudioDeviceWatch.h"
 #include "procedures/Calibration.h"
 #include "procedures/CalibrationWalk.h"
 #include "procedures/Corrections.h"
@@ -97,6 +98,7 @@ audio::bench::BenchSetup MeasurementStation::applyBenchSetup(audio::bench::Bench
 void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, core::LogSink& log,
                                  const procedures::AmplaSettingsTable& pointsPerOctave) {
     m_audio.attachUi(&window);
+    m_audio.attachLog(&log);
     m_frequencyResponse = std::make_unique<procedures::FrequencyResponse>(
         procedures::ProcedureContext{m_instrument, window, chart, log, m_audio}, pointsPerOctave);
     m_frequencyResponse->acoustic().showModeHint = [&window] {
@@ -165,6 +167,18 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_distortion = std::make_unique<procedures::ThdSweep>(context);
     m_distortion->registerWith(m_procedures);
     window.attachDistortion(m_distortion.get());
+    m_watch = std::make_unique<procedures::AudioDeviceWatch>(
+        procedures::AudioDeviceWatch::Ports{m_instrument, window, log, window.modeSelection(),
+                                            m_devices},
+        m_choice);
+    window.setDeviceCheck([this] { checkDevice(); });
+}
+
+void MeasurementStation::checkDevice() {
+    if (m_watch != nullptr) {
+        m_watch->check();
+        m_choice = m_watch->choice();
+    }
 }
 
 // On the bench the driver gets what the user would put on it; a real driver is handled by the

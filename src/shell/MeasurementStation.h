@@ -19,6 +19,7 @@ class LogSink;
 } // namespace z5::core
 namespace z5::procedures {
 class Calibration;
+class AudioDeviceWatch;
 class CalibrationWalk;
 class Corrections;
 class ElectricPhase;
@@ -48,8 +49,11 @@ public:
 
     audio::bench::VirtualBench& bench() { return m_bench; }
     audio::device::AudioDevices& devices() { return m_devices; }
-    // The device chosen at start, and why it is the bench if it is.
+    // The device chosen at start, and why nothing measures if a device asked for is missing.
     const procedures::AudioInterfaceChoice& audioChoice() const { return m_choice; }
+    // Looks for the device in use going away or the one waited for coming back (after
+    // `connect`; the status refresh calls it).
+    void checkDevice();
     // True while the measurements record from the virtual bench.
     bool measuresOnBench();
     // Puts back what a command-line override replaced, so that it lasts for this run only.
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<procedures::Calibration> m_calibration;
     std::unique_ptr<procedures::CalibrationWalk> m_walk;
     std::unique_ptr<procedures::MicImport> m_micImport;
+    std::unique_ptr<procedures::AudioDeviceWatch> m_watch;
     std::unique_ptr<procedures::ThieleSmallRun> m_thieleSmall;
     std::unique_ptr<procedures::SpectrumMeasurement> m_spectrum;
     std::unique_ptr<procedures::ThdSweep> m_distortion;

@@ -357,12 +357,17 @@ TEST_F(RunDriverTest, ShortCallbackBufferStopsBeforeTheRun) {
     EXPECT_EQ(passes, 0);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, MsgDlgType::Error);
-    EXPECT_EQ(ui.messages[0].text.rfind("ASIO Buffer size low.", 0), 0u);
-    EXPECT_NE(ui.messages[0].text.find("Current size= 512"), std::string::npos);
+    EXPECT_EQ(ui.messages[0].text.rfind("JACK period too short.", 0), 0u);
+    EXPECT_NE(ui.messages[0].text.find("Current period= 512"), std::string::npos);
     EXPECT_EQ(ui.setupOpened, 1);
     EXPECT_FALSE(in.messenbusy);
     EXPECT_FALSE(ui.startDown) << "Start is released for the next try";
     EXPECT_TRUE(ui.startEnabled);
+    // A remote client and the log learn why nothing was measured.
+    EXPECT_EQ(driver.lastSeries().outcome, SeriesOutcome::NotMeasured);
+    EXPECT_EQ(driver.lastSeries().text, ui.messages[0].text);
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_NE(log.entries.back().second.find("Current period= 512"), std::string::npos);
 
     // With a larger buffer the next Start measures.
     audio.bufferFrames = 1024;
@@ -386,6 +391,31 @@ TEST_F(RunDriverTest, ShortCallbackBufferMessageComesFromTheLanguageTable) {
     EXPECT_EQ(ui.messages[0].text, "ASIO-Puffergröße zu klein. Aktuelle Größe= 256");
     EXPECT_NE(std::find(asked.begin(), asked.end(), 167), asked.end());
     EXPECT_FALSE(ui.startDown);
+}
+
+// While the device the user asked for is missing, nothing is measured on whatever stands in
+// for it: Start and a remote start are refused with the reason, which the log keeps.
+TEST_F(RunDriverTest, MissingDeviceRefusesEveryStartWithTheReason) {
+    registerProcedure(kModeAMPLE);
+    in.fehler.no_soundkarte = true;
+    in.fehler.soundkarteReason = "JACK: default not running: nothing is measured";
+
+    pressStart();
+
+    EXPECT_EQ(passes, 0);
+    EXPECT_TRUE(ui.messages.empty()) << "no box: a remote run must not wait on one";
+    EXPECT_EQ(ui.lastInfoLine().text, in.fehler.soundkarteReason);
+    EXPECT_EQ(ui.lastInfoLine().colour, InfoColour::Red);
+    EXPECT_EQ(driver.lastSeries().outcome, SeriesOutcome::NotMeasured);
+    EXPECT_EQ(driver.lastSeries().text, in.fehler.soundkarteReason);
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_NE(log.entries.back().second.find(in.fehler.soundkarteReason), std::string::npos);
+    EXPECT_FALSE(in.messenbusy);
+    EXPECT_FALSE(ui.startDown);
+
+    in.fehler.no_soundkarte = false; // the device is back
+    pressStart();
+    EXPECT_EQ(passes, 1);
 }
 
 // The device layer refuses a set-up it cannot simulate, in the middle of a sweep.

@@ -52,7 +52,8 @@ TEST(ResponseMath, CorrectionLookup) {
 TEST(ResponseMath, UnitConversionOfTheElectricModes) {
     const UnitReferences ref{2.0f, 1000.0f, 600.0f}; // 2 mV per digit
     struct Case {
-        int a, b, unit;
+        double a, b;
+        int unit;
         double x;
         double expected;
     };
@@ -70,6 +71,10 @@ TEST(ResponseMath, UnitConversionOfTheElectricModes) {
         {16384, 4000, kUnitDb, kUnitOfB, 20 * std::log10(4000 / 32767.0)},
         {16384, 4000, kUnitPercent, kUnitOfB, 100 * 4000 / 32767.0},
         {16384, 4000, kUnitMv, kUnitOfA, 32768.0},
+        // Levels of a few digits at the converter's full resolution, not rounded: -38.35 dB
+        // reads as that, not as the -40 dB of 1 digit against 100.
+        {100.0, 1.2078, kUnitDb, 10000, 20 * std::log10(1.2078 / 100.0)},
+        {100.0, 1.2078, kUnitMv, 10000, 2.0 * 10000 * 1.2078 / 100.0},
         // A digit value of 0 counts as 1: no division by zero, no log of zero.
         {0, 4000, kUnitDb, 10000, 20 * std::log10(4000.0)},
         {1000, 0, kUnitDb, kUnitOfB, 20 * std::log10(1 / 32767.0)},

@@ -16,6 +16,7 @@
 #include "shell/ProgramSettings.h"
 #include "shell/RemoteControl.h"
 #include "support/FakeDevices.h"
+#include "support/ProgramRig.h"
 #include "support/RemoteClient.h"
 #include "support/TextbookDriver.h"
 
@@ -37,90 +38,10 @@
 #include <vector>
 
 using namespace z5;
+using test::FirstStart;
+using test::RemoteSession;
 
 namespace {
-
-// The program as main() wires it, on a first start: settings loaded from an empty file, the
-// bench they describe, the system start run.
-struct FirstStart {
-    FirstStart() {
-        settings::RegisContext context;
-        context.programVersion = shell::ProgramSettings::programVersion();
-        context.executableFolder = dir.path();
-        context.documentsFolder = dir.filePath(QStringLiteral("Documents"));
-        context.showMessage = [](const std::string&) {}; // the new-version notice
-        const QStringList arguments = {QStringLiteral("tessaroz5A"), QStringLiteral("--settings"),
-                                       dir.filePath(QStringLiteral("z5.ini")),
-                                       QStringLiteral("--program-dir"),
-                                       dir.filePath(QStringLiteral("program"))};
-        programSettings = std::make_unique<shell::ProgramSettings>(arguments, instrument, context);
-        programSettings->load(&log);
-        station = std::make_unique<shell::MeasurementStation>(instrument, mixer);
-        // With boxes, as a user has them: the user below answers each.
-        window = std::make_unique<shell::MainWindow>(
-            shell::MainWindow::Services{instrument, station->procedures(), chart.transfer(),
-                                        station->audio(), mixer, log},
-            false);
-        answerEveryBox();
-        window->attachChart(&chart.transfer());
-        station->connect(*window, chart.transfer(), log, procedures::defaultAmplaSettings());
-
-        procedures::SystemStartHooks hooks;
-        hooks.loadCorrection = [this](int kind) {
-            return station->corrections().LadeKorrektur(kind);
-        };
-        systemStart = std::make_unique<procedures::SystemStart>(
-            instrument, *window, log, window->modeSelection(), station->audio(), mixer,
-            std::move(hooks));
-        systemStart->run(station->audioChoice(), {});
-    }
-
-    // A new user reads each box and goes on: Yes where it asks, else OK.
-    void answerEveryBox() {
-        QObject::connect(&user, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                return;
-            }
-            boxes.push_back(box->text().toStdString());
-            QAbstractButton* yes = box->button(QMessageBox::Yes);
-            (yes != nullptr ? yes : box->button(QMessageBox::Ok))->click();
-        });
-        user.start(10);
-    }
-    std::string boxesShown() const {
-        std::string all;
-        for (const std::string& text : boxes) {
-            all += "\n  box: " + text;
-        }
-        return all;
-    }
-
-    void showTab(int index) {
-        window->findChild<QTabWidget*>(QStringLiteral("PageControlMode"))->setCurrentIndex(index);
-    }
-    void choose(const char* radioButton) {
-        window->findChild<QRadioButton*>(QString::fromLatin1(radioButton))->click();
-    }
-    void type(const char* field, const char* text) {
-        auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(field));
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromLatin1(text));
-    }
-    void pressStart() { window->findChild<QPushButton*>(QStringLiteral("messen"))->click(); }
-
-    QTemporaryDir dir;
-    QTimer user;
-    std::vector<std::string> boxes; // the texts of the boxes the user answered
-    core::Instrument instrument;
-    test::RecordingMixer mixer;
-    core::DiscardLog log;
-    std::unique_ptr<shell::ProgramSettings> programSettings;
-    shell::ChartStation chart{instrument};
-    std::unique_ptr<shell::MeasurementStation> station;
-    std::unique_ptr<shell::MainWindow> window;
-    std::unique_ptr<procedures::SystemStart> systemStart;
-};
 
 // Each mode a tab offers, started as the new user finds it. The external response needs a tone
 // from outside and the RLC meter has no measurement yet: neither is in the table. With nothing
@@ -196,27 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TabCase{"spectrum", 3, nullptr, core::kModeFFT},
                       TabCase{"distortion against frequency", 3, "rbTHDFrequency", core::kModeTHD},
                       TabCase{"Thiele-Small", 4, nullptr, core::kModeTHS}));
-
-namespace {
-
-// A remote connection to the program on a free port, the status timer running to carry out
-// what it leaves.
-struct RemoteSession {
-    explicit RemoteSession(FirstStart& program)
-        : remote(program.instrument, *program.window, program.chart, program.log) {
-        remote.overrideAccess(1, "");
-        remote.start(0);
-        program.window->startStatusTimer();
-    }
-    ~RemoteSession() { remote.stop(); }
-    std::string send(const std::string& line) {
-        const quint16 port = remote.server().port();
-        return test::whileServing([&] { return test::talk(port, line + "\n"); });
-    }
-    shell::RemoteControl remote;
-};
-
-} // namespace
 
 // "ERROR?" through a real socket after remote runs of the electric response: one whose level
 // the inputs cannot resolve, then one at the first-start level.

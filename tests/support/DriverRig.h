@@ -18,7 +18,7 @@ struct DriverRig {
     FakeChart chart;
     FakeAudio audio;
     RecordingMixer mixer;
-    core::DiscardLog log;
+    RecordingLog log;
     core::RunDriver driver{in, procedures, core::RunDriver::Ports{ui, chart, audio, mixer, log}};
 };
 

@@ -2,18 +2,26 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace z5::test {
 
+// A second-order digital section y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]:
+// a device under test whose response is known exactly. The default passes the signal as it is.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
 // A cable inside a JACK server: a client "z5loop" whose inputs in_1, in_2 come out again on
-// out_1, out_2, `delayFrames` later (a converter's latency). Other clients (the ALSA `jack`
-// plugin) connect to it.
+// out_1, out_2, `delayFrames` later (a converter's latency), line 2 through `second`. Other
+// clients (the ALSA `jack` plugin, the program's own ports) connect to it.
 class JackLoopClient {
 public:
-    explicit JackLoopClient(std::size_t delayFrames = 0) : m_delay(delayFrames) {
+    explicit JackLoopClient(std::size_t delayFrames = 0, Biquad second = {})
+        : m_delay(delayFrames), m_second(second) {
         for (auto& line : m_lines) {
             line.assign(kLineFrames, 0.0f);
         }
@@ -30,10 +38,14 @@ public:
                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         }
         jack_set_process_callback(m_client, &JackLoopClient::process, this);
+        jack_on_shutdown(
+            m_client, [](void* self) { static_cast<JackLoopClient*>(self)->m_serverGone = true; },
+            this);
         m_up = jack_activate(m_client) == 0;
     }
     ~JackLoopClient() {
-        if (m_client != nullptr) {
+        // After its server shut down, libjack crashes in jack_client_close: left as it is.
+        if (m_client != nullptr && !m_serverGone.load()) {
             jack_deactivate(m_client);
             jack_client_close(m_client);
         }
@@ -42,6 +54,11 @@ public:
     JackLoopClient& operator=(const JackLoopClient&) = delete;
 
     bool isUp() const { return m_up; }
+    // Connects two ports of the server by their full names ("client:port").
+    bool connect(const std::string& source, const std::string& destination) {
+        return m_client != nullptr &&
+               jack_connect(m_client, source.c_str(), destination.c_str()) == 0;
+    }
 
 private:
     static constexpr std::size_t kLineFrames = 1 << 16;
@@ -57,20 +74,35 @@ private:
             for (jack_nframes_t f = 0; f < frames; ++f) {
                 const std::size_t at = (loop->m_at + f) % kLineFrames;
                 line[at] = in[f];
-                out[f] = line[(at + kLineFrames - loop->m_delay) % kLineFrames];
+                const float x = line[(at + kLineFrames - loop->m_delay) % kLineFrames];
+                out[f] = i == 1 ? loop->filterSecond(x) : x;
             }
         }
         loop->m_at = (loop->m_at + frames) % kLineFrames;
         return 0;
     }
 
+    float filterSecond(float x) {
+        const Biquad& q = m_second;
+        const double y = q.b0 * x + q.b1 * m_x1 + q.b2 * m_x2 - q.a1 * m_y1 - q.a2 * m_y2;
+        m_x2 = m_x1;
+        m_x1 = x;
+        m_y2 = m_y1;
+        m_y1 = y;
+        return static_cast<float>(y);
+    }
+
     jack_client_t* m_client = nullptr;
     jack_port_t* m_in[2] = {nullptr, nullptr};
     jack_port_t* m_out[2] = {nullptr, nullptr};
     bool m_up = false;
+    std::atomic<bool> m_serverGone{false};
     std::size_t m_delay = 0;
     std::size_t m_at = 0;
     std::vector<float> m_lines[2];
+    Biquad m_second;
+    double m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 0; // the section's state
+
 };
 
 } // namespace z5::test

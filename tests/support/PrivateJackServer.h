@@ -20,12 +20,22 @@ namespace z5::test {
 // The dummy driver runs in real time, so a test on it takes as long as its signals.
 class PrivateJackServer {
 public:
-    explicit PrivateJackServer(int periodFrames = 256, int rate = 48000)
-        : m_name("z5t" + std::to_string(::getpid()) + "_" + std::to_string(++s_count)) {
+    // `startNow` false: the name is this process's default server from here on, but the
+    // server runs only from start() (a program that starts before its server).
+    explicit PrivateJackServer(int periodFrames = 256, int rate = 48000, bool startNow = true)
+        : m_name("z5t" + std::to_string(::getpid()) + "_" + std::to_string(++s_count)),
+          m_period(std::to_string(periodFrames)), m_rate(std::to_string(rate)) {
         m_env.set("JACK_NO_AUDIO_RESERVATION", "1");
         m_env.set("JACK_DEFAULT_SERVER", m_name);
-        const std::string period = std::to_string(periodFrames);
-        const std::string sampleRate = std::to_string(rate);
+        if (startNow) {
+            start();
+        }
+    }
+    // Starts the server (again, after kill()); true when clients reach it.
+    bool start() {
+        if (m_pid > 0) {
+            return m_up;
+        }
         m_pid = ::fork();
         if (m_pid == 0) {
             // The child: quiet, then the server.
@@ -35,10 +45,21 @@ public:
                 ::dup2(devNull, 2);
             }
             ::execlp("jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy",
-                     "-r", sampleRate.c_str(), "-p", period.c_str(), static_cast<char*>(nullptr));
+                     "-r", m_rate.c_str(), "-p", m_period.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         m_up = waitUntilReachable();
+        return m_up;
+    }
+    // Stops the server process for `duration` and lets it go on (a stall: its clients miss
+    // their periods, as under a machine's load).
+    void pause(std::chrono::milliseconds duration) {
+        if (m_pid <= 0) {
+            return;
+        }
+        ::kill(m_pid, SIGSTOP);
+        std::this_thread::sleep_for(duration);
+        ::kill(m_pid, SIGCONT);
     }
     ~PrivateJackServer() { kill(); }
     PrivateJackServer(const PrivateJackServer&) = delete;
@@ -58,6 +79,7 @@ public:
         for (int i = 0; i < 100; ++i) {
             if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
                 m_pid = -1;
+                m_up = false;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -65,6 +87,7 @@ public:
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
         m_pid = -1;
+        m_up = false;
     }
 
 private:
@@ -89,6 +112,8 @@ private:
     inline static int s_count = 0;
     ScopedEnv m_env;
     std::string m_name;
+    std::string m_period;
+    std::string m_rate;
     pid_t m_pid = -1;
     bool m_up = false;
 };

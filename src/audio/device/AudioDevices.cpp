@@ -108,6 +108,8 @@ public:
             m_current->clearRunProblem();
         }
     }
+    std::size_t xruns() const override { return m_current ? m_current->xruns() : 0; }
+    bool deviceLost() const override { return m_current != nullptr && m_current->deviceLost(); }
 
 private:
     jack::JackHost& m_jack;

@@ -52,6 +52,13 @@ public:
     // Main thread; cleared before each run.
     virtual std::string runProblem() const { return {}; }
     virtual void clearRunProblem() {}
+
+    // Over- and underruns the driver reported since it was last switched active: a block of
+    // such a run may be missing or repeated.
+    virtual std::size_t xruns() const { return 0; }
+    // The open driver's device went away (a JACK server that shut down): nothing runs on it
+    // until it is selected again. Main thread.
+    virtual bool deviceLost() const { return false; }
 };
 
 } // namespace z5::audio::device

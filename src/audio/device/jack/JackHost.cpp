@@ -15,6 +15,16 @@ namespace {
 
 constexpr std::size_t kLoopbackChannels = 2;
 constexpr int kBlockEndWaits = 1000; // 1 ms each
+// Periods a run may fall behind the wall clock before it counts as a stall (the block that
+// runs while the run is switched off, and the scheduler's jitter), plus this much time.
+constexpr double kStallSlackPeriods = 2.0;
+constexpr double kStallSlackSeconds = 0.02;
+
+std::int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The server a JACK client reaches without naming one.
 std::string defaultServerName() {
@@ -56,6 +66,9 @@ struct JackHost::Client {
     std::atomic<bool> inCallback{false}; // the process thread is inside a block
     std::atomic<bool> serverGone{false};
     std::atomic<std::size_t> xruns{0};
+    // Blocks the callback ran while active, and when the first of them began (steady ns).
+    std::atomic<std::size_t> activeBlocks{0};
+    std::atomic<std::int64_t> firstBlockAt{0};
     jack_nframes_t runBlockFrames = 0; // main thread: the block size the run started with
     std::string problem; // main thread
 
@@ -72,6 +85,10 @@ struct JackHost::Client {
         // that has cleared `active` and then sees the mark clear knows no block is running.
         self->inCallback.store(true);
         if (self->active.load() && self->callback) {
+            if (self->activeBlocks.load(std::memory_order_relaxed) == 0) {
+                self->firstBlockAt.store(steadyNanoseconds(), std::memory_order_relaxed);
+            }
+            self->activeBlocks.fetch_add(1, std::memory_order_relaxed);
             self->callback(self->inputBlocks.data(), self->outputBlocks.data(), frames);
         } else {
             for (float* out : self->outputBlocks) {
@@ -90,10 +107,10 @@ struct JackHost::Client {
     }
 
     ~Client() {
-        if (handle != nullptr) {
-            if (!serverGone.load()) {
-                jack_deactivate(handle);
-            }
+        // A client whose server shut down is left as it is: libjack (jackd2) crashes in
+        // jack_client_close on it. What it holds is small and freed with the process.
+        if (handle != nullptr && !serverGone.load()) {
+            jack_deactivate(handle);
             jack_client_close(handle);
         }
     }
@@ -231,6 +248,7 @@ bool JackHost::setActive(bool active) {
         for (int wait = 0; wait < kBlockEndWaits && client.inCallback.load(); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        countStall(client);
         return true;
     }
     if (client.serverGone) {
@@ -242,6 +260,7 @@ bool JackHost::setActive(bool active) {
     }
     { // connect the ports (kept from an earlier run), then let the callback run
         client.xruns = 0;
+        client.activeBlocks = 0;
         for (std::size_t c = 0; c < client.inputs.size(); ++c) {
             const char* input = jack_port_name(client.inputs[c]);
             const std::string source = m_options.loopback && c < client.outputs.size()
@@ -267,6 +286,29 @@ bool JackHost::setActive(bool active) {
     }
     client.active.store(true);
     return true;
+}
+
+// A server that stopped calling for a while (the machine under load, the process stopped)
+// reports the overrun only once it runs again, which may be after the run has ended: the
+// blocks the run got are counted against the time it took, and a shortfall counts as one.
+void JackHost::countStall(Client& client) const {
+    // Counted once per run: the callback runs no more blocks of it.
+    const std::size_t blocks = client.activeBlocks.exchange(0);
+    if (blocks == 0 || client.serverGone) {
+        return;
+    }
+    const jack_nframes_t period = jack_get_buffer_size(client.handle);
+    const double rate = jack_get_sample_rate(client.handle);
+    if (period == 0 || rate <= 0.0) {
+        return;
+    }
+    const double seconds =
+        static_cast<double>(steadyNanoseconds() - client.firstBlockAt.load()) * 1e-9;
+    const double due = seconds * rate / period;
+    const double slack = kStallSlackPeriods + kStallSlackSeconds * rate / period;
+    if (static_cast<double>(blocks) + slack < due) {
+        client.xruns.fetch_add(1);
+    }
 }
 
 bool JackHost::isActive() const {
@@ -300,6 +342,10 @@ void JackHost::clearRunProblem() {
 
 std::size_t JackHost::xruns() const {
     return m_client ? m_client->xruns.load() : 0;
+}
+
+bool JackHost::deviceLost() const {
+    return m_client && m_client->serverGone.load(std::memory_order_acquire);
 }
 
 } // namespace z5::audio::device::jack

@@ -51,11 +51,14 @@ public:
     std::string runProblem() const override;
     void clearRunProblem() override;
 
-    // Over- and underruns the server reported since the host was last switched active.
-    std::size_t xruns() const;
+    // The overruns the server reported, and a run that got fewer blocks than its time holds
+    // (the server stalled) as one more.
+    std::size_t xruns() const override;
+    bool deviceLost() const override;
 
 private:
     struct Client;
+    void countStall(Client& client) const;
     JackHostOptions m_options;
     std::unique_ptr<Client> m_client;
     std::function<void(HostEvent)> m_events;
