@@ -26,6 +26,11 @@ bool TestTone::play() {
     if (in.messenbusy || !m_player) {
         return false;
     }
+    if (in.fehler.no_soundkarte) {
+        // The device asked for is not there: no tone through a stand-in.
+        m_ui.showInfoLine(in.fehler.soundkarteReason, core::InfoColour::Red);
+        return false;
+    }
     in.messenbusy = true;
     m_ui.setStartEnabled(false);
     int result = -1;

@@ -111,10 +111,19 @@ TEST(SignalGeneratorWaveOut, SineEndsAtFirstZeroCrossingOfChannel1ThenSilence) {
         ASSERT_GE(static_cast<double>(stop), std::floor(stopFrom));
         ASSERT_LT(stop, frames);
 
-        // Before s the plain sine, with no crossing inside the stop window.
+        // Before s the plain sine, with no crossing inside the stop window: in whole digits in
+        // the byte buffers, at full resolution in the float buffers of the callback host.
+        const auto exact = [&](std::size_t i, std::int16_t amp) {
+            return std::sin(static_cast<double>(i) / period * (2.0 * kPi)) * amp;
+        };
         for (std::size_t i = 0; i < stop; ++i) {
-            ASSERT_EQ(left[i], sine(i, kAmpL)) << "sample " << i;
-            ASSERT_EQ(right[i], sine(i, kAmpR)) << "sample " << i;
+            if (tc.toBytes) {
+                ASSERT_EQ(left[i], sine(i, kAmpL)) << "sample " << i;
+                ASSERT_EQ(right[i], sine(i, kAmpR)) << "sample " << i;
+            } else {
+                ASSERT_NEAR(buf.asio1[i] * 32767.0, exact(i, kAmpL), 0.002) << "sample " << i;
+                ASSERT_NEAR(buf.asio2[i] * 32767.0, exact(i, kAmpR), 0.002) << "sample " << i;
+            }
             if (i > 0 && static_cast<double>(i) >= stopFrom) {
                 ASSERT_FALSE(crossing(left[i - 1], left[i])) << "earlier crossing at " << i;
             }

@@ -349,6 +349,34 @@ TEST_F(StatusTimerTest, AudioInterfaceStateDrivesTheCheckButtonAndTheInformation
     }
 }
 
+// The reason a device is missing replaces the general text; the device is looked for only
+// while nothing runs and no question is open, so a device taken back cannot change the rate
+// under a run.
+TEST_F(StatusTimerTest, MissingDeviceIsNamedAndLookedForOnlyBetweenRuns) {
+    int looks = 0;
+    timer.setDeviceCheck([&looks] { ++looks; });
+    in.fehler.no_soundkarte = true;
+    in.fehler.soundkarteReason = "JACK: default not running: nothing is measured";
+    const struct {
+        bool busy;
+        bool modal;
+        int looks;
+    } cases[] = {{false, false, 1}, {true, false, 0}, {false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "busy " << c.busy << ", modal " << c.modal);
+        looks = 0;
+        view.infoLines.clear();
+        in.messenbusy = c.busy;
+        view.modalDialogOpen = c.modal;
+
+        timer.tick();
+
+        EXPECT_EQ(looks, c.looks);
+        ASSERT_EQ(view.infoLines.size(), 1u);
+        EXPECT_EQ(view.infoLines[0].text, in.fehler.soundkarteReason);
+    }
+}
+
 TEST_F(StatusTimerTest, TitleShowsTheFilePathShortenedToFiftyCharacters) {
     const std::string fifty = "/home/anna/messungen/lautsprecher/projekt/a123.z5m";
     ASSERT_EQ(fifty.size(), 50u);

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <charconv>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <string>
@@ -40,6 +42,24 @@ double db(double v) {
 std::string local(std::string text) {
     std::replace(text.begin(), text.end(), '.', core::userDecimalSeparator());
     return text;
+}
+
+// The number after `label` in a chart text, in the user's decimal notation; NaN when none.
+double shownPercent(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) {
+        return std::nan("");
+    }
+    std::string number;
+    for (std::size_t i = at + label.size();
+         i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) ||
+                             text[i] == core::userDecimalSeparator());
+         ++i) {
+        number += text[i] == core::userDecimalSeparator() ? '.' : text[i];
+    }
+    double value = std::nan("");
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    return value;
 }
 
 // A session on the bench with both procedures registered, as the program wires them.
@@ -151,8 +171,8 @@ TEST(Spectrum, HarmonicsOfAOneKilohertzToneOnBothDevicePaths) {
             ASSERT_NE(found, std::string::npos) << "k" << k << " in order: " << text;
             at = found;
         }
-        EXPECT_NE(text.find(local("k2:1.00")), std::string::npos) << text;
-        EXPECT_NE(text.find(local("k3:0.30")), std::string::npos) << text;
+        EXPECT_NEAR(shownPercent(text, "k2:"), 100.0 * k2, 0.01) << text;
+        EXPECT_NEAR(shownPercent(text, "k3:"), 100.0 * k3, 0.01) << text;
 
         // The harmonics stand in the level spectrum where they belong: -6 dB of the amplifier,
         // then -40 dB (k2) below the tone.

@@ -180,3 +180,32 @@ TEST(FirstStart, RemoteModeWordsSelectTheirOwnMode) {
             QTest::qWaitFor([&] { return program.instrument.currentMode() == c.mode; }, 5000));
     }
 }
+
+// Two remote measurements in a row into the same channel, BUSY? polled every 50 ms from each
+// MEASURE on, as an automation client does: both run without a question, and BUSY? reads 1
+// from the first poll until the run has ended.
+TEST(FirstStart, BusyHoldsFromEachMeasureUntilItsRunHasEnded) {
+    FirstStart program;
+    RemoteSession remote(program);
+    program.instrument.panel.TrackBarnae = 10;
+    remote.send("AMPLE");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        remote.send("MEASURE");
+        std::vector<std::string> polls;
+        do {
+            if (!polls.empty()) {
+                QTest::qWait(50);
+            }
+            polls.push_back(remote.send("BUSY?"));
+        } while (polls.back() != "BUSY;0;\r\n" && polls.size() < 2000);
+        ASSERT_EQ(polls.back(), "BUSY;0;\r\n");
+        ASSERT_GE(polls.size(), 2u) << "the first poll after MEASURE reads busy";
+        for (std::size_t k = 0; k + 1 < polls.size(); ++k) {
+            EXPECT_EQ(polls[k], "BUSY;1;\r\n") << "poll " << k;
+        }
+        EXPECT_EQ(remote.send("ERROR?"), "0;\r\n") << "the run took place and measured";
+        EXPECT_GT(program.instrument.messdata(1, core::kSlotAmplitude)->eintraege, 0u);
+    }
+    EXPECT_EQ(program.boxesShown().find("Overwrite"), std::string::npos) << program.boxesShown();
+}
