@@ -3,7 +3,6 @@
 #include "audio/device/AudioDevices.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
-#include "core/ModeSelection.h"
 #include "core/UiPort.h"
 
 #include <chrono>
@@ -67,7 +66,7 @@ void AudioDeviceWatch::lookForLostDevice() {
     m_ports.log.InsertLogEntry(core::MsgDlgType::Error, "Audio interface: " + text);
     m_ports.ui.setStartEnabled(false);
     m_ports.ui.showInfoLine(text, core::InfoColour::Red);
-    showCaption(m_choice.caption);
+    announce();
 }
 
 void AudioDeviceWatch::lookForDeviceBack() {
@@ -86,17 +85,17 @@ void AudioDeviceWatch::lookForDeviceBack() {
     if (again.sampleRate > 0) {
         // A server runs at its own rate: the session follows it.
         in.inidata.ActiveAudioInterface.iSamplerate = again.sampleRate;
-        m_ports.modes.followSampleRate(again.sampleRate);
     }
     m_ports.log.InsertLogEntry(core::MsgDlgType::Information, "Audio interface: " + text);
     m_ports.ui.setStartEnabled(true);
     m_ports.ui.showInfoLine(text, core::InfoColour::Black);
-    showCaption(m_choice.caption);
+    announce();
 }
 
-void AudioDeviceWatch::showCaption(const std::string& caption) {
-    m_ports.modes.setAudioDeviceCaption(caption);
-    m_ports.modes.ShowAudioInterfaceSettings();
+void AudioDeviceWatch::announce() {
+    if (m_ports.changed) {
+        m_ports.changed(m_choice);
+    }
 }
 
 } // namespace z5::procedures

@@ -12,7 +12,6 @@ class AudioDevices;
 namespace z5::core {
 class Instrument;
 class LogSink;
-class ModeSelection;
 class UiPort;
 } // namespace z5::core
 
@@ -33,11 +32,13 @@ public:
         core::Instrument& instrument;
         core::UiPort& ui;
         core::LogSink& log;
-        core::ModeSelection& modes;
         audio::device::AudioDevices& devices;
+        // Called after the device was lost or taken back, with the new choice (its caption for
+        // the status bar; a sample rate other than 0 that the session now runs at).
+        std::function<void(const AudioInterfaceChoice&)> changed;
     };
 
-    // `start`: the choice the program started with.
+    // `start`: the choice the program started with; `clock`: none, the steady clock.
     AudioDeviceWatch(Ports ports, AudioInterfaceChoice start, Clock clock = {});
 
     void check();
@@ -51,7 +52,7 @@ private:
     void lookForLostDevice();
     void lookForDeviceBack();
     bool onCallbackHost() const;
-    void showCaption(const std::string& caption);
+    void announce();
 
     Ports m_ports;
     AudioInterfaceChoice m_choice;

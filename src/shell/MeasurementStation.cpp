@@ -3,6 +3,7 @@
 #include "audio/device/bench/BenchSetupCheck.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
+#include "core/ModeSelection.h"
 #include "core/Modes.h"
 #include "procedures/AudioDeviceWatch.h"
 #include "procedures/Calibration.h"
@@ -168,8 +169,16 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_distortion->registerWith(m_procedures);
     window.attachDistortion(m_distortion.get());
     m_watch = std::make_unique<procedures::AudioDeviceWatch>(
-        procedures::AudioDeviceWatch::Ports{m_instrument, window, log, window.modeSelection(),
-                                            m_devices},
+        procedures::AudioDeviceWatch::Ports{
+            m_instrument, window, log, m_devices,
+            [&window](const procedures::AudioInterfaceChoice& choice) {
+                core::ModeSelection& modes = window.modeSelection();
+                if (choice.sampleRate > 0) {
+                    modes.followSampleRate(choice.sampleRate);
+                }
+                modes.setAudioDeviceCaption(choice.caption);
+                modes.ShowAudioInterfaceSettings();
+            }},
         m_choice);
     window.setDeviceCheck([this] { checkDevice(); });
 }

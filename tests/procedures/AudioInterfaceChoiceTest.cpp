@@ -3,8 +3,11 @@
 
 #include "audio/device/AudioDevices.h"
 #include "audio/device/bench/VirtualBench.h"
+#include "core/Instrument.h"
 #include "core/IniData.h"
+#include "procedures/AudioDeviceWatch.h"
 #include "procedures/AudioInterfaceChoice.h"
+#include "support/FakeUi.h"
 #include "support/AlsaTestHome.h"
 #include "support/JackLoopClient.h"
 #include "support/PrivateJackServer.h"
@@ -85,23 +88,27 @@ TEST(AudioInterfaceChoice, StoredAlsaDeviceIsFoundByItsName) {
     EXPECT_EQ(recs[static_cast<std::size_t>(rig.ini.SoundkartenidRec)].id, "z5plug");
 }
 
-// Whatever is missing, the program measures on the bench, says why, and keeps the stored
-// names for the next start (the card may be plugged in again).
-TEST(AudioInterfaceChoice, AMissingDeviceFallsBackToTheBenchAndSaysWhy) {
+// Whatever is missing, the choice names it and why (nothing is measured on the bench in its
+// place), and keeps the stored names for the next start (the card may be plugged in again).
+TEST(AudioInterfaceChoice, AMissingDeviceIsNamedWithTheReasonNothingMeasures) {
     struct Case {
         int driverType;
         std::string name;
         std::string server; // JACK_DEFAULT_SERVER; empty: the rig's
         std::string caption;
         std::string notice;
+        std::string unavailable; // the start of the reason nothing measures
     };
     const Case cases[] = {
-        {1, "USB Audio CODEC: USB Audio", "", "Virtual bench (USB Audio CODEC: USB Audio not found)",
-         "The audio device \"USB Audio CODEC: USB Audio\" was not found."},
-        {0, "JACK: studio", "", "Virtual bench (JACK: studio not found)",
-         "The audio driver \"JACK: studio\" was not found."},
-        {0, "JACK: z5-no-server", "z5-no-server", "Virtual bench (JACK: z5-no-server not running)",
-         "JACK: z5-no-server: JACK server not running."},
+        {1, "USB Audio CODEC: USB Audio", "", "USB Audio CODEC: USB Audio not found",
+         "The audio device \"USB Audio CODEC: USB Audio\" was not found.",
+         "Audio device \"USB Audio CODEC: USB Audio\" not connected: nothing is measured"},
+        {0, "JACK: studio", "", "JACK: studio not found",
+         "The audio driver \"JACK: studio\" was not found.",
+         "Audio driver \"JACK: studio\" not found: nothing is measured"},
+        {0, "JACK: z5-no-server", "z5-no-server", "JACK: z5-no-server not running",
+         "JACK: z5-no-server: JACK server not running.",
+         "JACK: z5-no-server not running: nothing is measured until the server runs"},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -117,6 +124,8 @@ TEST(AudioInterfaceChoice, AMissingDeviceFallsBackToTheBenchAndSaysWhy) {
         EXPECT_TRUE(choice.onBench) << c.name;
         EXPECT_EQ(choice.caption, c.caption);
         EXPECT_EQ(choice.notice, c.notice);
+        EXPECT_EQ(procedures::unavailableText(choice).rfind(c.unavailable, 0), 0u)
+            << procedures::unavailableText(choice);
         EXPECT_TRUE(procedures::storedAudioFields(rig.ini) == stored) << c.name;
         if (c.driverType == 0) {
             EXPECT_EQ(rig.devices.host().drivers()[static_cast<std::size_t>(
@@ -147,6 +156,61 @@ TEST(AudioInterfaceChoice, CommandLineChoosesForOneRun) {
 
     procedures::restoreAudioFields(rig.ini, stored);
     EXPECT_TRUE(procedures::storedAudioFields(rig.ini) == stored);
+    EXPECT_EQ(procedures::unavailableText(choice), "") << "a device in use measures";
+}
+
+// An ALSA device on a JACK server that is not running (the ALSA jack plugin) cannot be opened:
+// nothing measures. Once the server runs, the next look (at most one a second) takes it into
+// use and says so.
+TEST(AudioDeviceWatch, AnAlsaDeviceIsTakenIntoUseWhenItCanBeOpenedAgain) {
+    test::AlsaTestHome home;
+    test::PrivateJackServer server(1024, 48000, false);
+    audio::bench::VirtualBench bench;
+    audio::device::AudioDevices devices(bench);
+    core::Instrument in;
+    auto& audio = in.inidata.ActiveAudioInterface;
+    audio.byDriver_type = 1;
+    audio.stDriver_Name_In_ASIO = kCable;
+    audio.stDriver_Name_Out = kCable;
+    audio.iSamplerate = 48000;
+    const auto start = procedures::chooseAudioInterface(in.inidata, {}, devices);
+    ASSERT_EQ(start.problem, procedures::AudioProblem::Unusable);
+    procedures::AudioDeviceWatch::markSession(in, start);
+    EXPECT_TRUE(in.fehler.no_soundkarte);
+    EXPECT_EQ(in.fehler.soundkarteReason.rfind(std::string("Audio device \"") + kCable +
+                                                   "\" not usable: ",
+                                               0),
+              0u)
+        << in.fehler.soundkarteReason;
+
+    test::FakeUi ui;
+    ui.startEnabled = false; // as the system start left it
+    test::RecordingLog log;
+    std::int64_t now = 0;
+    std::vector<std::string> captions;
+    procedures::AudioDeviceWatch watch(
+        {in, ui, log, devices,
+         [&captions](const procedures::AudioInterfaceChoice& c) { captions.push_back(c.caption); }},
+        start, [&now] { return now; });
+    watch.check();
+    EXPECT_TRUE(in.fehler.no_soundkarte);
+    EXPECT_TRUE(captions.empty());
+
+    ASSERT_TRUE(server.start());
+    test::JackLoopClient cable(480);
+    now += 500;
+    watch.check();
+    EXPECT_TRUE(in.fehler.no_soundkarte) << "half a second after the last look: not yet";
+    now += 500;
+    watch.check();
+    EXPECT_FALSE(in.fehler.no_soundkarte);
+    EXPECT_EQ(in.fehler.soundkarteReason, "");
+    EXPECT_TRUE(ui.startEnabled);
+    EXPECT_EQ(ui.lastInfoLine().text, std::string("Audio device \"") + kCable + "\" back");
+    EXPECT_EQ(captions, std::vector<std::string>{std::string("ALSA: ") + kCable});
+    const auto recs = devices.exclusive().activeEndpoints(audio::device::DataFlow::Capture);
+    ASSERT_LT(static_cast<std::size_t>(in.inidata.SoundkartenidRec), recs.size());
+    EXPECT_EQ(recs[static_cast<std::size_t>(in.inidata.SoundkartenidRec)].id, "z5plug");
 }
 
 } // namespace

@@ -263,7 +263,7 @@ TEST(StartChecks, ShortCallbackBufferSaysSoInTheUsersLanguageAndReleasesStart) {
     start->click();
     const std::string shown = testing::internal::GetCapturedStderr();
 
-    EXPECT_NE(shown.find("ASIO-Puffergröße"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("JACK-Periode zu kurz"), std::string::npos) << shown;
     EXPECT_NE(shown.find("= 512\n"), std::string::npos) << shown;
     EXPECT_FALSE(start->isChecked());
     EXPECT_TRUE(start->isEnabled());
