@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace z5::core {
 
 // What the run driver asks of the audio interface selection and the play/record engine
@@ -23,6 +25,9 @@ public:
     virtual void setRecordDurationMs(int ms) = 0;
     // Number of playback devices the mixer switches.
     virtual int playbackDeviceCount() const = 0;
+    // Why the device in use went away (a JACK server that shut down), before anyone looked
+    // for it again; empty while it is there.
+    virtual std::string deviceLost() const { return {}; }
 };
 
 // No audio interface attached: nothing can be played or recorded. Reports the exclusive path

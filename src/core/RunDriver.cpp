@@ -361,6 +361,11 @@ void RunDriver::runSeries() {
                                                   : in.fehler.soundkarteReason);
         return;
     }
+    // Gone since the last look: named, not taken for a short buffer.
+    if (const std::string lost = audio.deviceLost(); !lost.empty()) {
+        refuse(lost);
+        return;
+    }
     // A callback host with a short buffer drops blocks: send the user to the setup first.
     if (audio.isAsioPath() && audio.asioBufferFrames() < kMinAsioBufferFrames) {
         refuse(text(167) + std::to_string(audio.asioBufferFrames()));

@@ -134,6 +134,14 @@ bool AudioChain::isAsioPath() const {
     return m_instrument.inidata.ActiveAudioInterface.byDriver_type == 0;
 }
 
+std::string AudioChain::deviceLost() const {
+    if (!isAsioPath() || !m_host.deviceLost()) {
+        return {};
+    }
+    const std::string why = m_host.runProblem();
+    return why.empty() ? "The audio driver's device went away" : why;
+}
+
 int AudioChain::asioBufferFrames() const {
     return static_cast<int>(m_host.bufferFrames());
 }

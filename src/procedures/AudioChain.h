@@ -86,6 +86,7 @@ public:
     void applySampleRate(int rate, int blockLength) override;
     void setRecordDurationMs(int ms) override;
     int playbackDeviceCount() const override { return 1; }
+    std::string deviceLost() const override;
 
 private:
     audio::EngineHooks engineHooks();

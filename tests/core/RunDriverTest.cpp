@@ -418,6 +418,23 @@ TEST_F(RunDriverTest, MissingDeviceRefusesEveryStartWithTheReason) {
     EXPECT_EQ(passes, 1);
 }
 
+// A server gone since the status refresh last looked reads zero frames per period: the
+// refusal names the server, not the period.
+TEST_F(RunDriverTest, DeviceLostSinceTheLastLookIsNamedNotTakenForAShortBuffer) {
+    registerProcedure(kModeAMPLE);
+    audio.asio = true;
+    audio.bufferFrames = 0;
+    audio.lost = "JACK server shut down";
+
+    pressStart();
+
+    EXPECT_EQ(passes, 0);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.setupOpened, 0);
+    EXPECT_EQ(driver.lastSeries().text, "JACK server shut down");
+    EXPECT_EQ(ui.lastInfoLine().text, "JACK server shut down");
+}
+
 // The device layer refuses a set-up it cannot simulate, in the middle of a sweep.
 struct DeviceRefusal : std::runtime_error {
     DeviceRefusal() : std::runtime_error("bench: converter full-scale volts must be > 0") {}

@@ -41,6 +41,7 @@ public:
     int asioInitStarts = 0;
     int appliedRate = 0;
     int recordDurationMs = 0;
+    std::string lost; // why the device went away; empty: it is there
 
     bool isAsioPath() const override { return asio; }
     int asioBufferFrames() const override { return bufferFrames; }
@@ -50,6 +51,7 @@ public:
     void applySampleRate(int r, int) override { appliedRate = r; }
     void setRecordDurationMs(int ms) override { recordDurationMs = ms; }
     int playbackDeviceCount() const override { return playbackDevices; }
+    std::string deviceLost() const override { return lost; }
 };
 
 // A chart that keeps channel visibility and records what was asked of it.
