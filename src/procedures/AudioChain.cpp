@@ -61,6 +61,14 @@ AudioChain::~AudioChain() = default;
 audio::EngineHooks AudioChain::engineHooks() {
     audio::EngineHooks hooks;
     hooks.message = [this](int kind, const std::string& text) {
+        // A remote run waits on no box: the client reads the failure through ERROR?, the
+        // information line and the log say it.
+        if (m_instrument.ddeback.online) {
+            if (m_log != nullptr) {
+                m_log->InsertLogEntry(dialogKind(kind), "Play/record: " + text);
+            }
+            return;
+        }
         if (m_ui != nullptr) {
             m_ui->message(dialogKind(kind), text, core::kButtonOk);
         }

@@ -184,6 +184,9 @@ TEST(JackSession, StallsAreMeasuredAgainAndALostServerEndsTheSweepWithAnError) {
     EXPECT_NE(error.find("JACK server shut down"), std::string::npos) << error;
     EXPECT_EQ(session.curve().eintraege, points);
     session.expectHighPassCurve("the curve before the failed sweep");
+    EXPECT_EQ(session.program.boxesShown().find("shut down"), std::string::npos)
+        << "a remote run waits on no box" << session.program.boxesShown();
+    EXPECT_TRUE(session.logged("JACK server shut down")) << session.logText();
 
     // Lost: named in the information line, Start off; back: measures again.
     EXPECT_TRUE(QTest::qWaitFor(
