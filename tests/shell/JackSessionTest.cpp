@@ -20,6 +20,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 
 using namespace z5;
 
@@ -166,9 +167,20 @@ TEST(JackSession, StallsAreMeasuredAgainAndALostServerEndsTheSweepWithAnError) {
     session.program.instrument.panel.TrackBarnae = 10;
     session.send("AMPLE");
 
-    session.duringSweep(8, [&] { session.server.pause(std::chrono::milliseconds(300)); });
+    // From a thread of its own, so the stall falls into a recording (the main thread is
+    // between two points when the sweep is looked at).
+    std::thread stall;
+    session.duringSweep(8, [&] {
+        stall = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            session.server.pause(std::chrono::milliseconds(300));
+        });
+    });
     session.send("MEASURE");
-    ASSERT_TRUE(session.settle());
+    const bool settled = session.settle();
+    ASSERT_TRUE(stall.joinable()) << "the stall came during the sweep";
+    stall.join();
+    ASSERT_TRUE(settled);
     EXPECT_EQ(session.send("ERROR?"), "0;\r\n");
     session.expectHighPassCurve("sweep with a stall");
     EXPECT_TRUE(session.logged("during the recording, try 1 of 3"))
