@@ -17,6 +17,8 @@ public:
     // Resizes the window one pixel and back, so it and its companions lay out again.
     virtual void nudgeSize() = 0;
     virtual void closeChart() = 0;
+    // Puts the window in front of the program's other windows.
+    virtual void bringToFront() {}
     // The item of the window's "Smooth" box, what new measurements are smoothed with (0 off).
     virtual int smoothingItem() const { return 0; }
 };

@@ -423,8 +423,10 @@ void ChartTransfer::setReferenceLimitsVisible(bool visible) {
     m_chart.Intervall[2].DATAVISIBLE = visible;
 }
 
-void ChartTransfer::closeWindow() {
-    m_display.closeChart();
+void ChartTransfer::bringUp() {
+    m_display.restoreIfMinimised();
+    m_display.showChart();
+    m_display.bringToFront();
 }
 
 } // namespace z5::charts

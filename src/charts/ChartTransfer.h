@@ -83,7 +83,8 @@ public:
     void setReferenceLimit(int limit, const std::vector<core::CurvePoint>& points) override;
     bool referenceLimitsVisible() const override;
     void setReferenceLimitsVisible(bool visible) override;
-    void closeWindow() override;
+    // Brings the chart window up: restored, shown where it was, in front.
+    void bringUp();
 
 private:
     // The x range of the view switch: from the data, the impulse window, or the frequency

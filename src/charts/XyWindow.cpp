@@ -602,6 +602,11 @@ void XyWindow::closeChart() {
     close();
 }
 
+void XyWindow::bringToFront() {
+    raise();
+    activateWindow();
+}
+
 void XyWindow::showEvent(QShowEvent* event) {
     if (width() < kLeastWidth || height() < kLeastHeight) {
         resize(std::max(width(), kLeastWidth), std::max(height(), kLeastHeight));

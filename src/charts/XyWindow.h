@@ -64,6 +64,7 @@ public:
     void repaintChart() override;
     void nudgeSize() override;
     void closeChart() override;
+    void bringToFront() override;
     int smoothingItem() const override;
 
 protected:

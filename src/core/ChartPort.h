@@ -50,7 +50,6 @@ public:
     virtual void clearChannel(int channel) = 0;
     virtual void clearReferenceLimits() = 0;
     virtual void clearTitle() = 0;
-    virtual void closeWindow() = 0;
     // A channel's text (its legend), at most 100 characters.
     virtual std::string channelText(int channel) const = 0;
     virtual void setChannelText(int channel, const std::string& text) = 0;
@@ -89,7 +88,6 @@ public:
     void clearChannel(int) override {}
     void clearReferenceLimits() override {}
     void clearTitle() override {}
-    void closeWindow() override {}
     std::string channelText(int) const override { return {}; }
     void setChannelText(int, const std::string&) override {}
     std::string title() const override { return {}; }

@@ -10,8 +10,6 @@ bool cleardata(Instrument& instrument, UiPort& ui, ChartPort& chart, bool boShow
     if (bkanal < 0 || bkanal > kSlotCount) {
         return false;
     }
-    instrument.dateiname.clear();
-
     const PDatentyp current =
         instrument.messdata(instrument.mode.lspindex, instrument.mode.shortmodeindex);
     const bool currentShown =
@@ -25,6 +23,7 @@ bool cleardata(Instrument& instrument, UiPort& ui, ChartPort& chart, bool boShow
         }
     }
 
+    instrument.dateiname.clear();
     instrument.aenderungsflag = false;
     const int firstSlot = bkanal == 0 ? 1 : bkanal;
     const int lastSlot = bkanal == 0 ? kSlotCount : bkanal;
@@ -36,7 +35,9 @@ bool cleardata(Instrument& instrument, UiPort& ui, ChartPort& chart, bool boShow
     }
     chart.clearReferenceLimits();
     chart.clearTitle();
-    chart.closeWindow();
+    // The chart window stays where it was, emptied: closing it left the user without a way
+    // back to it.
+    chart.redraw();
     return true;
 }
 

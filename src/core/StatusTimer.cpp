@@ -111,8 +111,11 @@ void StatusTimer::runRemoteRequest() {
 }
 
 void StatusTimer::refreshTitle() {
-    m_view.showTitle(std::string(kApplicationTitle) + " <" +
-                     CutString(m_instrument.dateiname, kTitlePathChars) + ">");
+    // No file: the program's name alone, not an empty "<>".
+    const std::string& file = m_instrument.dateiname;
+    m_view.showTitle(file.empty() ? std::string(kApplicationTitle)
+                                  : std::string(kApplicationTitle) + " <" +
+                                        CutString(file, kTitlePathChars) + ">");
 }
 
 void StatusTimer::refreshPresetKeys() {

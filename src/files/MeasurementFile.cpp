@@ -3,6 +3,7 @@
 #include "core/DecimalText.h"
 #include "files/AnsiText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -15,11 +16,11 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kFlushBytes = 1 << 16;
 constexpr std::size_t kChannelTextChars = 100;
-constexpr int kPointPrecision = 10; // significant digits of written values
-constexpr int kXDecimals = 2;
-constexpr int kLimitYDecimals = 8;
-constexpr int kReadPrecision = 8; // what the reader keeps: 8 significant digits, 4 decimals
-constexpr int kReadDecimals = 4;
+constexpr int kValueDigits = 7;       // significant digits of written values
+constexpr int kMinValueDecimals = 2;  // "1000.00", as files always had them
+constexpr int kMaxValueDecimals = 12; // values below 1e-6 lose digits, below 5e-13 read as 0
+constexpr int kReadPrecision = 8; // what the reader keeps: 8 significant digits, 12 decimals
+constexpr int kReadDecimals = 12;
 
 // ---- writing ---------------------------------------------------------------------------------
 
@@ -72,32 +73,37 @@ std::string fileText(std::string_view text, std::size_t limit) {
     return ansi;
 }
 
-// A value with 10 significant digits and `decimals` decimals. Values that are not numbers
-// are written as 0: the reader could not read them back.
-void appendValue(std::string& out, double value, int decimals, char separator) {
+// A value with kValueDigits significant digits (what the store's floats hold), with at least
+// two and at most kMaxValueDecimals decimals, zeros after the second dropped: "1000.00",
+// "-45.25", "0.0035", "0.000123457". Two decimals alone lost small values (0.0035 % was saved
+// as 0.00). Values that are not numbers are written as 0: the reader could not read them back.
+void appendValue(std::string& out, double value, char separator) {
     if (!std::isfinite(value)) {
         value = 0.0;
     }
-    // The store keeps floats: below 10^7 a float times 100 is exact in a double, and rounding
-    // it to an integer (ties to even, as the fixed-point conversion rounds) gives the two
-    // decimals. Everything else takes the general way.
-    if (decimals == kXDecimals && std::fabs(value) < 1e7) {
-        const auto hundredths = static_cast<long long>(std::nearbyint(value * 100.0));
-        const long long magnitude = hundredths < 0 ? -hundredths : hundredths;
-        if (hundredths < 0) {
-            out.push_back('-');
-        }
-        std::array<char, 24> digits{};
-        const auto end =
-            std::to_chars(digits.data(), digits.data() + digits.size(), magnitude / 100).ptr;
-        out.append(digits.data(), end);
+    const double magnitude = std::fabs(value);
+    int decimals = kMinValueDecimals;
+    if (magnitude > 0.0) {
+        const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+        decimals = std::clamp(kValueDigits - 1 - exponent, kMinValueDecimals, kMaxValueDecimals);
+    }
+    std::array<char, 64> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                            std::chars_format::fixed, decimals);
+    if (error != std::errc()) {
+        out += "0";
         out.push_back(separator);
-        const auto fraction = static_cast<int>(magnitude % 100);
-        out.push_back(static_cast<char>('0' + fraction / 10));
-        out.push_back(static_cast<char>('0' + fraction % 10));
+        out += "00";
         return;
     }
-    out += core::formatSignificant(value, kPointPrecision, decimals, separator);
+    std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    const std::size_t point = text.find('.');
+    while (text.size() > point + 1 + kMinValueDecimals && text.back() == '0') {
+        text.remove_suffix(1);
+    }
+    const std::size_t start = out.size();
+    out += text;
+    out[start + point] = separator;
 }
 
 void writeCurveBlock(LineWriter& out, const core::TDatentyp& curve, int slot, int channel,
@@ -114,9 +120,9 @@ void writeCurveBlock(LineWriter& out, const core::TDatentyp& curve, int slot, in
     const std::uint32_t count = std::min(curve.eintraege, kMaxFilePoints);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string& line = out.buffer();
-        appendValue(line, curve.xx[i], kXDecimals, separator);
+        appendValue(line, curve.xx[i], separator);
         line.push_back(';');
-        appendValue(line, curve.yy[i], kXDecimals, separator);
+        appendValue(line, curve.yy[i], separator);
         out.endLine();
     }
     out.line("#END");
@@ -129,9 +135,9 @@ void writeLimitBlock(LineWriter& out, const FileTexts& texts, int limit, char se
     const std::size_t count = std::min<std::size_t>(points.size(), kMaxLimitPoints);
     for (std::size_t i = 0; i < count; ++i) {
         std::string& line = out.buffer();
-        appendValue(line, points[i].x, kXDecimals, separator);
+        appendValue(line, points[i].x, separator);
         line.push_back(';');
-        appendValue(line, points[i].y, kLimitYDecimals, separator);
+        appendValue(line, points[i].y, separator);
         out.endLine();
     }
 }
@@ -156,7 +162,7 @@ Fields split(std::string_view line) {
     return fields;
 }
 
-// A plain number at `p`: a sign, at most 8 significant digits and at most 4 decimals, which
+// A plain number at `p`: a sign, at most 8 significant digits and at most 12 decimals, which
 // the reader keeps exactly as written. Returns where it ends; nullptr when the text there is
 // anything else (blanks, an exponent, more digits: the general way reads those).
 const char* plainNumber(const char* p, const char* end, double& value) {
@@ -182,13 +188,14 @@ const char* plainNumber(const char* p, const char* end, double& value) {
     if (!anyDigit || significant > kReadPrecision || decimals > kReadDecimals) {
         return nullptr;
     }
-    static constexpr std::array<double, 5> kPowers = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    static constexpr std::array<double, kReadDecimals + 1> kPowers = {
+        1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
     value = static_cast<double>(mantissa) / kPowers[std::max(decimals, 0)];
     value = negative ? -value : value;
     return p;
 }
 
-// A number as the reader keeps it: rounded to 8 significant digits and 4 decimals, as if
+// A number as the reader keeps it: rounded to 8 significant digits and 12 decimals, as if
 // written out with those and read back. The usual file number ("1234.56") is read directly.
 std::optional<double> readNumber(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {

@@ -71,7 +71,7 @@ struct ReadResult {
 
 // Parses a file's contents into `store` and `texts` (`readdata`). Curves, texts and limit
 // curves the file holds replace what was there; the rest is left as it was. Numbers are read
-// with either decimal separator, rounded to 8 significant digits and 4 decimals.
+// with either decimal separator, rounded to 8 significant digits and 12 decimals.
 ReadResult readMeasurementData(std::string_view contents, core::CurveStore& store,
                                FileTexts& texts);
 

@@ -2,6 +2,7 @@
 
 #include "files/MeasurementFile.h"
 
+#include <functional>
 #include <string>
 
 namespace z5::files {
@@ -20,8 +21,12 @@ SaveResult Writevardo(const std::string& path, const core::CurveStore& store,
 // Files larger than this are no measurement files (a full store takes about 80 MB).
 inline constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
 
-// Reads a measurement file into `store` and `texts` (`readvardo`); a file that cannot be
-// opened or read, or is larger than kMaxFileBytes, gives SyntaxError.
-ReadResult readvardo(const std::string& path, core::CurveStore& store, FileTexts& texts);
+// Reads a measurement file into `store` and `texts` (`readvardo`), whole or not at all: the
+// file is first read into a scratch store, and only a file that read completely is taken over
+// (`beforeTaking`, when given, is called just before: a question, a clearing). A file that
+// cannot be opened or read, is larger than kMaxFileBytes, is damaged or cut short leaves
+// `store` and `texts` as they were and gives its status (SyntaxError when it cannot be read).
+ReadResult readvardo(const std::string& path, core::CurveStore& store, FileTexts& texts,
+                     const std::function<void()>& beforeTaking = {});
 
 } // namespace z5::files

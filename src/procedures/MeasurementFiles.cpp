@@ -92,27 +92,26 @@ void MeasurementFiles::showTexts(const files::FileTexts& texts) {
     m_chart.setReferenceLimitsVisible(texts.limitsVisible);
 }
 
-files::ReadStatus MeasurementFiles::datei_lesen(const std::string& path, bool remoteStart) {
+files::ReadStatus MeasurementFiles::datei_lesen(const std::string& path, bool /*remoteStart*/) {
     core::Instrument& in = m_instrument;
-    // A No to "Overwrite data?" keeps the old curves; the file's are read over them.
-    core::cleardata(in, m_ui, m_chart, in.inidata.MessagesConfirmXYOverwriting, 0);
-    in.dateiname = path;
     files::FileTexts texts = chartTexts();
-    const files::ReadResult result = files::readvardo(path, in.messdata, texts);
-    showTexts(texts);
-    const bool complete = result.status == files::ReadStatus::Complete;
-    if (complete || remoteStart) {
-        for (int channel = 1; channel <= core::kChannelCount; ++channel) {
-            m_chart.setChannelVisible(channel, true);
-        }
-        m_chart.showSlot(highestSlotWithData(in));
-        m_chart.fullXRange();
-    }
-    if (!complete) {
+    // Only a file that reads whole is taken: a damaged or cut one leaves the curves, the limit
+    // curves, the title and the file name as they were. A No to "Overwrite data?" keeps the
+    // old curves; the file's are read over them.
+    const files::ReadResult result = files::readvardo(path, in.messdata, texts, [&] {
+        core::cleardata(in, m_ui, m_chart, in.inidata.MessagesConfirmXYOverwriting, 0);
+    });
+    if (result.status != files::ReadStatus::Complete) {
         reportFailedLoad(path, result.status, result.line);
-        // A later save must not write over a file that was not read.
-        in.dateiname.clear();
+        return result.status;
     }
+    in.dateiname = path;
+    showTexts(texts);
+    for (int channel = 1; channel <= core::kChannelCount; ++channel) {
+        m_chart.setChannelVisible(channel, true);
+    }
+    m_chart.showSlot(highestSlotWithData(in));
+    m_chart.fullXRange();
     return result.status;
 }
 
@@ -174,6 +173,7 @@ bool MeasurementFiles::datei_speichern(const std::string& path) {
     reportCutCurves(saved.cut);
     in.dateiname = target;
     in.aenderungsflag = false;
+    m_ui.showInfoLine(in.texts.pick("Saved: ", "Gespeichert: ") + target, core::InfoColour::Black);
     return true;
 }
 

@@ -60,8 +60,9 @@ public:
                      core::LogSink& log, FileDialogs& dialogs);
 
     // Loads a measurement file into the store after "Clear all" and shows it (`datei_lesen`).
-    // A load that fails is reported and forgets the file name; a remote load reports nothing
-    // (the caller answers with the status) and shows whatever was read.
+    // Only a file that reads whole is taken; one that does not is reported (in the log only for
+    // a remote load, whose caller answers with the status) and changes nothing: the curves,
+    // limit curves, title and file name stay as they were.
     files::ReadStatus datei_lesen(const std::string& path, bool remoteStart);
     // The open command for a name and a file type of the open dialog (`fileopen`).
     void fileopen(const std::string& path, int type);

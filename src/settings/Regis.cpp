@@ -149,7 +149,8 @@ void checkVersion(Registry32& registry, core::Instrument& instrument, const Regi
         return;
     }
     instrument.inidata.calflag = kCalflagNewVersion;
-    if (context.showMessage) {
+    // A first start has no earlier version to speak of: it is uncalibrated all the same.
+    if (context.showMessage && !stored.isEmpty()) {
         context.showMessage(instrument.texts.translate(
             "New software version detected. Please renew the system calibration!",
             kVersionMessage));

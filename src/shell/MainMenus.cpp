@@ -61,6 +61,9 @@ MainMenus buildMainMenus(QMenuBar& bar, MainMenuHooks hooks) {
                                 std::move(hooks.calibrate));
     menus.importMic = addAction(*menus.system, "importMic", "Import mic. correction...", 0,
                                 std::move(hooks.importMic));
+    menus.chart = addAction(*menus.system, "showChart", "Chart", 0, {});
+    menus.chart->setShortcut(QKeySequence(Qt::Key_F9));
+    menus.chart->setShortcutContext(Qt::ApplicationShortcut); // from the chart window, too
     menus.SWInfo = addAction(*menus.info, "SWInfo", "SWInfo", 0, std::move(hooks.showInfo));
 
     std::function<void()> fasthelpClick;

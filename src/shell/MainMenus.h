@@ -43,6 +43,7 @@ struct MainMenus {
     QAction* setup = nullptr;
     QAction* calibrate = nullptr;
     QAction* importMic = nullptr;
+    QAction* chart = nullptr; // "Chart" (F9): brings the chart window up, bound when it exists
     QAction* SWInfo = nullptr;
     QAction* Hilfe = nullptr;
 };

@@ -475,6 +475,9 @@ void MainWindow::attachChart(charts::ChartTransfer* transfer) {
     if (transfer != nullptr) {
         transfer->setViewButtonHook([this](int slot) { showViewPressed(slot); });
         showViewPressed(1);
+        bindAction(*m_menus.chart, [transfer] { transfer->bringUp(); });
+    } else {
+        bindAction(*m_menus.chart, {});
     }
 }
 

@@ -42,6 +42,8 @@ bool TestTone::play() {
         m_audio.setSoundkarte(in.inidata.SoundkartenidRec, in.inidata.SoundkartenidPlay);
         m_audio.applySampleRate(m_audio.sampleRate(), kGeneratorBlockLength);
         m_audio.setRecordDurationMs(kDurationMs);
+        m_ui.showInfoLine(in.texts.pick("Test tone: 1 kHz", "Testton: 1 kHz"),
+                          core::InfoColour::Black);
         result = m_player(kSine, kFrequencyHz, kLevelDigits, kLevelDigits);
     } catch (const std::exception& error) {
         failure = error.what();

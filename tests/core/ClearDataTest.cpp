@@ -59,7 +59,7 @@ TEST_F(ClearDataTest, OneSlotEmptiesThatSlotInAllChannelsOnly) {
     }
     EXPECT_EQ(chart.clearedChannels, (std::vector<int>{1, 2, 3, 4, 5, 6}))
         << "the chart's six channels are emptied all the same";
-    EXPECT_TRUE(chart.closed);
+    EXPECT_EQ(chart.redraws, 1) << "the chart stays up, emptied";
     EXPECT_TRUE(in.dateiname.empty());
     EXPECT_FALSE(in.aenderungsflag);
     EXPECT_TRUE(ui.messages.empty());
@@ -126,7 +126,8 @@ TEST_F(ClearDataTest, AnsweringNoKeepsEveryCurve) {
         }
     }
     EXPECT_TRUE(in.aenderungsflag) << "the data are still unsaved";
-    EXPECT_FALSE(chart.closed);
+    EXPECT_EQ(in.dateiname, "/data/box.z5m") << "a No keeps the file name too";
+    EXPECT_EQ(chart.redraws, 0);
     EXPECT_TRUE(chart.clearedChannels.empty());
     EXPECT_EQ(ui.lastInfoLine().text, kDefaultStatusText);
 }
@@ -136,7 +137,7 @@ TEST_F(ClearDataTest, SlotOutsideTheStoreChangesNothing) {
     EXPECT_FALSE(cleardata(in, ui, chart, false, -1));
     EXPECT_TRUE(isUntouched(1, 1));
     EXPECT_TRUE(isUntouched(6, 6));
-    EXPECT_FALSE(chart.closed);
+    EXPECT_EQ(chart.redraws, 0);
 }
 
 } // namespace
@@ -157,7 +158,7 @@ TEST_F(ClearDataTest, ClearingOneSlotAloneLeavesTheRestOfTheSession) {
     }
     EXPECT_EQ(in.dateiname, "/data/box.z5m");
     EXPECT_TRUE(in.aenderungsflag);
-    EXPECT_FALSE(chart.closed);
+    EXPECT_EQ(chart.redraws, 0);
     EXPECT_TRUE(chart.clearedChannels.empty());
 
     EXPECT_TRUE(clearSlot(in, ui, true, kSlotDistortion));

@@ -384,7 +384,7 @@ TEST_F(StatusTimerTest, TitleShowsTheFilePathShortenedToFiftyCharacters) {
         std::string path;
         std::string title;
     } cases[] = {
-        {"", "z5Analyzer <>"},
+        {"", "z5Analyzer"},
         {"/home/anna/sweep.z5m", "z5Analyzer </home/anna/sweep.z5m>"},
         {fifty, "z5Analyzer <" + fifty + ">"},
         // 34 characters of the beginning, "...", and the 13 of the last part: 50.

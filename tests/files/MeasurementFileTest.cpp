@@ -92,11 +92,14 @@ TEST(MeasurementFile, ValuesAsTheFormatWritesThem) {
     const Case cases[] = {
         {std::numeric_limits<float>::quiet_NaN(), "0.00"},
         {std::numeric_limits<float>::infinity(), "0.00"},
-        {0.125f, "0.12"}, // ties to even, as fixed-point conversion rounds
-        {-0.004f, "0.00"},
+        {0.125f, "0.125"},
+        {-0.004f, "-0.004"},
+        {0.0035f, "0.0035"},        // 0.0035 % of distortion: two decimals made it 0.00
+        {0.000123456f, "0.000123456"},
+        {93.7f, "93.70"},           // the float's 93.69999695 as the 7 digits it holds
         {-1234567.75f, "-1234567.75"},
         {123456792.0f, "123456792.00"},
-        {4398046511104.0f, "4.398046511e+12"}, // 2^42
+        {4398046511104.0f, "4398046511104.00"}, // 2^42
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -151,7 +154,7 @@ TEST(MeasurementFile, SessionRoundTripsUnderEitherSeparator) {
         }
         EXPECT_TRUE(r->texts.limitsVisible);
         ASSERT_EQ(r->texts.limits[1].size(), 2u);
-        EXPECT_FLOAT_EQ(r->texts.limits[1][0].y, 90.1235f) << "8 decimals written, 4 kept";
+        EXPECT_FLOAT_EQ(r->texts.limits[1][0].y, 90.12346f) << "7 significant digits kept";
         EXPECT_FLOAT_EQ(r->texts.limits[2][1].y, 71.5f);
     }
 }
@@ -257,17 +260,18 @@ TEST(MeasurementFile, HeadFieldsTagsAndLimits) {
     EXPECT_EQ(r->store(1, 4)->sttag, "abc") << "the tag belongs to channel 1 of the slot";
     EXPECT_FALSE(r->texts.limitsVisible);
     ASSERT_EQ(r->texts.limits[1].size(), 2u);
-    EXPECT_FLOAT_EQ(r->texts.limits[1][0].y, 1.1235f);
+    EXPECT_FLOAT_EQ(r->texts.limits[1][0].y, 1.1234568f);
     ASSERT_EQ(r->texts.limits[2].size(), 1u);
 }
 
-TEST(MeasurementFile, ValuesReadBackRoundedTo8DigitsAnd4Decimals) {
+TEST(MeasurementFile, ValuesReadBackRoundedTo8DigitsAnd12Decimals) {
     struct Case {
         const char* text;
         double value;
     };
-    const Case cases[] = {{"1234.56", 1234.56},  {"0.123456", 0.1235},
-                          {"-0.00005", -0.0001}, {"123456789.5", 123456790.0},
+    const Case cases[] = {{"1234.56", 1234.56},  {"0.123456", 0.123456},
+                          {"-0.00005", -0.00005}, {"0.0000000000004", 0.0},
+                          {"123456789.5", 123456790.0},
                           {"1.5e3", 1500.0},     {" 7 ", 7.0},
                           {"+2,25", 2.25},       {"2.999999980e+12", 3.0e12}};
     for (const auto& c : cases) {
@@ -275,6 +279,38 @@ TEST(MeasurementFile, ValuesReadBackRoundedTo8DigitsAnd4Decimals) {
         const auto r = read(fileOf({"#M1;K1;a;2;", std::string("1;") + c.text, "2;2", "#END"}));
         ASSERT_EQ(r->result.status, ReadStatus::Complete);
         EXPECT_EQ(r->store(1, 1)->yy[0], static_cast<float>(c.value));
+    }
+}
+
+// What a measurement holds survives a save and an open with 6 significant digits or better:
+// distortion from 0.0001 % to 100 %, levels from -200 to +200 dB, impedances, times in ms.
+TEST(MeasurementFile, ValuesSurviveASaveAndAnOpen) {
+    std::vector<float> values;
+    for (double decade = 1e-4; decade <= 100.0; decade *= 10.0) {
+        for (const double m : {1.0, 1.234567, 3.5, 7.654321}) {
+            values.push_back(static_cast<float>(decade * m));
+        }
+    }
+    for (double db = -200.0; db <= 200.0; db += 12.345678) {
+        values.push_back(static_cast<float>(db));
+    }
+    values.push_back(0.0208333f); // one sample at 48 kHz, in ms
+    core::CurveStore store;
+    std::vector<core::CurvePoint> points;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        points.push_back({static_cast<float>(i + 1) * 0.0208333f, values[i]});
+        store(1, 4)->append(points.back().x, points.back().y);
+    }
+    for (const char separator : {'.', ','}) {
+        SCOPED_TRACE(separator);
+        const auto r = read(written(store, {}, separator));
+        ASSERT_EQ(r->result.status, ReadStatus::Complete);
+        const core::TDatentyp& back = *r->store(1, 4);
+        ASSERT_EQ(back.eintraege, points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_NEAR(back.yy[i], points[i].y, 1e-6 * std::fabs(points[i].y)) << points[i].y;
+            EXPECT_NEAR(back.xx[i], points[i].x, 1e-6 * points[i].x) << points[i].x;
+        }
     }
 }
 

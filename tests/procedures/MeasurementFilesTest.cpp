@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <tuple>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace z5;
@@ -64,6 +67,7 @@ TEST(MeasurementFiles, SavedMeasurementsComeBackIntoStoreAndChart) {
     ASSERT_TRUE(saving.files.datei_speichern(file));
     EXPECT_EQ(saving.in.dateiname, file);
     EXPECT_FALSE(saving.in.aenderungsflag);
+    EXPECT_EQ(saving.ui.lastInfoLine().text, "Saved: " + file);
 
     FilesRig loading;
     loading.in.messdata(6, 2)->append(1.0f, 1.0f); // cleared first
@@ -90,9 +94,49 @@ TEST(MeasurementFiles, SavedMeasurementsComeBackIntoStoreAndChart) {
     EXPECT_TRUE(loading.ui.messages.empty());
 }
 
-// Every failed load tells the user and forgets the name, so a later save cannot write over a
-// file that was not read; a remote load reports nothing and shows what was read.
-TEST(MeasurementFiles, FailedLoadsAreReported) {
+// What a load may not touch when it fails: every curve, the chart's texts and limits, the name.
+struct Snapshot {
+    explicit Snapshot(const FilesRig& rig)
+        : title(rig.chart.chartTitle), texts(rig.chart.texts), limits(rig.chart.limits),
+          name(rig.in.dateiname), info(rig.in.dateiinfo) {
+        for (int channel = 1; channel <= core::kChannelCount; ++channel) {
+            for (int slot = 1; slot <= core::kSlotCount; ++slot) {
+                const core::TDatentyp& c = *rig.in.messdata(channel, slot);
+                curves.emplace_back(c.eintraege, c.bEinheitIndex, c.sttag,
+                                    std::vector<float>(c.xx.begin(), c.xx.begin() + c.eintraege),
+                                    std::vector<float>(c.yy.begin(), c.yy.begin() + c.eintraege));
+            }
+        }
+    }
+    bool operator==(const Snapshot&) const = default;
+
+    std::string title;
+    decltype(test::FakeChart::texts) texts;
+    decltype(test::FakeChart::limits) limits;
+    std::string name;
+    std::string info;
+    std::vector<std::tuple<std::uint32_t, std::uint8_t, std::string, std::vector<float>,
+                           std::vector<float>>>
+        curves;
+};
+
+// Every failed load tells the user and changes nothing: a damaged or cut file leaves the
+// store, the limit curves, the title and the file name exactly as they were, and nobody is
+// asked whether to overwrite them. A remote load reports only in the log.
+TEST(MeasurementFiles, FailedLoadsAreReportedAndChangeNothing) {
+    // A saved measurement of some size, then damaged in the ways files are damaged.
+    FilesRig saving;
+    for (int i = 0; i < 300; ++i) {
+        saving.in.messdata(1, 1)->append(20.0f + 60.0f * i, -0.01f * i);
+        saving.in.messdata(2, 1)->append(20.0f + 60.0f * i, 0.02f * i);
+        saving.in.messdata(5, 2)->append(20.0f + 60.0f * i, 8.0f + 0.1f * i);
+    }
+    const std::string good = saving.path("good.mdt");
+    ASSERT_TRUE(saving.files.datei_speichern(good));
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4000u);
+
     struct Case {
         const char* name;
         std::string contents;
@@ -104,18 +148,25 @@ TEST(MeasurementFiles, FailedLoadsAreReported) {
         {"newer", "#mensoDAT;30000\r\n#EOF", ReadStatus::NewerVersion, "newer program version"},
         {"damaged", "#mensoDAT;21724\r\n#M1;K1;a;1;\r\n1;2\r\nx;y\r\n#EOF", ReadStatus::SyntaxError,
          "damaged at line 4"},
+        {"junk at byte 2000", bytes.substr(0, 2000) + "@@junk@@" + bytes.substr(2000),
+         ReadStatus::SyntaxError, "damaged at line"},
+        {"cut in half", bytes.substr(0, bytes.size() / 2), ReadStatus::SyntaxError, ""},
         {"no file", "", ReadStatus::SyntaxError, "no measurement file or cannot be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FilesRig rig;
+        rig.measure();
+        rig.in.inidata.MessagesConfirmXYOverwriting = true; // it would ask before overwriting
+        rig.in.dateiname = rig.path("earlier.mdt");
+        const Snapshot before(rig);
         const std::string file = rig.path(std::string(c.name) + ".mdt");
         if (!c.contents.empty()) {
             writeFile(file, c.contents);
         }
         EXPECT_EQ(rig.files.datei_lesen(file, false), c.status);
-        EXPECT_TRUE(rig.in.dateiname.empty());
-        ASSERT_EQ(rig.ui.messages.size(), 1u);
+        EXPECT_TRUE(Snapshot(rig) == before) << "the store, texts, limits and name as they were";
+        ASSERT_EQ(rig.ui.messages.size(), 1u) << "the error only, no overwrite question";
         EXPECT_EQ(rig.ui.messages[0].text.rfind("No measurement file: " + file + "\n", 0), 0u);
         EXPECT_NE(rig.ui.messages[0].text.find(c.reason), std::string::npos)
             << rig.ui.messages[0].text;
@@ -126,13 +177,22 @@ TEST(MeasurementFiles, FailedLoadsAreReported) {
     }
 
     FilesRig remote;
+    remote.measure();
     remote.in.ddeback.online = true;
+    const Snapshot before(remote);
     const std::string file = remote.path("damaged.mdt");
     writeFile(file, "#mensoDAT;21724\r\n#M1;K1;a;1;\r\n1;2\r\n2;3\r\nx;y\r\n#EOF");
     EXPECT_EQ(remote.files.datei_lesen(file, true), ReadStatus::SyntaxError) << "the true status";
     EXPECT_TRUE(remote.ui.messages.empty());
-    EXPECT_EQ(remote.in.messdata(1, 1)->eintraege, 2u);
-    EXPECT_EQ(remote.chart.shownSlots.back(), 1) << "what was read is shown";
+    EXPECT_TRUE(Snapshot(remote) == before);
+
+    // The undamaged file still loads, after the question.
+    FilesRig loading;
+    loading.measure();
+    loading.in.inidata.MessagesConfirmXYOverwriting = true;
+    EXPECT_EQ(loading.files.datei_lesen(good, false), ReadStatus::Complete);
+    EXPECT_EQ(loading.in.messdata(5, 2)->eintraege, 300u);
+    EXPECT_EQ(loading.in.dateiname, good);
 }
 
 TEST(MeasurementFiles, SaveDialogTypesAndNames) {

@@ -278,8 +278,7 @@ TEST_F(FirstStartDefaultsTest, EmptyFileGivesEveryDefault) {
 
     // The rules after loading.
     EXPECT_EQ(in->inidata.calflag, 253) << "a first start asks for a new calibration";
-    EXPECT_EQ(shown, std::vector<std::string>{kVersionMessage})
-        << "the stored version (none) differs from the program's: the message, once";
+    EXPECT_TRUE(shown.empty()) << "no earlier version: no new-version message";
     EXPECT_EQ(in->vardobox.Auto, 0) << "only the serial measurement box keeps its port active";
     EXPECT_EQ(in->Pfad[1], "/home/user/Documents/z5Analyzer");
     EXPECT_EQ(in->Pfad[2], "/opt/z5/bin") << "what \"dir tools\" is written from";
@@ -303,6 +302,29 @@ TEST_F(FirstStartDefaultsTest, ChannelColoursBesideTheFirstTakeTheirDefault) {
     for (int n = 2; n <= 6; ++n) {
         const Expected& e = fixture.at("color / c" + std::to_string(n));
         EXPECT_EQ(in->channelColours[n], static_cast<std::uint32_t>(integerOf(e))) << e.where();
+    }
+}
+
+// A version stored by an earlier program asks for a new calibration with the message; the
+// same version asks nothing.
+TEST_F(FirstStartDefaultsTest, AnEarlierVersionAsksForANewCalibration) {
+    for (const auto& [stored, message] :
+         {std::pair{"1.9.0", true}, std::pair{"2.0.0", false}}) {
+        SCOPED_TRACE(stored);
+        shown.clear();
+        {
+            Registry32 registry(path);
+            registry.RegistryOpen(kProductKey, true);
+            registry.RegistryWriteString(QStringLiteral("System"), QStringLiteral("SWVer"),
+                                         QString::fromLatin1(stored));
+        }
+        auto in = std::make_unique<Instrument>();
+        load(*in);
+        EXPECT_EQ(shown.size(), message ? 1u : 0u);
+        if (message) {
+            EXPECT_EQ(shown[0], kVersionMessage);
+            EXPECT_EQ(in->inidata.calflag, 253);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // calibration. Start in each tab must measure without touching a control, and a remote client
 // must be able to tell a failed run from a good one.
 
+#include "charts/XyWindow.h"
 #include "core/CurveStore.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
@@ -21,6 +22,8 @@
 #include "support/TextbookDriver.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -208,4 +211,25 @@ TEST(FirstStart, BusyHoldsFromEachMeasureUntilItsRunHasEnded) {
         EXPECT_GT(program.instrument.messdata(1, core::kSlotAmplitude)->eintraege, 0u);
     }
     EXPECT_EQ(program.boxesShown().find("Overwrite"), std::string::npos) << program.boxesShown();
+}
+
+// "Clear all" empties the chart window and leaves it up; a chart window the user closed comes
+// back with System > Chart (F9), wherever the keyboard focus is.
+TEST(FirstStart, TheChartWindowStaysInReach) {
+    FirstStart program;
+    charts::XyWindow& chart = program.chart.window();
+    chart.showChart();
+    program.instrument.messdata(1, core::kSlotAmplitude)->append(100.0f, 1.0f);
+    program.instrument.messdata(1, core::kSlotAmplitude)->append(200.0f, 2.0f);
+    program.window->findChild<QPushButton*>(QStringLiteral("pnNeuMess"))->click();
+    EXPECT_TRUE(program.instrument.messdata(1, core::kSlotAmplitude)->isEmpty());
+    EXPECT_TRUE(chart.isVisible()) << "emptied, not closed";
+
+    chart.close();
+    auto* entry = program.window->findChild<QAction*>(QStringLiteral("showChart"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::Key_F9));
+    entry->trigger();
+    EXPECT_TRUE(chart.isVisible());
 }

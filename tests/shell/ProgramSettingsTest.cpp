@@ -55,7 +55,7 @@ TEST(ProgramSettings, LoadedAtStartAndWrittenAtExit) {
         ProgramRun first(arguments, shown);
         EXPECT_EQ(first.programSettings->fileName(), file);
         EXPECT_EQ(first.instrument.inidata.calflag, 253);
-        EXPECT_EQ(shown.size(), 1u) << "new version message on the first start";
+        EXPECT_TRUE(shown.empty()) << "a first start has no earlier version to speak of";
         EXPECT_TRUE(QDir(programDir).exists()) << "the program folder is created on first use";
         EXPECT_EQ(first.instrument.Pfad[0],
                   QDir::toNativeSeparators(programDir + "/").toStdString());
@@ -70,7 +70,7 @@ TEST(ProgramSettings, LoadedAtStartAndWrittenAtExit) {
     ASSERT_TRUE(QFile::exists(file));
 
     ProgramRun second(arguments, shown);
-    EXPECT_EQ(shown.size(), 1u) << "same version: no message";
+    EXPECT_TRUE(shown.empty()) << "same version: no message";
     EXPECT_EQ(second.instrument.inidata.calflag, 0);
     EXPECT_EQ(second.instrument.inidata.modeindex, 3);
     EXPECT_EQ(second.find<QTabWidget>("PageControlMode")->currentIndex(), 1);

@@ -141,11 +141,13 @@ protected:
     struct Call {
         int wtype, freq, ampA, ampB;
         bool busy, startEnabled;
+        QString shown; // the information line while it plays
     };
     std::vector<Call> calls;
     int result = 0;
     shell::TestTone::Player player = [this](int wtype, int freq, int ampA, int ampB) {
-        calls.push_back({wtype, freq, ampA, ampB, instrument.messenbusy, start()->isEnabled()});
+        calls.push_back(
+            {wtype, freq, ampA, ampB, instrument.messenbusy, start()->isEnabled(), infoLine()});
         if (result == 99) {
             throw std::runtime_error("device gone");
         }
@@ -167,6 +169,7 @@ TEST_F(TestToneButton, PlaysASineOfOneKilohertzAt15000DigitsAsOneRun) {
     EXPECT_EQ(calls[0].ampB, 15000);
     EXPECT_TRUE(calls[0].busy) << "no measurement can start while the tone plays";
     EXPECT_FALSE(calls[0].startEnabled);
+    EXPECT_EQ(calls[0].shown, QStringLiteral("Test tone: 1 kHz"));
     EXPECT_EQ(audio.appliedRate, 48000);
     EXPECT_EQ(audio.recordDurationMs, shell::TestTone::kDurationMs);
     EXPECT_FALSE(instrument.messenbusy);

@@ -83,7 +83,7 @@ public:
     std::vector<std::pair<int, int>> grown;    // channel, slot of each growing-curve update
     std::vector<std::pair<int, int>> smoothed; // channel, item index
     int smoothing = 0;
-    bool closed = false;
+    int redraws = 0;
     std::string unitText;
     std::string xUnitText;
 
@@ -100,7 +100,7 @@ public:
     void smooth(int channel, int item) override { smoothed.emplace_back(channel, item); }
     int smoothingChoice() const override { return smoothing; }
     void clearChannel(int channel) override { clearedChannels.push_back(channel); }
-    void closeWindow() override { closed = true; }
+    void redraw() override { ++redraws; }
 };
 
 } // namespace z5::test
