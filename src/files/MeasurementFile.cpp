@@ -73,6 +73,36 @@ std::string fileText(std::string_view text, std::size_t limit) {
     return ansi;
 }
 
+// Powers of ten from 10^kLowestPower on, for finding a value's decimal exponent and scaling.
+constexpr int kLowestPower = -kMaxValueDecimals;
+constexpr int kHighestPower = 22;
+constexpr std::array<double, kHighestPower - kLowestPower + 1> kPowersOfTen = [] {
+    std::array<double, kHighestPower - kLowestPower + 1> p{};
+    double up = 1.0;
+    for (int e = 0; e <= kHighestPower; ++e, up *= 10.0) {
+        p[static_cast<std::size_t>(e - kLowestPower)] = up;
+    }
+    double down = 1.0;
+    for (int e = 0; e >= kLowestPower; --e, down /= 10.0) {
+        p[static_cast<std::size_t>(e - kLowestPower)] = down;
+    }
+    return p;
+}();
+
+double powerOfTen(int e) {
+    return kPowersOfTen[static_cast<std::size_t>(e - kLowestPower)];
+}
+
+// floor(log10(magnitude)) for a positive magnitude within the table, from its binary exponent
+// and one comparison.
+int decimalExponent(double magnitude) {
+    int binary = 0;
+    std::frexp(magnitude, &binary);
+    int e = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    e = std::clamp(e, kLowestPower, kHighestPower - 1);
+    return magnitude >= powerOfTen(e + 1) ? e + 1 : e;
+}
+
 // A value with kValueDigits significant digits (what the store's floats hold), with at least
 // two and at most kMaxValueDecimals decimals, zeros after the second dropped: "1000.00",
 // "-45.25", "0.0035", "0.000123457". Two decimals alone lost small values (0.0035 % was saved
@@ -83,27 +113,46 @@ void appendValue(std::string& out, double value, char separator) {
     }
     const double magnitude = std::fabs(value);
     int decimals = kMinValueDecimals;
-    if (magnitude > 0.0) {
-        const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-        decimals = std::clamp(kValueDigits - 1 - exponent, kMinValueDecimals, kMaxValueDecimals);
+    if (magnitude >= powerOfTen(kLowestPower)) {
+        decimals = std::clamp(kValueDigits - 1 - decimalExponent(magnitude), kMinValueDecimals,
+                              kMaxValueDecimals);
     }
-    std::array<char, 64> digits{};
-    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                            std::chars_format::fixed, decimals);
-    if (error != std::errc()) {
-        out += "0";
-        out.push_back(separator);
-        out += "00";
-        return;
+    const double scaled = std::nearbyint(magnitude * powerOfTen(decimals));
+    std::array<char, 48> digits{};
+    char* end = digits.data();
+    if (scaled < 9.0e15) {
+        // The usual way: the scaled value as an integer, the separator put in.
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        std::array<char, 24> raw{};
+        const auto rawEnd = std::to_chars(raw.data(), raw.data() + raw.size(), whole).ptr;
+        const auto length = static_cast<int>(rawEnd - raw.data());
+        if (whole != 0 && value < 0.0) {
+            *end++ = '-';
+        }
+        if (length <= decimals) {
+            *end++ = '0'; // below one: "0.0035"
+        }
+        const int integerDigits = std::max(length - decimals, 0);
+        end = std::copy(raw.data(), raw.data() + integerDigits, end);
+        *end++ = separator;
+        const int leadingZeros = std::max(decimals - length, 0);
+        end = std::fill_n(end, leadingZeros, '0');
+        end = std::copy(raw.data() + integerDigits, rawEnd, end);
+    } else {
+        end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                            std::chars_format::fixed, decimals)
+                  .ptr;
+        const auto point = std::find(digits.data(), end, '.');
+        if (point != end) {
+            *point = separator;
+        }
     }
-    std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
-    const std::size_t point = text.find('.');
-    while (text.size() > point + 1 + kMinValueDecimals && text.back() == '0') {
-        text.remove_suffix(1);
+    // Zeros after the second decimal say nothing.
+    const char* point = std::find(digits.data(), end, separator);
+    while (end - point > 1 + kMinValueDecimals && end[-1] == '0') {
+        --end;
     }
-    const std::size_t start = out.size();
-    out += text;
-    out[start + point] = separator;
+    out.append(digits.data(), end);
 }
 
 void writeCurveBlock(LineWriter& out, const core::TDatentyp& curve, int slot, int channel,
