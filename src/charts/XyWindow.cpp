@@ -26,8 +26,8 @@ namespace {
 
 constexpr int kStartWidth = 600;
 constexpr int kStartHeight = 500;
-constexpr int kLeastWidth = 600;
-constexpr int kLeastHeight = 400;
+constexpr int kLeastWidth = XyWindow::kLeastSize.width();
+constexpr int kLeastHeight = XyWindow::kLeastSize.height();
 constexpr int kBoxWidth = 56;
 constexpr int kMaxChannelText = 100;
 

@@ -30,6 +30,9 @@ class XyChart;
 class XyWindow : public QWidget, public ChartDisplay {
     Q_OBJECT
 public:
+    // The window is never smaller than this (client area).
+    static constexpr QSize kLeastSize{600, 400};
+
     XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent = nullptr);
     ~XyWindow() override;
     // The hints of the channel-text and standard-range buttons in German (else English).

@@ -535,6 +535,12 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
                &procedures::MeasurementFiles::pnFileOPenClick);
     fileButton("pnFileSave", "Save", "Save the measurements to a file (Ctrl+S)",
                &procedures::MeasurementFiles::pnFileSaveClick);
+    row->addStretch(1);
+    // A row of its own for the companions and the frequency keys: in one row with the view and
+    // file keys the window was about 1000 pixels wide (1100 in German) and left no room for the
+    // chart beside it on common screens.
+    row = new QHBoxLayout();
+    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
     // The chart assistant and the data editor are separate windows still to come.
     struct Companion {
         const char* name;

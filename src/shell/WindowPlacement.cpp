@@ -1,5 +1,6 @@
 #include "shell/WindowPlacement.h"
 
+#include "charts/XyWindow.h"
 #include "core/IniData.h"
 #include "settings/SettingsTable.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 // The smallest chart a stored size is raised to.
 constexpr QSize kChartSmallest{300, 200};
-// The narrowest chart worth putting beside the main window at the first start, pixels.
-constexpr int kChartNarrowestBeside = 480;
+// The narrowest chart that fits beside the main window at the first start: the chart window
+// is never narrower, so a smaller place would push it off the screen or over the main window.
+constexpr int kChartNarrowestBeside = charts::XyWindow::kLeastSize.width();
 
 WindowRects placeStored(const WindowLayoutInput& in) {
     WindowRects placed{in.stored.main, in.stored.chart};

@@ -51,8 +51,8 @@ inline constexpr int kWindowGap = 8;
 // chart beside it filling the rest of the available area up to kChartFirstStartLargest, the
 // pair centred; both frames inside the available area and apart. On a narrow screen the main
 // window gives way first (down to `mainMinimum`), then the chart (below 900 x 550). Where less
-// than 480 pixels of chart would fit beside it (screens under about 950 pixels wide), the chart
-// fills the available area and the main window stays in front of it.
+// than the chart window's least width (600 pixels) would fit beside it, the chart fills the
+// available area and the main window stays in front of it.
 WindowRects placeWindows(const WindowLayoutInput& input);
 
 // The rectangles the settings hold.

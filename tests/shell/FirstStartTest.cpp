@@ -17,7 +17,9 @@
 #include "shell/ProgramSettings.h"
 #include "shell/RemoteControl.h"
 #include "support/FakeDevices.h"
+#include "shell/WindowPlacement.h"
 #include "support/ProgramRig.h"
+#include "support/ScopedEnv.h"
 #include "support/RemoteClient.h"
 #include "support/TextbookDriver.h"
 
@@ -232,4 +234,39 @@ TEST(FirstStart, TheChartWindowStaysInReach) {
     EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::Key_F9));
     entry->trigger();
     EXPECT_TRUE(chart.isVisible());
+}
+
+// Where the first start puts the real windows, in English and German, on the common screens
+// (a 40-pixel panel at the bottom): both wholly on the screen, side by side without overlap,
+// the chart at least its least size and the main window at least what its controls need.
+TEST(FirstStart, BothWindowsFitSideBySideOnCommonScreens) {
+    for (const char* language : {"C.UTF-8", "de_DE.UTF-8"}) {
+        test::ScopedEnv env;
+        env.setUserLanguage(language);
+        FirstStart program;
+        const QSize mainMinimum = program.window->minimumSizeHint();
+        for (const QSize screen : {QSize(1366, 768), QSize(1600, 1000), QSize(1920, 1080)}) {
+            SCOPED_TRACE(testing::Message() << language << " " << screen.width() << "x"
+                                            << screen.height() << ", main window needs "
+                                            << mainMinimum.width() << "x" << mainMinimum.height());
+            shell::WindowLayoutInput input;
+            input.available = QRect(0, 0, screen.width(), screen.height() - 40);
+            input.desktop = QRect(QPoint(0, 0), screen);
+            input.stored = shell::storedWindowRects(program.instrument.inidata);
+            input.positionsStored = shell::windowPositionsStored(program.instrument.inidata);
+            input.mainMinimum = mainMinimum;
+            ASSERT_FALSE(input.positionsStored);
+            const shell::WindowRects placed = shell::placeWindows(input);
+            const QMargins& frame = input.decoration;
+            const QRect main(placed.main.topLeft(), placed.main.size().grownBy(frame));
+            const QRect chart = placed.chart.marginsAdded(frame);
+            EXPECT_TRUE(input.available.contains(main)) << main.x() << "," << main.width();
+            EXPECT_TRUE(input.available.contains(chart)) << chart.x() << "," << chart.width();
+            EXPECT_FALSE(main.intersects(chart));
+            EXPECT_GE(placed.main.width(), mainMinimum.width());
+            EXPECT_GE(placed.main.height(), mainMinimum.height());
+            EXPECT_GE(placed.chart.width(), charts::XyWindow::kLeastSize.width());
+            EXPECT_GE(placed.chart.height(), charts::XyWindow::kLeastSize.height());
+        }
+    }
 }

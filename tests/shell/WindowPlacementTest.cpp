@@ -46,8 +46,9 @@ shell::WindowLayoutInput firstStart(const QRect& available, const QRect& desktop
 } // namespace
 
 TEST(WindowPlacement, FirstStartPutsBothWindowsSideBySideOnTheScreen) {
-    // A main window as wide as the one with every run control in one row.
-    const QSize wideMain{1364, 525};
+    // A main window so wide that the chart beside it gets less than 900 pixels, but still its
+    // least width of 600.
+    const QSize wideMain{1250, 525};
     struct Screen {
         const char* name;
         QRect available; // the screen less a 40-pixel panel
@@ -100,7 +101,7 @@ TEST(WindowPlacement, FirstStartPutsBothWindowsSideBySideOnTheScreen) {
             EXPECT_EQ(placed.main.width(), screen.mainMinimum.width());
             EXPECT_EQ(chart.right(),
                       screen.available.right() - (main.left() - screen.available.left()));
-            EXPECT_GE(placed.chart.width(), 480);
+            EXPECT_GE(placed.chart.width(), 600);
         }
         // The pair sits in the middle of the screen.
         const int leftMargin = main.left() - screen.available.left();

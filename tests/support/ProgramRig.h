@@ -8,7 +8,9 @@
 #include "procedures/AudioInterfaceChoice.h"
 #include "procedures/Corrections.h"
 #include "procedures/SystemStart.h"
+#include "settings/Language.h"
 #include "shell/ChartStation.h"
+#include "shell/LanguageSetup.h"
 #include "shell/MainWindow.h"
 #include "shell/MeasurementStation.h"
 #include "shell/ProgramSettings.h"
@@ -38,11 +40,14 @@ namespace z5::test {
 // start run.
 struct FirstStart {
     explicit FirstStart(const procedures::AudioOverride& audio = {}) {
+        // The user's language (LANG) as the program takes it.
+        german = shell::setUpLanguage(language, instrument.texts);
         settings::RegisContext context;
         context.programVersion = shell::ProgramSettings::programVersion();
         context.executableFolder = dir.path();
         context.documentsFolder = dir.filePath(QStringLiteral("Documents"));
         context.showMessage = [](const std::string&) {}; // the new-version notice
+        context.loadLanguage = [this](int lng) { return language.Set_Lng(lng); };
         const QStringList arguments = {QStringLiteral("tessaroz5A"), QStringLiteral("--settings"),
                                        dir.filePath(QStringLiteral("z5.ini")),
                                        QStringLiteral("--program-dir"),
@@ -58,6 +63,7 @@ struct FirstStart {
         answerEveryBox();
         window->attachChart(&chart.transfer());
         station->connect(*window, chart.transfer(), log, procedures::defaultAmplaSettings());
+        shell::applyLanguage(*window, language);
 
         procedures::SystemStartHooks hooks;
         hooks.loadCorrection = [this](int kind) {
@@ -107,6 +113,8 @@ struct FirstStart {
     QTimer user;
     std::vector<std::string> boxes; // the texts of the boxes the user answered
     core::Instrument instrument;
+    settings::Language language{[](const std::string&) {}, QStringLiteral(Z5_DATA_DIR)};
+    bool german = false;
     test::RecordingMixer mixer;
     RecordingLog log;
     std::unique_ptr<shell::ProgramSettings> programSettings;
