@@ -15,6 +15,7 @@ RemoteServer::~RemoteServer() {
 
 bool RemoteServer::listen(int level, const std::string& address, quint16 port) {
     stop();
+    m_portInUse = false;
     if (level <= 0) {
         return true;
     }
@@ -29,6 +30,7 @@ bool RemoteServer::listen(int level, const std::string& address, quint16 port) {
         // A chosen port for the second binding too when the first took any free one.
         const quint16 wanted = m_servers.empty() ? port : m_servers.front()->serverPort();
         if (host.isNull() || !server->listen(host, wanted)) {
+            m_portInUse = m_portInUse || server->serverError() == QAbstractSocket::AddressInUseError;
             allBound = false;
             continue;
         }

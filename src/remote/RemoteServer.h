@@ -41,6 +41,8 @@ public:
     // Stops, then listens as `level` says (0 off, 1 127.0.0.1, 2 also `address`) on `port`
     // (0: any free port, for tests). False when a binding failed; the others listen.
     bool listen(int level, const std::string& address, quint16 port = kRemotePort);
+    // Why the last listen() failed for a binding: the port was in use by another program.
+    bool portWasInUse() const { return m_portInUse; }
     void stop();
     bool isListening() const;
     // The port of the first binding (the chosen one when 0 was asked for).
@@ -57,6 +59,7 @@ private:
 
     Handlers m_handlers;
     std::vector<std::unique_ptr<QTcpServer>> m_servers;
+    bool m_portInUse = false;
     std::size_t m_open = 0;
     int m_readTimeoutMs = kReadTimeoutMs;
 };

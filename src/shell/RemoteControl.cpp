@@ -11,6 +11,8 @@
 #include "shell/ProgramSettings.h"
 
 #include <QDir>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 
@@ -19,6 +21,8 @@ namespace z5::shell {
 namespace {
 
 constexpr int kCloseDelayMs = 50;
+// How long the look at a taken port waits for each step, ms.
+constexpr int kProbeMs = 300;
 constexpr std::size_t kMaxDisplayText = 10;
 
 // Remote actions say nothing in boxes: a client is not there to answer them.
@@ -88,10 +92,35 @@ void RemoteControl::start(quint16 port) {
     const RemoteAccess access =
         m_override.value_or(RemoteAccess{ini.iRemoteAccessActiv, ini.stRemoteAccessIP});
     if (!m_server->listen(access.level, access.address, port)) {
-        m_window.message(core::MsgDlgType::Error, "Error set remote access IP", core::kButtonOk);
+        if (m_server->portWasInUse()) {
+            // Another program (often a second copy of this one) has the port: say so, no box
+            // over the start, and go on without remote access.
+            const std::string text = "Remote access off: port " + std::to_string(port) +
+                                     " is in use by " + portHolder(port) +
+                                     ". This program goes on without remote access.";
+            m_log.InsertLogEntry(core::MsgDlgType::Warning, "Remote: " + text);
+            m_window.showInfoLine(text, core::InfoColour::Yellow);
+        } else {
+            m_window.message(core::MsgDlgType::Error, "Error set remote access IP",
+                             core::kButtonOk);
+        }
     }
     m_window.modeSelection().setRemoteServerRunning(m_server->isListening());
     m_window.modeSelection().ShowAudioInterfaceSettings();
+}
+
+std::string RemoteControl::portHolder(quint16 port) const {
+    // A copy of this program answers its version query with its name.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (probe.waitForConnected(kProbeMs)) {
+        probe.write("VER?\n");
+        probe.waitForBytesWritten(kProbeMs);
+        if (probe.waitForReadyRead(kProbeMs) && probe.readAll().contains(";z5Analyzer;")) {
+            return "another z5Analyzer";
+        }
+    }
+    return "another program";
 }
 
 void RemoteControl::stop() {

@@ -68,6 +68,8 @@ private:
     std::optional<std::string> reply(const remote::RemoteLine& line);
     void act(const remote::RemoteLine& line);
     std::string filePath(const std::string& name) const;
+    // Who holds `port` on this machine: "another z5Analyzer" when it answers as one.
+    std::string portHolder(quint16 port) const;
     void showData(const remote::RemoteLine& line);
     bool slotHoldsData(int slot) const;
 

@@ -15,6 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -131,5 +136,52 @@ TEST(RemoteControl, ActionsChangeTheWindow) {
     rig.send("XY_SHOW_DATA;9;2");
     for (int k = 1; k <= 6; ++k) {
         EXPECT_EQ(rig.chart->chart().Data[k].DATAVISIBLE, k == 2) << k;
+    }
+}
+
+// A second copy of the program (or another program) on the port: no error box, the
+// information line and the log say who has the port, and the program goes on without remote
+// access.
+TEST(RemoteControl, ATakenPortIsNamedAndTheProgramGoesOn) {
+    struct Case {
+        const char* answer; // what the holder replies to the version query
+        const char* holder;
+    };
+    for (const Case c : {Case{"2.0;z5Analyzer;\r\n", "another z5Analyzer"},
+                         Case{"HTTP/1.0 400 Bad Request\r\n\r\n", "another program"}}) {
+        SCOPED_TRACE(c.holder);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(fd, 4), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        const quint16 port = ntohs(address.sin_port);
+        // The holder answers from a thread of its own, as another process would.
+        std::thread holder([fd, answer = std::string(c.answer)] {
+            const int client = ::accept(fd, nullptr, nullptr);
+            if (client >= 0) {
+                char line[64];
+                (void)::read(client, line, sizeof line);
+                (void)::write(client, answer.data(), answer.size());
+                ::close(client);
+            }
+        });
+
+        RemoteRig rig;
+        testing::internal::CaptureStderr();
+        rig.remote->start(port);
+        const std::string boxes = testing::internal::GetCapturedStderr();
+        holder.join();
+        ::close(fd);
+
+        EXPECT_EQ(boxes.find("Error set remote access IP"), std::string::npos) << boxes;
+        EXPECT_EQ(rig.infoLine(), "Remote access off: port " + std::to_string(port) +
+                                      " is in use by " + c.holder +
+                                      ". This program goes on without remote access.");
+        EXPECT_FALSE(rig.remote->server().isListening());
     }
 }
