@@ -1,8 +1,9 @@
 #include "shell/MainMenus.h"
 
+#include "shell/HelpWindow.h"
+
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -70,8 +71,9 @@ MainMenus buildMainMenus(QMenuBar& bar, MainMenuHooks hooks) {
     if (hooks.showError) {
         fasthelpClick =
             [files = hooks.manualFiles.isEmpty() ? manualLocations() : hooks.manualFiles,
-             openUrl = std::move(hooks.openUrl), showError = std::move(hooks.showError)] {
-                if (!openManual(files, openUrl)) {
+             openUrl = std::move(hooks.openUrl), showError = std::move(hooks.showError),
+             window = bar.window()] {
+                if (!openManual(files, openUrl, window)) {
                     showError(kHelpNotFound);
                 }
             };
@@ -97,12 +99,13 @@ QStringList manualLocations() {
     return files;
 }
 
-bool openManual(const QStringList& files, const std::function<bool(const QUrl&)>& openUrl) {
+bool openManual(const QStringList& files, const std::function<bool(const QUrl&)>& openUrl,
+                QWidget* parent) {
     for (const QString& file : files) {
         const QFileInfo info(file);
         if (info.isFile()) {
-            const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
-            return openUrl ? openUrl(url) : QDesktopServices::openUrl(url);
+            return openUrl ? openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))
+                           : showManualWindow(info.absoluteFilePath(), parent);
         }
     }
     return false;

@@ -8,6 +8,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QUrl;
+class QWidget;
 
 namespace z5::shell {
 
@@ -24,7 +25,7 @@ struct MainMenuHooks {
     // The error box. "Help" reports through it that the manual cannot be opened; without it
     // "Help" stays disabled, as a failing click would show nothing.
     std::function<void(const std::string&)> showError;
-    // How "Help" hands the manual to the system; empty: the desktop's browser.
+    // How "Help" hands the manual on; empty: the program's own help window shows it.
     std::function<bool(const QUrl&)> openUrl;
     // Where "Help" looks for the manual, the first existing file wins; empty:
     // manualLocations().
@@ -65,8 +66,9 @@ void bindAction(QAction& action, std::function<void()> hook);
 // the source tree the program was built from.
 QStringList manualLocations();
 
-// Opens the first existing file of `files` through `openUrl` (empty: the desktop's browser).
-// False when none exists or the system could not open it.
-bool openManual(const QStringList& files, const std::function<bool(const QUrl&)>& openUrl);
+// Opens the first existing file of `files` through `openUrl` (empty: the help window of
+// `parent`). False when none exists or it could not be opened.
+bool openManual(const QStringList& files, const std::function<bool(const QUrl&)>& openUrl,
+                QWidget* parent = nullptr);
 
 } // namespace z5::shell

@@ -1,4 +1,5 @@
 #include "shell/MainMenus.h"
+#include "shell/HelpWindow.h"
 
 #include "settings/Language.h"
 #include "settings/LanguageWidget.h"
@@ -166,6 +167,31 @@ TEST(MainMenus, HelpOpensTheFirstManualThatExists) {
     ASSERT_EQ(recorder.opened.size(), 2u);
     EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(second));
     EXPECT_EQ(recorder.opened[1], QUrl::fromLocalFile(first));
+    EXPECT_TRUE(recorder.errors.empty());
+}
+
+// Without a hook, the manual shows in the program's own window (Markdown rendered): no browser
+// or viewer needs to be set up. A second Help reuses the window.
+TEST(MainMenus, HelpShowsTheManualInTheProgramsOwnWindow) {
+    QTemporaryDir folder;
+    const QString manual = QDir(folder.path()).filePath("README.md");
+    {
+        QFile file(manual);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# z5Analyzer\n\nMeasures **loudspeakers**.\n");
+    }
+    Recorder recorder;
+    shell::MainMenuHooks hooks = recorder.hooks({manual});
+    hooks.openUrl = nullptr;
+    Window w(std::move(hooks));
+
+    w.action("Hilfe")->trigger();
+    w.action("Hilfe")->trigger();
+
+    const auto windows = w.window.findChildren<shell::HelpWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->shownText(), QStringLiteral("z5Analyzer\nMeasures loudspeakers."));
     EXPECT_TRUE(recorder.errors.empty());
 }
 
