@@ -341,7 +341,7 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
     return !gapFound;
 }
 
-std::size_t LevelAnalysis::recordNoise(bool input1, int low, int high, int& rms) {
+std::size_t LevelAnalysis::readNoise(bool input1, NoiseLevel& level) {
     constexpr std::size_t kPeakMargin = 101; // frames left out at both ends for the peak
     // Frames beyond the work array are not analysed.
     const std::size_t frames =
@@ -358,7 +358,22 @@ std::size_t LevelAnalysis::recordNoise(bool input1, int low, int high, int& rms)
         }
         pump();
     }
-    rms = frames == 0 ? 0 : static_cast<int>(std::nearbyint(std::sqrt(sum / frames)));
+    level.rms = frames == 0 ? 0 : static_cast<int>(std::nearbyint(std::sqrt(sum / frames)));
+    level.peak = peak;
+    return frames;
+}
+
+LevelAnalysis::NoiseLevel LevelAnalysis::noiseLevel(bool input1) {
+    NoiseLevel level;
+    readNoise(input1, level);
+    return level;
+}
+
+std::size_t LevelAnalysis::recordNoise(bool input1, int low, int high, int& rms) {
+    NoiseLevel level;
+    const std::size_t frames = readNoise(input1, level);
+    rms = level.rms;
+    const double peak = level.peak;
     const auto p = static_cast<long>(peak);
     if (peak > high) {
         postLevel(kMsgLevelHigh, p, 0);

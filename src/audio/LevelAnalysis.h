@@ -53,6 +53,14 @@ public:
     // recording as it is) goes through second-order band-passes of quality Q with
     // f.IIRCount_fum passes. rms: of the last repetition, digits. False (and a message) when
     // the parameters are refused, and false when the stop request ended the analysis.
+    // The level of the last noise recording of one input as PNoise judges it: RMS and the peak
+    // (the ends left out), digits.
+    struct NoiseLevel {
+        int rms = 0;
+        double peak = 0.0;
+    };
+    NoiseLevel noiseLevel(bool input1);
+
     bool PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool input1, int low, int high,
                 std::uint32_t fo, std::uint32_t level, int& rms, bool filtered,
                 std::uint32_t duration_ms, int fade, std::uint8_t mute);
@@ -107,6 +115,8 @@ private:
     // Reads the noise recording of one input into m_noise (+-1.0 = full scale), reports its
     // peak against [low, high]; returns the frames read.
     std::size_t recordNoise(bool input1, int low, int high, int& rms);
+    // Reads the noise recording of one input into m_noise; its frames, RMS and peak.
+    std::size_t readNoise(bool input1, NoiseLevel& level);
     // The settled whole periods of the last noise in a recording of `frames` frames; none
     // when the noise was not periodic or no period fits.
     std::optional<NoisePeriods> noisePeriods(std::size_t frames) const;

@@ -181,19 +181,13 @@ bool AcousticResponse::Mess_AMPLA(core::PDatentyp data, core::TFilterMMIO filter
     return !in.fehler.signalunder && !in.fehler.signalover;
 }
 
-int AcousticResponse::GetSignalUeff() {
-    core::TMesswerte values;
-    m_context.audio.analysis().AnalogMesswerte(values, core::TFilterMMIO{});
-    const bool left = m_context.instrument.inidata.boAkustikKanalLinks;
-    return static_cast<int>(std::nearbyint(left ? values.UeffL : values.UeffR));
-}
-
 int AcousticResponse::CheckAmplaSignal(int& deltadb) {
     core::Instrument& in = m_context.instrument;
     core::UiPort& ui = m_context.ui;
     AudioChain& audio = m_context.audio;
+    // The measurement's own window: the lowest peak it takes, and the converter's clipping.
     const int low = in.inidata.Ampla.pnoisemin;
-    const int high = in.inidata.Ampla.pnoisemax;
+    const int high = kNoisePeakMax;
     if (showModeHint) {
         showModeHint();
     }
@@ -212,7 +206,11 @@ int AcousticResponse::CheckAmplaSignal(int& deltadb) {
                                        static_cast<std::uint32_t>(in.inidata.iNoiseFadeInOut),
                                        in.inidata.LatenzDefault, audio.wdmFlag());
         }
-        measured = GetSignalUeff();
+        // Judged as the measurement judges its noise: the peak against the level window (the
+        // RMS of pink noise lies a crest factor of about 3 below it, and failed the check
+        // where the measurement passed).
+        measured = static_cast<int>(std::nearbyint(
+            audio.analysis().noiseLevel(in.inidata.boAkustikKanalLinks).peak));
     } catch (const std::exception& error) {
         // The device refused: nothing was measured, the check says why.
         m_context.log.InsertLogEntry(core::MsgDlgType::Error,

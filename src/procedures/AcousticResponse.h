@@ -37,8 +37,6 @@ public:
     // The noise input check: 1 within the window, 0 too low, -1 too high; `deltadb` the
     // distance from the violated limit, dB.
     int CheckAmplaSignal(int& deltadb);
-    // RMS digits of the microphone input in the last recording.
-    int GetSignalUeff();
 
     // The output level word of the "Output" slider (dB), digits.
     static std::uint16_t outputLevelWord(int sliderDb);

@@ -337,21 +337,26 @@ TEST(AcousticResponse, KeepsExactlyOnePointAboveTheSystemsUpperFrequency) {
     EXPECT_LE(curve.xx[curve.eintraege - 2], 10000.0f);
 }
 
-TEST(AcousticResponse, SignalCheckAgainstTheNoiseWindow) {
+// "Check" judges the noise as the measurement does: its peak against the level window. So the
+// check passes exactly where the measurement runs without a level error (judged by the RMS,
+// 425 digits of a first-start noise failed a 500-digit window the measurement passed).
+TEST(AcousticResponse, SignalCheckAgreesWithTheMeasurement) {
     struct Case {
         int slider;
+        double amplifierDb; // the bench's power amplifier
         int expected;
         const char* caption;
     };
-    // The microphone hears roughly 2000 digits RMS at -10 dB; the window moves around it.
-    const Case cases[] = {{-10, 1, "Check"}, {-40, 0, "Signal low"}, {0, -1, "Signal high"}};
+    // The microphone's noise peaks near 1800 digits at -10 dB; 40 dB more amplification clip it.
+    const Case cases[] = {{-10, 0, 1, "Check"}, {-40, 0, 0, "Signal low"}, {0, 40, -1, "Signal high"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slider);
-        BenchRig rig(driverWithMicrophone());
+        BenchSetup setup = driverWithMicrophone();
+        setup.amplifier.gainDb += c.amplifierDb;
+        BenchRig rig(setup);
         rig.selectMode(core::kModeAMPLA);
         rig.in.panel.ampla_wavpegel = c.slider;
-        rig.in.inidata.Ampla.pnoisemin = 200;
-        rig.in.inidata.Ampla.pnoisemax = 1000;
+        rig.in.inidata.Ampla.pnoisemin = 1000;
         int deltadb = 99;
         rig.in.inidata.siMicVu = 40;
         EXPECT_EQ(rig.procedures.acoustic().CheckAmplaSignal(deltadb), c.expected);
@@ -362,6 +367,11 @@ TEST(AcousticResponse, SignalCheckAgainstTheNoiseWindow) {
             EXPECT_EQ(deltadb < 0, c.expected == 0) << deltadb;
         }
         EXPECT_GT(rig.ui.gaugeDigits, 0);
+
+        rig.in.fehler = {};
+        rig.runProcedure(core::kModeAMPLA, 1);
+        EXPECT_EQ(rig.in.fehler.signalunder, c.expected == 0) << "the measurement agrees";
+        EXPECT_EQ(rig.in.fehler.signalover, c.expected == -1) << "the measurement agrees";
     }
 }
 

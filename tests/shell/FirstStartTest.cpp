@@ -17,6 +17,7 @@
 #include "shell/ProgramSettings.h"
 #include "shell/RemoteControl.h"
 #include "support/FakeDevices.h"
+#include "shell/StatusBarWidget.h"
 #include "shell/WindowPlacement.h"
 #include "support/ProgramRig.h"
 #include "support/ScopedEnv.h"
@@ -269,4 +270,19 @@ TEST(FirstStart, BothWindowsFitSideBySideOnCommonScreens) {
             EXPECT_GE(placed.chart.height(), charts::XyWindow::kLeastSize.height());
         }
     }
+}
+
+// "Check" on the first start's bench passes, as the acoustic measurement does there.
+TEST(FirstStart, SignalCheckPassesWhereTheMeasurementWorks) {
+    FirstStart program;
+    program.showTab(0);
+    auto* check = program.window->findChild<QAbstractButton*>(QStringLiteral("sbamplacheck"));
+    ASSERT_NE(check, nullptr);
+    check->click();
+    const std::string line = program.window->findChild<shell::StatusBarWidget*>(
+                                 QStringLiteral("StatusBar2"))->panelText(0).toStdString();
+    EXPECT_EQ(line.rfind("Check Level=", 0), 0u) << line;
+    program.pressStart();
+    EXPECT_FALSE(program.instrument.fehler.signal);
+    EXPECT_GT(program.instrument.messdata(1, core::kSlotAmplitude)->eintraege, 0u);
 }
