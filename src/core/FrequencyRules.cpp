@@ -6,14 +6,10 @@
 namespace z5::core {
 
 char NumKeyChar(char key) {
+    // Only digits: the keypad's digits arrive as digits here, and letters are no digits ("abc"
+    // once read as 123).
     if (key >= '0' && key <= '9') {
         return key;
-    }
-    if (key == '`') {
-        return '0';
-    }
-    if (key >= 'a' && key <= 'i') {
-        return static_cast<char>('1' + (key - 'a'));
     }
     switch (key) {
     case 8:

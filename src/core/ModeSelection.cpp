@@ -201,6 +201,9 @@ void ModeSelection::entryKey(char command) {
     } else if (command == 'E') {
         confirmEntry();
         return;
+    } else if (command == '#') {
+        cancelEntry();
+        return;
     }
     setDisplayText(m_entryInput, m_feingabe);
 }
@@ -219,13 +222,24 @@ void ModeSelection::confirmEntry() {
         m_ui.setFmaxText(std::to_string(confirmed.upper));
         checkfrange(in.inidata.modeindex);
     }
+    endEntry();
+}
+
+void ModeSelection::endEntry() {
     m_entering = false;
     m_feingabe.clear();
     m_ui.setFrequencyDisplayLook(FrequencyInput::Lower, DisplayLook::On);
-    m_ui.setFrequencyDisplayLook(
-        FrequencyInput::Upper, in.currentMode() == kModeFFT ? DisplayLook::Dark : DisplayLook::On);
+    m_ui.setFrequencyDisplayLook(FrequencyInput::Upper, m_instrument.currentMode() == kModeFFT
+                                                            ? DisplayLook::Dark
+                                                            : DisplayLook::On);
     rememberFrequencies();
     m_ui.setStatusTimerRunning(true);
+}
+
+// Escape: the display gets back the value it had before the typing.
+void ModeSelection::cancelEntry() {
+    setDisplayText(m_entryInput, m_textBeforeEntry);
+    endEntry();
 }
 
 void ModeSelection::checkAndKeepRange(int stm) {

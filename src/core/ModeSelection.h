@@ -73,6 +73,8 @@ private:
     // values wait in the Merker texts.
     void showAcousticRange();
     void confirmEntry();
+    void cancelEntry();
+    void endEntry();
     void performStep(StepButton button);
     void rememberFrequencies();
     std::string displayText(FrequencyInput which) const;

@@ -7,7 +7,7 @@ using namespace z5::core;
 
 TEST(FrequencyRules, NumKeyCharMapsTypedKeys) {
     const std::pair<char, char> cases[] = {
-        {'0', '0'}, {'7', '7'}, {'`', '0'}, {'a', '1'}, {'e', '5'}, {'i', '9'}, {'j', ' '},
+        {'0', '0'}, {'7', '7'}, {'`', ' '}, {'a', ' '}, {'e', ' '}, {'i', ' '}, {'j', ' '},
         {'A', ' '}, {8, 'B'},   {13, 'E'},  {27, '#'},  {' ', ' '}, {'.', ' '}, {0, ' '},
     };
     for (const auto& [key, command] : cases) {

@@ -205,8 +205,16 @@ TEST_F(ModeSelectionTest, TypedEntry) {
     EXPECT_EQ(selection.fminMerker(), "10");
     EXPECT_EQ(selection.fmaxMerker(), "22000");
 
-    typeInto(FrequencyInput::Upper, "12c4\b\b5\r"); // keypad "c" is 3, two backspaces
+    typeInto(FrequencyInput::Upper, "12c4\b\b5\r"); // a letter is no digit; two backspaces
+    EXPECT_EQ(ui.fmax, "15");
+    typeInto(FrequencyInput::Upper, "abc1x2y5\r");
     EXPECT_EQ(ui.fmax, "125");
+
+    typeInto(FrequencyInput::Upper, "777\x1b"); // Escape: the value before the typing
+    EXPECT_EQ(ui.fmax, "125");
+    EXPECT_FALSE(selection.isEntering());
+    EXPECT_TRUE(ui.statusTimerRunning);
+    EXPECT_EQ(ui.upperLook, DisplayLook::On);
 
     typeInto(FrequencyInput::Lower, "\r");
     EXPECT_EQ(ui.fmin, "10") << "Enter without digits keeps the value";
