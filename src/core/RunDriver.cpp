@@ -407,7 +407,9 @@ void RunDriver::runSeries() {
     ui.delay(200);
 
     const PDatentyp target = in.messdata(channel, slot);
-    if (mode != kModeRLC && !target->isEmpty() && !in.ddeback.online &&
+    // The Thiele-Small run checks its fields first and then asks about the channels it writes
+    // (1 and 2), whichever channel is current.
+    if (mode != kModeRLC && mode != kModeTHS && !target->isEmpty() && !in.ddeback.online &&
         in.inidata.MessagesConfirmXYOverwriting) {
         if (ui.message(MsgDlgType::Warning, text(165), kButtonYes | kButtonNo) != kButtonYes) {
             finishSeries(mode);

@@ -102,6 +102,9 @@ std::optional<TypedNumber> ThieleSmallRun::readField(const std::string& typed, i
 // as a cone diameter; the field keeps what the user typed.
 std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     core::PanelState& panel = m_context.instrument.panel;
+    const auto inRange = [](double value, FieldRange range) {
+        return value >= range.lowest && value <= range.highest;
+    };
     Inputs inputs;
     inputs.values.closedBox = panel.lcr;
     const std::optional<TypedNumber> volume =
@@ -111,8 +114,11 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     }
     inputs.values.boxLitres = volume->value.value_or(0.0);
     inputs.volumeText = asTyped(inputs.values.boxLitres, 2, kVolumeDecimals);
-    if (panel.lcr && inputs.values.boxLitres <= 0.0) {
-        fail("Volume input wrong");
+    // Text that is no number is refused even when the box is not used ("x" was taken as 0).
+    if (!volume->value || (panel.lcr && !inRange(inputs.values.boxLitres, kBoxRangeLitres)) ||
+        (!panel.lcr && inputs.values.boxLitres != 0.0 &&
+         !inRange(inputs.values.boxLitres, kBoxRangeLitres))) {
+        fail(rangeText("Volume input wrong", kBoxRangeLitres, "dm3"));
         return std::nullopt;
     }
     const std::optional<TypedNumber> re =
@@ -122,13 +128,13 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     }
     // A field left at 0 asks for Re from the free-air curve (a first start measures).
     inputs.estimateRe = re->value && *re->value == 0.0;
-    if (!inputs.estimateRe && (!re->value || *re->value <= 0.0)) {
+    if (!inputs.estimateRe && (!re->value || !inRange(*re->value, kReRangeOhms))) {
         // Without a DC resistance there is no Q: the measured minimum is no substitute for it
         // ("Rdc=" gives an estimate the user can accept).
         if (!re->value) {
             panel.ree = "0";
         }
-        fail("Input DC resistor Re wrong");
+        fail(rangeText("Input DC resistor Re wrong", kReRangeOhms, "Ohm"));
         return std::nullopt;
     }
     inputs.values.Re = *re->value;
@@ -140,8 +146,9 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     inputs.values.massGrams = mass->value.value_or(0.0);
     inputs.massText = asTyped(inputs.values.massGrams, 1, kMassDecimals);
     inputs.freeAirOnly = !panel.lcr && inputs.values.massGrams == 0.0;
-    if (!panel.lcr && !inputs.freeAirOnly && inputs.values.massGrams < kLightestMassGrams) {
-        fail("Input mass wrong");
+    if (!mass->value || (!panel.lcr && !inputs.freeAirOnly &&
+                         !inRange(inputs.values.massGrams, kMassRangeGrams))) {
+        fail(rangeText("Input mass wrong", kMassRangeGrams, "g"));
         return std::nullopt;
     }
     const std::optional<TypedNumber> sd = readField(
@@ -151,13 +158,25 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     }
     // No Sd yet: the free-air parameters are measured, the ones that need the cone are not.
     inputs.freeAirOnly = inputs.freeAirOnly || (sd->value && *sd->value == 0.0);
-    if (!inputs.freeAirOnly && sd->value.value_or(0.0) < 1.0) {
-        fail("Input Sd / diameter wrong");
+    if (!sd->value) {
+        fail(rangeText("Input Sd / diameter wrong", kSdRangeCm2, "cm2"));
         return std::nullopt;
     }
     inputs.values.SdCm2 =
         panel.mtyp == 0 ? *sd->value : coneAreaFromDiameter(*sd->value, panel.mtyp == 1);
+    // The range holds for the cone area, however it was given.
+    if (*sd->value != 0.0 && !inRange(inputs.values.SdCm2, kSdRangeCm2)) {
+        fail(rangeText("Input Sd / diameter wrong", kSdRangeCm2, "cm2"));
+        return std::nullopt;
+    }
     return inputs;
+}
+
+std::string ThieleSmallRun::rangeText(const char* message, FieldRange range,
+                                      const char* unit) const {
+    const core::Instrument& in = m_context.instrument;
+    return text(in, message) + " (" + asTyped(range.lowest, 0, 2) + " .. " +
+           asTyped(range.highest, 0, 2) + " " + unit + ")";
 }
 
 // Before the second run: the free-air curve must hold the resonance with both crossings of
@@ -237,6 +256,15 @@ bool ThieleSmallRun::messenTHS() {
     core::UiPort& ui = m_context.ui;
     std::optional<Inputs> inputs = readInputs();
     if (!inputs) {
+        return false;
+    }
+    // The fields are good: now the question about what the run writes over.
+    const int slot = core::modeInfo(core::kModeZ)->slot;
+    const bool written = !in.messdata(1, slot)->isEmpty() || !in.messdata(2, slot)->isEmpty();
+    if (written && !in.ddeback.online && in.inidata.MessagesConfirmXYOverwriting &&
+        ui.message(core::MsgDlgType::Warning,
+                   in.texts.text(165) + " " + in.texts.pick("(channels 1 and 2)", "(Kanäle 1 und 2)"),
+                   core::kButtonYes | core::kButtonNo) != core::kButtonYes) {
         return false;
     }
     const std::uint32_t fmin = frequencyInput(ui.fminText(), 20);

@@ -30,8 +30,19 @@ inline constexpr int kReDecimals = 4;
 inline constexpr int kMassDecimals = 3;
 inline constexpr int kVolumeDecimals = 3;
 inline constexpr int kSdDecimals = 2;
-// The lightest test mass, g: a tenth of a gram still moves the resonance of a 1 g cone.
-inline constexpr double kLightestMassGrams = 0.1;
+// The sensible range of each field (a value outside is a typing error, not a driver): the
+// test mass 0.1 .. 1000 g (a tenth of a gram still moves the resonance of a 1 g cone), Sd
+// 1 .. 5000 cm² (a tweeter to an 80 cm woofer), the box 0.01 .. 1000 dm³, Re 0.5 .. 100 Ohm.
+// 0 in the mass, Sd or Re field means "not given".
+struct FieldRange {
+    double lowest;
+    double highest;
+};
+inline constexpr FieldRange kMassRangeGrams{0.1, 1000.0};
+inline constexpr FieldRange kSdRangeCm2{1.0, 5000.0};
+inline constexpr FieldRange kBoxRangeLitres{0.01, 1000.0};
+inline constexpr FieldRange kReRangeOhms{0.5, 100.0};
+inline constexpr double kLightestMassGrams = kMassRangeGrams.lowest;
 
 // What the driver must carry for a run of the Thiele-Small measurement.
 enum class ThsSetup {
@@ -79,6 +90,8 @@ private:
         bool freeAirOnly = false;
     };
     std::optional<Inputs> readInputs();
+    // A field's message with its sensible range.
+    std::string rangeText(const char* message, FieldRange range, const char* unit) const;
     // A field as typed; nothing (and `message` with the field's decimals in `unit`) when it
     // holds more decimals than the field keeps.
     std::optional<TypedNumber> readField(const std::string& typed, int decimals,

@@ -200,21 +200,40 @@ TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
         const char* name;
         std::string PanelState::*field;
         const char* value;
-        const char* message;
+        std::string message;
     };
+    // Each field against its sensible range (a value outside is a typing error, not a driver),
+    // checked before anything is asked or measured.
+    const auto lowest = [](double value, int decimals) {
+        return core::formatFixedForUser(value, decimals);
+    };
+    const std::string re = "Input DC resistor Re wrong (" + lowest(0.5, 1) + " .. 100 Ohm)";
+    const std::string mass = "Input mass wrong (" + lowest(0.1, 1) + " .. 1000 g)";
+    const std::string sd = "Input Sd / diameter wrong (1 .. 5000 cm2)";
+    const std::string volume = "Volume input wrong (" + lowest(0.01, 2) + " .. 1000 dm3)";
     const Case cases[] = {
-        {"Re not a number", &PanelState::ree, "six", "Input DC resistor Re wrong"},
-        {"negative Re", &PanelState::ree, "-6", "Input DC resistor Re wrong"},
-        {"too light a mass", &PanelState::masse, "0.05", "Input mass wrong"},
-        {"negative mass", &PanelState::masse, "-5", "Input mass wrong"},
-        {"Sd below 1 cm2", &PanelState::sdr, "0.5", "Input Sd / diameter wrong"},
+        {"Re not a number", &PanelState::ree, "six", re},
+        {"negative Re", &PanelState::ree, "-6", re},
+        {"Re below 0.5 Ohm", &PanelState::ree, "0.2", re},
+        {"Re above 100 Ohm", &PanelState::ree, "1000", re},
+        {"too light a mass", &PanelState::masse, "0.05", mass},
+        {"negative mass", &PanelState::masse, "-5", mass},
+        {"mass above 1 kg", &PanelState::masse, "5000", mass},
+        {"mass not a number", &PanelState::masse, "ten", mass},
+        {"Sd below 1 cm2", &PanelState::sdr, "0.5", sd},
+        {"Sd of 1e9 cm2", &PanelState::sdr, "1000000000", sd},
+        {"Sd not a number", &PanelState::sdr, "big", sd},
+        {"box volume not a number", &PanelState::editvolc1, "x", volume},
+        {"box volume of 5000 dm3", &PanelState::editvolc1, "5000", volume},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ThsRig fresh(d);
         fresh.in.panel.*(c.field) = c.value;
+        fresh.in.messdata(1, core::kSlotImpedance)->append(100.0f, 8.0f); // would be asked
+        fresh.in.inidata.MessagesConfirmXYOverwriting = true;
         EXPECT_FALSE(fresh.run.messenTHS());
-        ASSERT_FALSE(fresh.ui.messages.empty());
+        ASSERT_EQ(fresh.ui.messages.size(), 1u) << "the refusal only, no question first";
         EXPECT_EQ(fresh.ui.messages.back().text, c.message);
         EXPECT_TRUE(fresh.steps.empty()) << "nothing measured";
         EXPECT_EQ(fresh.in.thsdata.fms, 0.0f);
@@ -224,7 +243,18 @@ TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
     ThsRig box(d);
     box.in.panel.lcr = true;
     EXPECT_FALSE(box.run.messenTHS());
-    EXPECT_EQ(box.ui.messages.back().text, "Volume input wrong");
+    EXPECT_EQ(box.ui.messages.back().text, volume);
+
+    // Good fields over measured curves: the question names the channels the run writes, and
+    // a No measures nothing.
+    ThsRig asked(d);
+    asked.in.inidata.MessagesConfirmXYOverwriting = true;
+    asked.in.messdata(2, core::kSlotImpedance)->append(100.0f, 8.0f);
+    asked.ui.answers.push_back(core::kButtonNo);
+    EXPECT_FALSE(asked.run.messenTHS());
+    ASSERT_EQ(asked.ui.messages.size(), 1u);
+    EXPECT_EQ(asked.ui.messages[0].text, "Overwrite existing data? (channels 1 and 2)");
+    EXPECT_TRUE(asked.steps.empty());
 }
 
 // Nothing typed (a first start): the free-air run alone gives fs, Qms, Qes, Qts and Re, from
@@ -379,8 +409,10 @@ TEST(ThieleSmallBench, TypedFieldsAreKeptOrRefused) {
         {"0.1", &PanelState::masse, false, ""},
         {"1.45", &PanelState::masse, false, ""},
         {"1.455", &PanelState::masse, false, ""},
-        {"0.05", &PanelState::masse, false, "Input mass wrong"},
-        {"0.09", &PanelState::masse, false, "Input mass wrong"},
+        {"0.05", &PanelState::masse, false,
+         "Input mass wrong (" + core::formatFixedForUser(0.1, 1) + " .. 1000 g)"},
+        {"0.09", &PanelState::masse, false,
+         "Input mass wrong (" + core::formatFixedForUser(0.1, 1) + " .. 1000 g)"},
         {"1.4567", &PanelState::masse, false, holds("Input mass wrong", 3, "g")},
         {"3.45", &PanelState::ree, false, ""},
         {"3.4567", &PanelState::ree, false, ""},
