@@ -452,6 +452,10 @@ void XyWindow::smoothChosen(int item) {
     changed(smoothed);
 }
 
+void XyWindow::setSmoothingItem(int item) {
+    m_smooth->setCurrentIndex(std::clamp(item, 0, m_smooth->count() - 1));
+}
+
 int XyWindow::smoothingItem() const {
     return m_smooth->currentIndex();
 }

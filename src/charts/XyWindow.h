@@ -69,6 +69,8 @@ public:
     void closeChart() override;
     void bringToFront() override;
     int smoothingItem() const override;
+    // Shows `item` in the smoothing box (a stored choice; nothing is smoothed now).
+    void setSmoothingItem(int item);
 
 protected:
     void showEvent(QShowEvent* event) override;

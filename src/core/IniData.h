@@ -97,6 +97,7 @@ struct tinidata {
     int druckerindex = -1;
     tminmaxmode minmaxmode;
     int xy_top = 30, xy_width = 600, xy_height = 400, xy_left = 30;
+    int xy_smoothing = 0; // the chart window's smoothing choice, item index
     int xyz_top = 100, xyz_width = 300, xyz_height = 200, xyz_left = 150;
     int main_top = 130, main_left = 150;
     std::uint8_t calflag = 255; // 0: calibrated; non-zero: the system needs calibration

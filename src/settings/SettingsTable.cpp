@@ -258,6 +258,7 @@ void addXy(std::vector<SettingEntry>& t) {
     t.push_back(integer(S, "xy top", 30, Z5_FIELD(inidata.xy_top)));
     t.push_back(integer(S, "xy width", 600, Z5_FIELD(inidata.xy_width)));
     t.push_back(integer(S, "xy height", 400, Z5_FIELD(inidata.xy_height)));
+    t.push_back(integer(S, "Smooth", 0, Z5_FIELD(inidata.xy_smoothing)));
     t.push_back(integer(S, "int color", 0xFF00FF, Z5_FIELD(inidata.xy_intervall_color)));
     t.push_back(integer(S, "int width", 3, Z5_FIELD(inidata.xy_intervall_width)));
     t.push_back(integer(
@@ -546,6 +547,18 @@ void addFft(std::vector<SettingEntry>& t) {
     t.push_back(integer(S, "AVERAGE", 1, Z5_FIELD(panel.fftmittel)));
     t.push_back(boolean(S, "THD kx", true, Z5_FIELD(inidata.fftMitTHD)));
     t.push_back(boolean(S, "PeakView", false, Z5_FIELD(inidata.boFFTViewPeak)));
+    t.push_back(boolean(S, "Testsignal", false, Z5_FIELD(panel.fftTestSignal)));
+}
+
+// The Thiele-Small inputs, kept as typed (the measurement reads and checks them).
+void addThieleSmall(std::vector<SettingEntry>& t) {
+    const char* S = "THS";
+    t.push_back(text(S, "Re", "0", Z5_FIELD(panel.ree)));
+    t.push_back(text(S, "Mass", "0", Z5_FIELD(panel.masse)));
+    t.push_back(text(S, "Sd", "0", Z5_FIELD(panel.sdr)));
+    t.push_back(integer(S, "Sd Type", 0, Z5_FIELD(panel.mtyp)).guarded(0));
+    t.push_back(text(S, "Volume", "0", Z5_FIELD(panel.editvolc1)));
+    t.push_back(boolean(S, "Closed Box", false, Z5_FIELD(panel.lcr)));
 }
 
 void addSpl(std::vector<SettingEntry>& t) {
@@ -709,6 +722,7 @@ std::vector<SettingEntry> buildTable() {
     addThd(table);
     addImpulse(table);
     addFft(table);
+    addThieleSmall(table);
     addSpl(table);
     addBench(table);
     return table;

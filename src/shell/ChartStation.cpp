@@ -77,6 +77,7 @@ ChartStation::ChartStation(core::Instrument& instrument)
         static_cast<std::uint8_t>(std::clamp(ini.setupdata.xy_xAchseLogDekaden, 1, 4));
     m_window.refreshControls();
     m_window.setGermanHints(instrument.texts.isGerman());
+    m_window.setSmoothingItem(ini.xy_smoothing);
     m_keys = std::make_unique<KeyPreview>(instrument, m_window);
 }
 
@@ -88,6 +89,7 @@ void ChartStation::storeGeometry() {
     ini.xy_width = frame.width();
     ini.xy_height = frame.height();
     ini.setupdata.xy_xAchseLogDekaden = charts::decadeIndexOf(*m_chart) + 1;
+    ini.xy_smoothing = m_window.smoothingItem();
 }
 
 } // namespace z5::shell

@@ -25,6 +25,7 @@
 #include "support/TextbookDriver.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QAction>
 #include <QKeySequence>
 #include <QApplication>
@@ -220,7 +221,7 @@ TEST(FirstStart, BusyHoldsFromEachMeasureUntilItsRunHasEnded) {
 // back with System > Chart (F9), wherever the keyboard focus is.
 TEST(FirstStart, TheChartWindowStaysInReach) {
     FirstStart program;
-    charts::XyWindow& chart = program.chart.window();
+    charts::XyWindow& chart = program.chart().window();
     chart.showChart();
     program.instrument.messdata(1, core::kSlotAmplitude)->append(100.0f, 1.0f);
     program.instrument.messdata(1, core::kSlotAmplitude)->append(200.0f, 2.0f);
@@ -285,4 +286,35 @@ TEST(FirstStart, SignalCheckPassesWhereTheMeasurementWorks) {
     program.pressStart();
     EXPECT_FALSE(program.instrument.fehler.signal);
     EXPECT_GT(program.instrument.messdata(1, core::kSlotAmplitude)->eintraege, 0u);
+}
+
+// A restart keeps what the user typed and chose: the Thiele-Small inputs, the chart's
+// smoothing, the FFT test tone and the choice of distortion against frequency.
+TEST(FirstStart, ARestartKeepsTheUsersInputsAndChoices) {
+    QTemporaryDir kept;
+    const QString settings = kept.filePath(QStringLiteral("z5.ini"));
+    {
+        FirstStart first({}, settings);
+        first.showTab(4);
+        first.type("ree", "6.4");
+        first.type("masse", "12.5");
+        first.type("sdr", "132");
+        first.chart().window().findChild<QComboBox*>(QStringLiteral("smoothbox"))->setCurrentIndex(3);
+        first.showTab(3);
+        first.window->findChild<QAbstractButton*>(QStringLiteral("ffttest"))->click();
+        first.choose("rbTHDFrequency");
+        first.chart().storeGeometry();
+        ASSERT_TRUE(first.programSettings->save(first.window.get()));
+    }
+    FirstStart second({}, settings);
+    const auto field = [&](const char* name) {
+        return second.window->findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+    };
+    EXPECT_EQ(field("ree"), QStringLiteral("6.4"));
+    EXPECT_EQ(field("masse"), QStringLiteral("12.5"));
+    EXPECT_EQ(field("sdr"), QStringLiteral("132"));
+    EXPECT_EQ(second.chart().window().smoothingItem(), 3);
+    EXPECT_TRUE(second.window->findChild<QAbstractButton*>(QStringLiteral("ffttest"))->isChecked());
+    EXPECT_TRUE(
+        second.window->findChild<QRadioButton*>(QStringLiteral("rbTHDFrequency"))->isChecked());
 }

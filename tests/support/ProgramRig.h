@@ -35,11 +35,12 @@
 
 namespace z5::test {
 
-// The program as main() wires it, on a first start: settings loaded from an empty file, the
-// bench they describe (or the device `audio` names, as --audio/--device would), the system
-// start run.
+// The program as main() wires it, on a first start: settings loaded from an empty file (or
+// from `settingsFile`, a restart), the bench they describe (or the device `audio` names, as
+// --audio/--device would), the system start run.
 struct FirstStart {
-    explicit FirstStart(const procedures::AudioOverride& audio = {}) {
+    explicit FirstStart(const procedures::AudioOverride& audio = {},
+                        const QString& settingsFile = {}) {
         // The user's language (LANG) as the program takes it.
         german = shell::setUpLanguage(language, instrument.texts);
         settings::RegisContext context;
@@ -49,20 +50,23 @@ struct FirstStart {
         context.showMessage = [](const std::string&) {}; // the new-version notice
         context.loadLanguage = [this](int lng) { return language.Set_Lng(lng); };
         const QStringList arguments = {QStringLiteral("tessaroz5A"), QStringLiteral("--settings"),
-                                       dir.filePath(QStringLiteral("z5.ini")),
+                                       settingsFile.isEmpty()
+                                           ? dir.filePath(QStringLiteral("z5.ini"))
+                                           : settingsFile,
                                        QStringLiteral("--program-dir"),
                                        dir.filePath(QStringLiteral("program"))};
         programSettings = std::make_unique<shell::ProgramSettings>(arguments, instrument, context);
         programSettings->load(&log);
+        chartStation = std::make_unique<shell::ChartStation>(instrument);
         station = std::make_unique<shell::MeasurementStation>(instrument, mixer, audio);
         // With boxes, as a user has them: the user below answers each.
         window = std::make_unique<shell::MainWindow>(
-            shell::MainWindow::Services{instrument, station->procedures(), chart.transfer(),
+            shell::MainWindow::Services{instrument, station->procedures(), chart().transfer(),
                                         station->audio(), mixer, log},
             false);
         answerEveryBox();
-        window->attachChart(&chart.transfer());
-        station->connect(*window, chart.transfer(), log, procedures::defaultAmplaSettings());
+        window->attachChart(&chart().transfer());
+        station->connect(*window, chart().transfer(), log, procedures::defaultAmplaSettings());
         shell::applyLanguage(*window, language);
 
         procedures::SystemStartHooks hooks;
@@ -118,7 +122,8 @@ struct FirstStart {
     test::RecordingMixer mixer;
     RecordingLog log;
     std::unique_ptr<shell::ProgramSettings> programSettings;
-    shell::ChartStation chart{instrument};
+    std::unique_ptr<shell::ChartStation> chartStation; // after the settings, as in main()
+    shell::ChartStation& chart() { return *chartStation; }
     std::unique_ptr<shell::MeasurementStation> station;
     std::unique_ptr<shell::MainWindow> window;
     std::unique_ptr<procedures::SystemStart> systemStart;
@@ -128,7 +133,7 @@ struct FirstStart {
 // what it leaves.
 struct RemoteSession {
     explicit RemoteSession(FirstStart& program)
-        : remote(program.instrument, *program.window, program.chart, program.log) {
+        : remote(program.instrument, *program.window, program.chart(), program.log) {
         remote.overrideAccess(1, "");
         remote.start(0);
         program.window->startStatusTimer();
