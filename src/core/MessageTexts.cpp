@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace z5::core {
 
@@ -42,6 +44,55 @@ constexpr std::array kEnglish = std::to_array<NumberedText>({
 });
 } // namespace
 
+// Texts without a number in the language file, with their German. A text missing here shows
+// in English, never as the language file's placeholder for an unknown number.
+constexpr std::array kUnnumbered = std::to_array<std::pair<std::string_view, std::string_view>>({
+    {"Calibrating NOISE Pegel, please wait...", "Rauschpegel wird kalibriert, bitte warten..."},
+    {"Calibration failed: Check cables and audio interface I/O level",
+     "Kalibrierung fehlgeschlagen: Kabel und Ein-/Ausgangspegel des Audio-Interfaces prüfen"},
+    {"Calibration cancelled. The previous calibration stays.",
+     "Kalibrierung abgebrochen. Die bisherige Kalibrierung bleibt."},
+    {"Can not find 10R test resistor! Check cable.",
+     "10-Ohm-Testwiderstand nicht gefunden! Kabel prüfen."},
+    {"Can not write NOISE correction file:", "Rausch-Korrekturdatei kann nicht geschrieben werden:"},
+    {"Driver resonant frequency peak far away from 20Hz (50-60Hz)?",
+     "Resonanzspitze des Treibers weit von 20 Hz entfernt (50-60 Hz)?"},
+    {"Enter the test mass and Sd for Mms, Cms and Vas.",
+     "Testmasse und Sd für Mms, Cms und Vas eingeben."},
+    {"Error impedance measurement", "Fehler bei der Impedanzmessung"},
+    {"Free-air measuring of the driver WITH additional weight",
+     "Messung des Treibers in freier Luft MIT Zusatzmasse"},
+    {"Free-air measuring of the driver without an additional weight",
+     "Messung des Treibers in freier Luft ohne Zusatzmasse"},
+    {"Input DC resistor Re wrong", "Eingabe Gleichstromwiderstand Re falsch"},
+    {"Input Sd / diameter wrong", "Eingabe Sd / Durchmesser falsch"},
+    {"Input mass wrong", "Eingabe Masse falsch"},
+    {"Is the resonant frequency in the expected range: ",
+     "Liegt die Resonanzfrequenz im erwarteten Bereich: "},
+    {"Measuring of the driver in the closed box", "Messung des Treibers im geschlossenen Gehäuse"},
+    {"Noise signal error. Repeat measurement?", "Fehler im Rauschsignal. Messung wiederholen?"},
+    {"Resonant frequency without weight too low (<15Hz): ",
+     "Resonanzfrequenz ohne Zusatzmasse zu tief (<15 Hz): "},
+    {"Signal error", "Signalfehler"},
+    {"Signal error audio interface input 2/R. Check the cable between the audio interface and "
+     "d5A!",
+     "Signalfehler am Eingang 2/R des Audio-Interfaces. Kabel zwischen Audio-Interface und d5A "
+     "prüfen!"},
+    {"Signal out of range! Check audio interface I/O level and cable connection",
+     "Signal außerhalb des Bereichs! Ein-/Ausgangspegel des Audio-Interfaces und Kabel prüfen"},
+    {"System calibration finished.", "Systemkalibrierung abgeschlossen."},
+    {"TS data copied to clipboard", "TS-Daten in die Zwischenablage kopiert"},
+    {"The calibration clears all measurements. Continue?",
+     "Die Kalibrierung löscht alle Messungen. Fortfahren?"},
+    {"The field keeps", "Das Feld fasst"},
+    {"d5A: Select mode Z. Disconnect the resistor",
+     "d5A: Betriebsart Z wählen. Widerstand abklemmen"},
+    {"d5A: Select mode \"Z\" and disconnect the resistor.",
+     "d5A: Betriebsart \"Z\" wählen und den Widerstand abklemmen."},
+    {"decimals", "Nachkommastellen"},
+    {"measurement ongoing, please wait...", "Messung läuft, bitte warten..."},
+});
+
 std::string_view TextTable::englishText(int number) {
     const auto it = std::lower_bound(
         kEnglish.begin(), kEnglish.end(), number,
@@ -54,7 +105,32 @@ std::string TextTable::text(int number) const {
 }
 
 std::string TextTable::translate(const std::string& english, int number) const {
+    if (number <= 0) {
+        return m_german ? std::string(unnumberedGerman(english).value_or(english)) : english;
+    }
     return m_translator ? m_translator(english, number) : english;
+}
+
+std::optional<std::string_view> TextTable::unnumberedGerman(std::string_view english) {
+    const auto it = std::find_if(kUnnumbered.begin(), kUnnumbered.end(),
+                                 [&](const auto& pair) { return pair.first == english; });
+    return it != kUnnumbered.end() ? std::optional(it->second) : std::nullopt;
+}
+
+std::vector<std::string_view> TextTable::unnumberedTexts() {
+    std::vector<std::string_view> texts;
+    for (const auto& pair : kUnnumbered) {
+        texts.push_back(pair.first);
+    }
+    return texts;
+}
+
+std::vector<int> TextTable::numbers() {
+    std::vector<int> numbers;
+    for (const NumberedText& entry : kEnglish) {
+        numbers.push_back(entry.number);
+    }
+    return numbers;
 }
 
 std::string TextTable::pick(const std::string& english, const std::string& german) const {

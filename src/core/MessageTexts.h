@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace z5::core {
 
@@ -25,7 +27,8 @@ public:
 
     // The text of a number with its built-in English default.
     std::string text(int number) const;
-    // The text of a number whose call site has its own English wording.
+    // The text of a number whose call site has its own English wording. Number 0: a text the
+    // language file does not number, in German from the program's own pairs.
     std::string translate(const std::string& english, int number) const;
     // One of a built-in pair of texts.
     std::string pick(const std::string& english, const std::string& german) const;
@@ -34,6 +37,11 @@ public:
 
     // The built-in English text of a number; empty when the number has none.
     static std::string_view englishText(int number);
+    // The numbers with a built-in English text, and the unnumbered texts with a German pair.
+    static std::vector<int> numbers();
+    static std::vector<std::string_view> unnumberedTexts();
+    // The German of an unnumbered text; none when it has no pair.
+    static std::optional<std::string_view> unnumberedGerman(std::string_view english);
 
 private:
     Translator m_translator;

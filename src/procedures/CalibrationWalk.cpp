@@ -62,7 +62,8 @@ bool CalibrationWalk::run() {
     }
     if (storeHoldsCurves(in) &&
         m_context.ui.message(core::MsgDlgType::Warning,
-                             "The calibration clears all measurements. Continue?",
+                             in.texts.translate(
+                                 "The calibration clears all measurements. Continue?", 0),
                              core::kButtonYes | core::kButtonNo) != core::kButtonYes) {
         return false;
     }
@@ -87,14 +88,16 @@ bool CalibrationWalk::run() {
     in.messenbusy = false;
     if (done) {
         in.inidata.calflag = kCalibrated;
-        m_context.ui.showInfoLine("System calibration finished.", core::InfoColour::Black);
-        m_context.ui.message(core::MsgDlgType::Information, "System calibration finished.",
+        const std::string finished = in.texts.translate("System calibration finished.", 0);
+        m_context.ui.showInfoLine(finished, core::InfoColour::Black);
+        m_context.ui.message(core::MsgDlgType::Information, finished,
                              core::kButtonOk);
     } else if (!m_measured && before == kCalibrated) {
         // Cancelled before anything was measured: the levels and files are those of the
         // calibration that was there, which still holds.
         in.inidata.calflag = before;
-        m_context.ui.showInfoLine("Calibration cancelled. The previous calibration stays.",
+        m_context.ui.showInfoLine(
+            in.texts.translate("Calibration cancelled. The previous calibration stays.", 0),
                                   core::InfoColour::Black);
     } else {
         m_context.ui.showInfoLine(in.texts.translate("Software not calibrated!", 190),

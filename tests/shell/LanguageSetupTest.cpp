@@ -1,5 +1,7 @@
 #include "shell/LanguageSetup.h"
 
+#include "core/MessageTexts.h"
+
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/ProcedureRegistry.h"
@@ -282,3 +284,27 @@ TEST(LanguageSetup, MessageBoxesSpeakTheUsersLanguage) {
 }
 
 } // namespace
+
+// Every message text the program can raise, on a German system with the shipped language
+// file: none reads as the placeholder of an unknown number, none stays in English.
+TEST(LanguageSetup, EveryMessageTextIsGermanOnAGermanSystem) {
+    test::ScopedEnv env;
+    env.setUserLanguage("de_DE.UTF-8");
+    Program program(kShippedData);
+    program.start();
+    ASSERT_TRUE(program.german);
+    const core::TextTable& texts = program.instrument.texts;
+    for (const int number : core::TextTable::numbers()) {
+        const std::string english(core::TextTable::englishText(number));
+        const std::string shown = texts.text(number);
+        EXPECT_EQ(shown.find("Fehler Text Id"), std::string::npos) << number;
+        EXPECT_NE(shown, english) << number << " is still English: " << english;
+    }
+    for (const std::string_view english : core::TextTable::unnumberedTexts()) {
+        const std::string shown = texts.translate(std::string(english), 0);
+        EXPECT_EQ(shown.find("Fehler Text Id"), std::string::npos) << english;
+        EXPECT_NE(shown, english) << english;
+    }
+    // A text without a number and without a pair shows as it is, never as the placeholder.
+    EXPECT_EQ(texts.translate("Something new", 0), "Something new");
+}
