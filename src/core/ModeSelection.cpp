@@ -317,7 +317,9 @@ void ModeSelection::lbxyChannelClick() {
 void ModeSelection::ShowAudioInterfaceSettings() {
     const tinidata& ini = m_instrument.inidata;
     const tAudioInterfaceSetting& audio = ini.ActiveAudioInterface;
-    static constexpr const char* kRemoteLevels[] = {"Off", "PC only", "Network"};
+    const std::string kRemoteLevels[] = {m_instrument.texts.pick("Off", "Aus"),
+                                         m_instrument.texts.pick("PC only", "Nur dieser PC"),
+                                         m_instrument.texts.pick("Network", "Netzwerk")};
     m_ui.setStatusPanel(StatusBar::Upper, 0,
                         m_deviceCaption.empty()
                             ? firstCharacters(audio.stDriver_Name_In_ASIO, kDriverNameChars)

@@ -192,9 +192,11 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
             [this](int value) { m_instrument.panel.tbTHD_PD = value; });
 
     auto* hq = toggle(thd, "sbTHDHQ", "HQ", ini.bothdHq);
-    hq->setToolTip(QString::fromUtf8("HQ Mode: erhöhte Messgenauigkeit"));
+    hq->setToolTip(QString::fromStdString(m_instrument.texts.pick(
+        "HQ mode: higher accuracy", "HQ Mode: erhöhte Messgenauigkeit")));
     auto* inDb = toggle(thd, "thd_db", "dB", panel.thd_db);
-    inDb->setToolTip(QStringLiteral("Anzeige in dB"));
+    inDb->setToolTip(
+        QString::fromStdString(m_instrument.texts.pick("Show in dB", "Anzeige in dB")));
     auto* single = new QCheckBox(QStringLiteral("Single"), thd);
     single->setObjectName(QStringLiteral("thdsingle"));
     single->setChecked(panel.thdsingle);

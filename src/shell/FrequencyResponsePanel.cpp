@@ -74,7 +74,9 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
     connect(m_distance, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { m_instrument.panel.micabstand = text.toStdString(); });
 
-    auto* points = new QGroupBox(QStringLiteral("Messpunkte je Frequenzoktave (x2)"), this);
+    auto* points = new QGroupBox(qs(m_instrument.texts.pick("Points per octave (x2)",
+                                                            "Messpunkte je Frequenzoktave (x2)")),
+                                 this);
     points->setObjectName(QStringLiteral("trAmplaPo"));
     m_pointsLayout = new QVBoxLayout(points);
     m_pointsPerOctave = new QButtonGroup(this);

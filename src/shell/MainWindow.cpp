@@ -523,17 +523,19 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
         }
     });
     row->addWidget(clearAll);
-    const auto fileButton = [&](const char* name, const char* caption, const char* hint,
+    const auto fileButton = [&](const char* name, const std::string& caption, const char* hint,
                                 void (procedures::MeasurementFiles::*command)()) {
-        auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+        auto* button = new QPushButton(qs(caption), parent);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(QString::fromLatin1(hint));
         connect(button, &QPushButton::clicked, this, [this, command] { (m_files.*command)(); });
         row->addWidget(button);
     };
-    fileButton("pnFileOPen", "Open", "Open a measurement file (Ctrl+O)",
+    fileButton("pnFileOPen", m_instrument.texts.pick("Open", "Öffnen"),
+               "Open a measurement file (Ctrl+O)",
                &procedures::MeasurementFiles::pnFileOPenClick);
-    fileButton("pnFileSave", "Save", "Save the measurements to a file (Ctrl+S)",
+    fileButton("pnFileSave", m_instrument.texts.pick("Save", "Speichern"),
+               "Save the measurements to a file (Ctrl+S)",
                &procedures::MeasurementFiles::pnFileSaveClick);
     row->addStretch(1);
     // A row of its own for the companions and the frequency keys: in one row with the view and

@@ -129,7 +129,8 @@ ThsPanel::ThsPanel(core::Instrument& instrument, std::function<void(const std::s
     form->addRow(QStringLiteral("Box (dm³)"), m_volume);
     connect(m_volume, &QLineEdit::textEdited, this,
             [&panel](const QString& text) { panel.editvolc1 = text.toStdString(); });
-    m_closedBox = new QCheckBox(QStringLiteral("LCR Mode aktiv"), inputs);
+    m_closedBox = new QCheckBox(
+        qs(m_instrument.texts.pick("Closed box (LCR mode)", "LCR Mode aktiv")), inputs);
     m_closedBox->setObjectName(QStringLiteral("lcr"));
     m_closedBox->setToolTip(QStringLiteral("Closed-box method: the second run in the box"));
     m_closedBox->setChecked(panel.lcr);
