@@ -101,6 +101,19 @@ XGrid linearXGrid(const XyChart& chart, char separator) {
 
 } // namespace
 
+// The decimals that show every multiple of `step` exactly, at most 3: a step of 0.005 needs 3,
+// 2.5 one, 20 none.
+int stepDecimals(double step) {
+    constexpr int kMost = 3;
+    double scaled = std::abs(step);
+    for (int d = 0; d < kMost; ++d, scaled *= 10.0) {
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled)) {
+            return d;
+        }
+    }
+    return kMost;
+}
+
 float logGridFrequency(int index) {
     const int decade = (index - 1) / 10;
     const int multiple = index - 10 * decade;
@@ -113,8 +126,11 @@ YGrid yGrid(XyChart& chart, char separator) {
     grid.y2MinRow = chart.GetyLIN(2, chart.YAchse[2].MIN) - kY2MinLabelAbove;
     const tachse& y1 = chart.YAchse[1];
     const tachse& y2 = chart.YAchse[2];
-    const int y1Digits = axisDigits(y1.MIN, y1.MAX, AxisKind::Y);
-    const int y2Digits = axisDigits(y2.MIN, y2.MAX, AxisKind::Y);
+    const int lines = std::max<int>(y1.Lines, 1);
+    const int y1Digits = std::max(axisDigits(y1.MIN, y1.MAX, AxisKind::Y),
+                                  stepDecimals((double(y1.MAX) - y1.MIN) / lines));
+    const int y2Digits = std::max(axisDigits(y2.MIN, y2.MAX, AxisKind::Y),
+                                  stepDecimals((double(y2.MAX) - y2.MIN) / lines));
     grid.y1MinText =
         dez_to_k(fixedText(y1.MIN, 0, separator), y1Digits, kThousands, kThousand, separator);
     grid.y2MinText =

@@ -23,21 +23,21 @@ constexpr double kLogOfNonPositive = -10.0;
 constexpr float kLowestLogFrequency = 20.0f; // Hz
 constexpr int kMostDecades = 4;
 
-// Spans an automatic y range may take, tried from the smallest up: steps of 25 up to 200, then
-// steps of 50 up to 1000 (a spectrum's -200..0 dB gets 250, not 500), so a range of 50 and
-// wider ends at most one step above its data. A range wider than 1000 keeps its own top.
-constexpr std::array<float, 23> kAutoYSpans = [] {
-    std::array<float, 23> spans{};
-    std::size_t i = 0;
-    spans[i++] = 50;
-    for (int span = 75; span <= 200; span += 25) {
-        spans[i++] = static_cast<float>(span);
+// An automatic y axis has at most this many grid steps.
+constexpr int kMostAutoYLines = 10;
+
+// The 1-2-5 step (1, 2, 5 times a power of ten) that splits `span` into at most
+// kMostAutoYLines steps.
+double niceStep(double span) {
+    const double rough = span / kMostAutoYLines;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double multiple : {1.0, 2.0, 5.0}) {
+        if (multiple * magnitude >= rough * (1.0 - 1e-9)) {
+            return multiple * magnitude;
+        }
     }
-    for (int span = 250; span <= 1000; span += 50) {
-        spans[i++] = static_cast<float>(span);
-    }
-    return spans;
-}();
+    return 10.0 * magnitude;
+}
 
 int clampToRange(long value, int low, int high) {
     return static_cast<int>(std::clamp<long>(value, low, std::max(low, high)));
@@ -226,18 +226,32 @@ void XyChart::yautostart() {
         if (smallest > largest) {
             continue; // no visible channel with a line on this axis
         }
-        const float min = static_cast<float>(10 * roundHalfEven(smallest / 10.0) - 10);
-        float max = largest;
-        const float difference = largest - min;
-        for (const float span : kAutoYSpans) {
-            if (span > difference) {
-                max = min + span;
-                break;
-            }
+        // Round ends on a 1-2-5 step that holds the curves, whatever their size (0.02 % of
+        // distortion as well as a spectrum's -140 dB): the grid's labels are multiples of it.
+        double low = smallest;
+        double high = largest;
+        if (!(high > low)) {
+            const double pad = std::max(std::abs(high) * 0.1, 1e-6);
+            low -= pad;
+            high += pad;
+        }
+        // The stored floats sit a hair off their decimal values: 0.05 must end on 0.05.
+        constexpr double kSlack = 1e-6;
+        double step = niceStep(high - low);
+        double min = std::floor(low / step + kSlack) * step;
+        double max = std::ceil(high / step - kSlack) * step;
+        while ((max - min) / step > kMostAutoYLines + kSlack) {
+            step = niceStep(max - min);
+            min = std::floor(low / step + kSlack) * step;
+            max = std::ceil(high / step - kSlack) * step;
         }
         tachse& axis = YAchse[axisNumber];
-        axis.MIN = min;
-        axis.MAX = max;
+        axis.MIN = static_cast<float>(min);
+        axis.MAX = static_cast<float>(max);
+        if (axisNumber == 1) {
+            // The grid follows the first axis.
+            axis.Lines = static_cast<std::uint8_t>(std::lround((max - min) / step));
+        }
     }
 }
 

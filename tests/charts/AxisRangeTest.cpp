@@ -1,7 +1,10 @@
+#include "charts/ChartGrid.h"
 #include "charts/RangeControls.h"
 #include "charts/XyChart.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
@@ -97,19 +100,22 @@ TEST(AxisFitToChannel, EmptyChannelKeepsTheAxis) {
 }
 
 struct AutoYCase {
+    const char* what;
     float low;
     float high;
     float min;
     float max;
+    int lines;
 };
 
 void PrintTo(const AutoYCase& c, std::ostream* os) {
-    *os << c.low << "to" << c.high;
+    *os << c.what;
 }
 
 class AxisAutoScale : public ::testing::TestWithParam<AutoYCase> {};
 
-TEST_P(AxisAutoScale, RoundsToTensAndStandardSpans) {
+// Curves of every size get round ends on a 1-2-5 step, and grid labels that are its multiples.
+TEST_P(AxisAutoScale, RoundEndsOnAOneTwoFiveStepAndRoundLabels) {
     const AutoYCase c = GetParam();
     auto chart = std::make_unique<XyChart>();
     chart->Data[1].DATAy[0] = c.low;
@@ -118,36 +124,55 @@ TEST_P(AxisAutoScale, RoundsToTensAndStandardSpans) {
     chart->yautostart();
     EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, c.min);
     EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, c.max);
+    EXPECT_EQ(chart->YAchse[1].Lines, c.lines);
+    // Each label reads as the multiple of the step it stands for.
+    const double step = (double(c.max) - c.min) / c.lines;
+    const YGrid grid = yGrid(*chart, '.');
+    ASSERT_EQ(grid.rows.size(), static_cast<std::size_t>(c.lines));
+    for (int i = 0; i < c.lines; ++i) {
+        const double value = c.max - i * step;
+        EXPECT_NEAR(std::stod(grid.rows[static_cast<std::size_t>(i)].y1Text), value,
+                    1e-9 + 1e-6 * std::abs(value))
+            << grid.rows[static_cast<std::size_t>(i)].y1Text;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(AxisCases, AxisAutoScale,
-                         ::testing::Values(AutoYCase{62, 81, 50, 100}, AutoYCase{-3, 4, -10, 40},
-                                           AutoYCase{0, 180, -10, 190}, // 190 < 200
-                                           // A spectrum: 210 needs 250, not the old 500.
-                                           AutoYCase{-200, 0, -210, 40},
-                                           AutoYCase{-200, 30, -210, 40},   // 240 < 250
-                                           AutoYCase{0, 240, -10, 290},     // 250 < 300
-                                           AutoYCase{0, 440, -10, 490},     // 450 < 500
-                                           AutoYCase{-120, 600, -130, 620}, // 730 < 750
-                                           AutoYCase{-10, 975, -20, 980},   // 995 < 1000
-                                           AutoYCase{-10, 980, -20, 980},   // 1000: no span above
-                                           AutoYCase{0, 1000, -10, 1000})); // beyond 1000
+INSTANTIATE_TEST_SUITE_P(
+    AxisCases, AxisAutoScale,
+    ::testing::Values(AutoYCase{"impedance 6..60 Ohm", 6, 60, 0, 60, 6},
+                      AutoYCase{"spectrum -140..0 dB", -140, 0, -140, 0, 7},
+                      AutoYCase{"distortion 0.002..0.05 %", 0.002f, 0.05f, 0, 0.05f, 10},
+                      AutoYCase{"response 60..110 dB", 60, 110, 60, 110, 10},
+                      AutoYCase{"response 62..81 dB", 62, 81, 62, 82, 10},
+                      AutoYCase{"phase -170..175", -170, 175, -200, 200, 8},
+                      AutoYCase{"a flat curve at 8 Ohm", 8, 8, 7.2f, 8.8f, 8}));
 
-// Every data range from 50 up to 1000 wide gets an axis that holds it and ends at most one span
-// step above its top: 25 up to a span of 200, 50 above.
-TEST(AxisAutoScale, EveryRangeUpTo1000FitsWithinOneStep) {
+// Every data range gets an axis that holds it, on 1-2-5 steps, at most 10 of them, and at most
+// half again as wide as the data.
+TEST(AxisAutoScale, EveryRangeFitsOnAtMostTenRoundSteps) {
     auto chart = std::make_unique<XyChart>();
-    for (int top = 30; top <= 980; ++top) {
-        chart->Data[1].DATAy[0] = -10.0f; // the axis starts at -20
-        chart->Data[1].DATAy[1] = static_cast<float>(top);
-        chart->Data[1].DATAxCount = 2;
-        chart->yautostart();
-        const float min = chart->YAchse[1].MIN;
-        const float max = chart->YAchse[1].MAX;
-        const float step = max - min <= 200 ? 25.0f : 50.0f;
-        ASSERT_EQ(min, -20.0f) << top;
-        ASSERT_GE(max, static_cast<float>(top)) << top;
-        ASSERT_LE(max - static_cast<float>(top), step) << top;
+    for (const double scale : {0.001, 1.0, 37.0}) {
+        for (int top = 1; top <= 1000; top += 7) {
+            const float low = static_cast<float>(-3.7 * scale);
+            const float high = static_cast<float>(top * scale);
+            chart->Data[1].DATAy[0] = low;
+            chart->Data[1].DATAy[1] = high;
+            chart->Data[1].DATAxCount = 2;
+            chart->yautostart();
+            const double min = chart->YAchse[1].MIN;
+            const double max = chart->YAchse[1].MAX;
+            const int lines = chart->YAchse[1].Lines;
+            ASSERT_LE(min, low) << top << " x " << scale;
+            ASSERT_GE(max, high) << top << " x " << scale;
+            ASSERT_GE(lines, 1);
+            ASSERT_LE(lines, 10);
+            const double step = (max - min) / lines;
+            const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+            ASSERT_TRUE(std::abs(mantissa - 1) < 1e-4 || std::abs(mantissa - 2) < 1e-4 ||
+                        std::abs(mantissa - 5) < 1e-4 || std::abs(mantissa - 10) < 1e-3)
+                << step << " at " << top << " x " << scale;
+            ASSERT_LE(max - min, 1.5 * (double(high) - low) + 1e-9 * scale) << top << " x " << scale;
+        }
     }
 }
 
@@ -163,8 +188,8 @@ TEST(AxisAutoScale, IgnoresHiddenChannelsAndUsesTheCurrentChannelsAxis) {
     chart->Data[3].DATAxCount = 2;
     chart->Data[3].DATAVISIBLE = false;
     chart->yautostart();
-    EXPECT_FLOAT_EQ(chart->YAchse[2].MIN, 50);
-    EXPECT_FLOAT_EQ(chart->YAchse[2].MAX, 100);
+    EXPECT_FLOAT_EQ(chart->YAchse[2].MIN, 62);
+    EXPECT_FLOAT_EQ(chart->YAchse[2].MAX, 82);
     EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, 100); // y1 untouched
 }
 
@@ -176,8 +201,8 @@ TEST(AxisAutoScale, ValuesThatAreNotFiniteDoNotStretchTheAxis) {
     std::copy(std::begin(values), std::end(values), chart->Data[1].DATAy.begin());
     chart->Data[1].DATAxCount = 6;
     chart->yautostart();
-    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, 50); // as for 62 .. 81 alone
-    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, 100);
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, 62); // as for 62 .. 81 alone
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, 82);
 
     // A channel without a single finite value leaves the axis as it is.
     const float none[] = {kNan, kInf};
@@ -202,10 +227,10 @@ TEST(AxisAutoScale, EachAxisFromItsOwnChannelsWithoutClearedPeakMarkers) {
     chart->Data[3].DATAxCount = 3;
     chart->Data[3].DATAMODE = 2;
     chart->yautostart();
-    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, -130); // not -1010
-    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, -5);   // -130 + 125
-    EXPECT_FLOAT_EQ(chart->YAchse[2].MIN, -10);
-    EXPECT_FLOAT_EQ(chart->YAchse[2].MAX, 65); // -10 + 75
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, -120); // not -1000
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, -20);
+    EXPECT_FLOAT_EQ(chart->YAchse[2].MIN, 5);
+    EXPECT_FLOAT_EQ(chart->YAchse[2].MAX, 40);
 }
 
 TEST(XyRangeControls, XBarAppliesLogAndLinearRanges) {
