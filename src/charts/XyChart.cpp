@@ -22,6 +22,8 @@ constexpr double kLogOfNonPositive = -10.0;
 
 constexpr float kLowestLogFrequency = 20.0f; // Hz
 constexpr int kMostDecades = 4;
+// How far (in decades) the data may reach past the last whole decade of a log axis.
+constexpr double kDecadeSlack = 0.03;
 
 // An automatic y axis has at most this many grid steps.
 constexpr int kMostAutoYLines = 10;
@@ -158,7 +160,7 @@ void XyChart::xAchseAufMax() {
     const double a = std::max(std::log10(double(xAchse.MIN)), 1.0);
     const double b = xAchse.MAX > 0.0f ? std::max(std::log10(double(xAchse.MAX)), 2.0) : 2.0;
     int lines = static_cast<int>(std::trunc(b)) - static_cast<int>(std::trunc(a));
-    if ((b - a) - lines > 0.03) {
+    if ((b - a) - lines > kDecadeSlack) {
         ++lines;
     }
     lines = std::max(lines, 1);
@@ -189,7 +191,10 @@ void XyChart::SetxAchseMinMax(float lower, float upper, bool logarithmic) {
     const double decadeSpan =
         std::trunc(std::log10(double(xAchse.MAX))) - std::trunc(std::log10(double(xAchse.MIN)));
     int lines = std::isfinite(decadeSpan) ? std::max(static_cast<int>(decadeSpan), 1) : 1;
-    if (workingUpper > double(lower) * std::pow(10.0, lines)) {
+    // An upper end a little above the last decade (the acoustic range's 21 kHz over 20 Hz)
+    // adds no decade, as the full-range view allows: 20 Hz .. 200 kHz hid the curve in the left
+    // three quarters.
+    if (workingUpper > double(lower) * std::pow(10.0, lines + kDecadeSlack)) {
         ++lines;
         xAchse.MIN = static_cast<float>(workingUpper / std::pow(10.0, lines));
     }

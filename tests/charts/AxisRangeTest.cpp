@@ -42,7 +42,8 @@ TEST_P(AxisSetxAchseMinMax, LogarithmicRange) {
 INSTANTIATE_TEST_SUITE_P(
     AxisCases, AxisSetxAchseMinMax,
     ::testing::Values(XRangeCase{20, 20000, 20, 3, 20000},  // exactly 3 decades
-                      XRangeCase{20, 20480, 20, 4, 200000}, // past them: a 4th decade
+                      XRangeCase{20, 21000, 20, 3, 20000},  // the acoustic range: no 4th
+                      XRangeCase{20, 25000, 20, 4, 200000}, // well past them: a 4th decade
                       XRangeCase{10, 20000, 20, 4, 200000}, // never below 20 Hz
                       XRangeCase{100, 1000, 100, 1, 1000},  // one decade
                       XRangeCase{100, 5000, 50, 2, 5000},   // a 2nd decade ending at the upper end

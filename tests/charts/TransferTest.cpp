@@ -275,7 +275,7 @@ TEST(Transfer, RunPreparationAndClearing) {
     EXPECT_TRUE(rig.chart->ShowOptionString[2].empty());
     EXPECT_EQ(rig.chart->Data[2].DATATAG, 3);
     EXPECT_EQ(rig.chart->Data[2].dataeinheit, "Phi/°");
-    rig.transfer.setXRangeFromInputs(20, 20480);
+    rig.transfer.setXRangeFromInputs(20, 25000);
     EXPECT_EQ(rig.chart->xAchse.Lines, 4);
 
     rig.store(2, 3, 10);
