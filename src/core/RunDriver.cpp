@@ -441,7 +441,9 @@ void RunDriver::runSeries() {
         if (in.inidata.setupdata.xy_x_auto) {
             chart.setXRangeFromInputs(Getfmin(), Getfmax());
         }
-        if (in.inidata.setupdata.xy_y_std) {
+        // The growing curve is drawn in its mode's range, not in the previous view's; an
+        // automatic range follows the curve after the pass.
+        if (in.inidata.setupdata.xy_y_std || in.inidata.setupdata.xy_y_auto) {
             chart.applyStandardYRange(mode);
         }
     }
@@ -523,7 +525,9 @@ RunDriver::PassResult RunDriver::runPass(int mode, int slot, int channel, int sa
         if (setup.xy_y_auto || (mode == kModeFFT && in.panel.fftTestSignal)) {
             m_ports.chart.autoScaleY();
         }
-        if (setup.xy_x_auto) {
+        // A pass cut short (ESC, an error) keeps the range the inputs set: its few points
+        // would shrink the axis for the next run and the next start.
+        if (setup.xy_x_auto && ok && !in.MessAbruch) {
             m_ports.chart.fullXRange();
         }
     }

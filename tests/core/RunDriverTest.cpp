@@ -147,6 +147,18 @@ TEST_F(RunDriverTest, EscEndsTheSeriesAfterTheCurrentPassAndSays147) {
     EXPECT_EQ(ui.lastInfoLine().colour, InfoColour::Yellow);
     EXPECT_EQ(in.messdata(1, 1)->yy[0], 2.0f) << "the aborted pass's curve is kept";
     expectIdleAfterSeries();
+    // The first pass took the x range from its curve; the cut-short one left it alone.
+    EXPECT_EQ(chart.fullXRanges, 1);
+}
+
+// With automatic ranges the growing curve is drawn in its mode's standard y range, not in the
+// range of whatever was shown before.
+TEST_F(RunDriverTest, ARunStartsInItsModesStandardYRange) {
+    registerProcedure(kModeAMPLE);
+    in.inidata.setupdata.xy_y_std = false;
+    in.inidata.setupdata.xy_y_auto = true;
+    pressStart();
+    EXPECT_EQ(chart.standardYRanges, std::vector<int>{kModeAMPLE});
 }
 
 TEST_F(RunDriverTest, AutoIncrementMovesToTheNextChannel) {

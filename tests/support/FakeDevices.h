@@ -84,6 +84,8 @@ public:
     std::vector<std::pair<int, int>> smoothed; // channel, item index
     int smoothing = 0;
     int redraws = 0;
+    int fullXRanges = 0;
+    std::vector<int> standardYRanges; // the modes asked for
     std::string unitText;
     std::string xUnitText;
 
@@ -101,6 +103,8 @@ public:
     int smoothingChoice() const override { return smoothing; }
     void clearChannel(int channel) override { clearedChannels.push_back(channel); }
     void redraw() override { ++redraws; }
+    void fullXRange() override { ++fullXRanges; }
+    void applyStandardYRange(int mode) override { standardYRanges.push_back(mode); }
 };
 
 } // namespace z5::test
