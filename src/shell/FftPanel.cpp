@@ -32,6 +32,11 @@ QString onOff(bool on) {
     return on ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
+// A caption in the user's language.
+QString caption(const core::Instrument& in, const char* english, const char* german) {
+    return QString::fromStdString(in.texts.pick(english, german));
+}
+
 QComboBox* choice(QWidget* parent, const char* name, const QStringList& items, int index) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -49,16 +54,17 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     auto* layout = new QVBoxLayout(this);
 
     auto* modes = new QHBoxLayout();
-    m_spectrum = new QRadioButton(QStringLiteral("Spectrum"), this);
+    m_spectrum = new QRadioButton(caption(m_instrument, "Spectrum", "Spektrum"), this);
     m_spectrum->setObjectName(QStringLiteral("rbFFTSpectrum"));
-    m_thd = new QRadioButton(QStringLiteral("THD vs. frequency"), this);
+    m_thd = new QRadioButton(
+        caption(m_instrument, "THD vs. frequency", "Klirrfaktor über Frequenz"), this);
     m_thd->setObjectName(QStringLiteral("rbTHDFrequency"));
     m_spectrum->setChecked(true);
     modes->addWidget(m_spectrum);
     modes->addWidget(m_thd);
     modes->addStretch(1);
     // The line input both measurements take when "Line In" is down.
-    modes->addWidget(new QLabel(QStringLiteral("Line input"), this));
+    modes->addWidget(new QLabel(caption(m_instrument, "Line input", "Line-Eingang"), this));
     m_lineInput = choice(this, "cbFFTElektrKanal", {"Left/1", "Right/2"}, panel.fftElectricInput);
     modes->addWidget(m_lineInput);
     layout->addLayout(modes);
@@ -80,7 +86,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     auto* form = new QFormLayout(fft);
     auto* window =
         choice(fft, "fftfenster", {"Rectangle", "Hanning", "Hamming"}, ini.fftfensterindex);
-    form->addRow(QStringLiteral("Window"), window);
+    form->addRow(caption(m_instrument, "Window", "Fenster"), window);
     connect(window, &QComboBox::activated, this, [this](int index) {
         m_instrument.inidata.fftfensterindex = static_cast<std::uint8_t>(index);
     });
@@ -98,7 +104,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
         points->setText(QString::number(procedures::fftLengthOfPosition(position)));
     };
     showPoints(size->value());
-    form->addRow(QStringLiteral("FFT size"), sizeRow);
+    form->addRow(caption(m_instrument, "FFT size", "FFT-Größe"), sizeRow);
     connect(size, &QSlider::valueChanged, this, [this, showPoints](int position) {
         m_instrument.panel.TrackBarfft = position;
         showPoints(position);
@@ -106,7 +112,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
 
     auto* averages = slider(fft, "fftmittel", 1, kMaxAverages, panel.fftmittel);
     averages->setToolTip(QStringLiteral("Average"));
-    form->addRow(QStringLiteral("Average"), showingValue(averages));
+    form->addRow(caption(m_instrument, "Average", "Mittelung"), showingValue(averages));
     connect(averages, &QSlider::valueChanged, this,
             [this](int value) { m_instrument.panel.fftmittel = value; });
 
@@ -118,7 +124,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     auto* toneRow = new QHBoxLayout();
     toneRow->addWidget(m_testTone);
     toneRow->addWidget(showingValue(m_testLevel, "dB"), 1);
-    form->addRow(QStringLiteral("Test tone"), toneRow);
+    form->addRow(caption(m_instrument, "Test tone", "Testton"), toneRow);
     connect(m_testTone, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.fftTestSignal = on;
         m_testTone->setText(onOff(on));
@@ -129,7 +135,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
 
     auto* lineIn = toggle(fft, "fftemode", "Line In", panel.fftLineIn);
     lineIn->setToolTip(QStringLiteral("Line In measurement"));
-    form->addRow(QStringLiteral("Input"), lineIn);
+    form->addRow(caption(m_instrument, "Input", "Eingang"), lineIn);
     connect(lineIn, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.fftLineIn = on;
         refresh();
@@ -137,13 +143,14 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
 
     auto* peak = toggle(fft, "sbFFTPeakViewOn", "Peak", ini.boFFTViewPeak);
     peak->setToolTip(QStringLiteral("View peak chart"));
-    auto* clearPeak = new QPushButton(QStringLiteral("Clear peak chart"), fft);
+    auto* clearPeak =
+        new QPushButton(caption(m_instrument, "Clear peak chart", "Spitzenwertkurve löschen"), fft);
     clearPeak->setObjectName(QStringLiteral("sbFFTPeakClear"));
     auto* peakRow = new QHBoxLayout();
     peakRow->addWidget(peak);
     peakRow->addWidget(clearPeak);
     peakRow->addStretch(1);
-    form->addRow(QStringLiteral("Peak hold"), peakRow);
+    form->addRow(caption(m_instrument, "Peak hold", "Spitzenwert halten"), peakRow);
     connect(peak, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.inidata.boFFTViewPeak = on;
         if (!on && m_actions.hidePeak) {
@@ -180,24 +187,25 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     auto* levelRow = new QHBoxLayout();
     levelRow->addWidget(thdLevel, 1);
     levelRow->addWidget(m_thdVolts);
-    thdForm->addRow(QStringLiteral("Level"), levelRow);
+    thdForm->addRow(caption(m_instrument, "Level", "Pegel"), levelRow);
     connect(thdLevel, &QSlider::valueChanged, this, [this](int value) {
         m_instrument.panel.thdpegel = value;
         showLevels();
     });
 
     auto* perDecade = slider(thd, "tbTHD_PD", 3, 50, panel.tbTHD_PD);
-    thdForm->addRow(QStringLiteral("Points Decade"), showingValue(perDecade));
+    thdForm->addRow(caption(m_instrument, "Points Decade", "Punkte je Dekade"),
+                    showingValue(perDecade));
     connect(perDecade, &QSlider::valueChanged, this,
             [this](int value) { m_instrument.panel.tbTHD_PD = value; });
 
     auto* hq = toggle(thd, "sbTHDHQ", "HQ", ini.bothdHq);
-    hq->setToolTip(QString::fromStdString(m_instrument.texts.pick(
-        "HQ mode: higher accuracy", "HQ Mode: erhöhte Messgenauigkeit")));
+    hq->setToolTip(QString::fromStdString(
+        m_instrument.texts.pick("HQ mode: higher accuracy", "HQ Mode: erhöhte Messgenauigkeit")));
     auto* inDb = toggle(thd, "thd_db", "dB", panel.thd_db);
     inDb->setToolTip(
         QString::fromStdString(m_instrument.texts.pick("Show in dB", "Anzeige in dB")));
-    auto* single = new QCheckBox(QStringLiteral("Single"), thd);
+    auto* single = new QCheckBox(caption(m_instrument, "Single", "Einzeln"), thd);
     single->setObjectName(QStringLiteral("thdsingle"));
     single->setChecked(panel.thdsingle);
     auto* thdLineIn = toggle(thd, "thdemode", "Line In", panel.thdLineIn);
@@ -245,7 +253,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
             m_instrument.inidata.thd_xykanal_kx[index] = static_cast<std::uint8_t>(item + 1);
         });
     }
-    thdForm->addRow(QStringLiteral("Channels 2..6"), channels);
+    thdForm->addRow(caption(m_instrument, "Channels 2..6", "Kanäle 2..6"), channels);
     layout->addWidget(thd);
 
     refresh();

@@ -28,8 +28,7 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QLineEdit* field(QWidget* parent, const char* name, const std::string& text,
-                 const char* hint) {
+QLineEdit* field(QWidget* parent, const char* name, const std::string& text, const char* hint) {
     auto* edit = new QLineEdit(qs(text), parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setToolTip(QString::fromUtf8(hint));
@@ -53,22 +52,14 @@ struct Result {
 };
 
 constexpr Result kResults[] = {
-    {"fms", "fs", "Hz", 2, &core::THSTyp::fms},
-    {"qms", "Qms", "", 2, &core::THSTyp::Qms},
-    {"qes", "Qes", "", 2, &core::THSTyp::Qes},
-    {"Qts", "Qts", "", 2, &core::THSTyp::Qts},
-    {"Vas", "Vas", "dm³", 1, &core::THSTyp::Vas},
-    {"cms", "Cms", "mm/N", 2, &core::THSTyp::Cms},
-    {"mms", "Mms", "g", 2, &core::THSTyp::Mms},
-    {"rms", "Rms", "kg/s", 2, &core::THSTyp::Rms},
-    {"bl", "BL", "T·m", 2, &core::THSTyp::BL},
-    {"lee", "Le", "mH", 3, &core::THSTyp::Le},
-    {"spl", "SPL", "dB", 2, &core::THSTyp::SPL},
-    {"nref", "η0", "%", 2, &core::THSTyp::Nref},
-    {"ebp", "EBP", "Hz", 1, &core::THSTyp::EBP},
-    {"fmc", "fc", "Hz", 2, &core::THSTyp::fmc},
-    {"qec", "Qec", "", 2, &core::THSTyp::qec},
-    {"qmc", "Qmc", "", 2, &core::THSTyp::qmc},
+    {"fms", "fs", "Hz", 2, &core::THSTyp::fms},   {"qms", "Qms", "", 2, &core::THSTyp::Qms},
+    {"qes", "Qes", "", 2, &core::THSTyp::Qes},    {"Qts", "Qts", "", 2, &core::THSTyp::Qts},
+    {"Vas", "Vas", "dm³", 1, &core::THSTyp::Vas}, {"cms", "Cms", "mm/N", 2, &core::THSTyp::Cms},
+    {"mms", "Mms", "g", 2, &core::THSTyp::Mms},   {"rms", "Rms", "kg/s", 2, &core::THSTyp::Rms},
+    {"bl", "BL", "T·m", 2, &core::THSTyp::BL},    {"lee", "Le", "mH", 3, &core::THSTyp::Le},
+    {"spl", "SPL", "dB", 2, &core::THSTyp::SPL},  {"nref", "η0", "%", 2, &core::THSTyp::Nref},
+    {"ebp", "EBP", "Hz", 1, &core::THSTyp::EBP},  {"fmc", "fc", "Hz", 2, &core::THSTyp::fmc},
+    {"qec", "Qec", "", 2, &core::THSTyp::qec},    {"qmc", "Qmc", "", 2, &core::THSTyp::qmc},
 };
 
 } // namespace
@@ -80,7 +71,7 @@ ThsPanel::ThsPanel(core::Instrument& instrument, std::function<void(const std::s
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
 
-    auto* inputs = new QGroupBox(QStringLiteral("Driver"), this);
+    auto* inputs = new QGroupBox(qs(m_instrument.texts.pick("Driver", "Treiber")), this);
     auto* form = new QFormLayout(inputs);
     row->addWidget(inputs);
     m_re = field(inputs, "ree", panel.ree, "Driver DC resistor (see  datasheet)d)");
@@ -98,7 +89,7 @@ ThsPanel::ThsPanel(core::Instrument& instrument, std::function<void(const std::s
     });
 
     m_mass = field(inputs, "masse", panel.masse, "Measurement weight in gram");
-    form->addRow(QStringLiteral("Mass (g)"), m_mass);
+    form->addRow(qs(m_instrument.texts.pick("Mass (g)", "Masse (g)")), m_mass);
     connect(m_mass, &QLineEdit::textEdited, this,
             [&panel](const QString& text) { panel.masse = text.toStdString(); });
 
@@ -111,7 +102,9 @@ ThsPanel::ThsPanel(core::Instrument& instrument, std::function<void(const std::s
     m_sd = field(inputs, "sdr", panel.sdr, "");
     m_sdLabel = new QLabel(inputs);
     m_sdUnit = new QLabel(inputs);
-    m_sdCalculation = button(inputs, "sbConeSdCalc", "Sd calculation", "");
+    m_sdCalculation =
+        button(inputs, "sbConeSdCalc",
+               m_instrument.texts.pick("Sd calculation", "Sd-Berechnung").c_str(), "");
     m_sdCalculation->setProperty("tag", 133); // its caption in the language file
     auto* sdRow = new QHBoxLayout();
     sdRow->addWidget(m_sd);
@@ -125,8 +118,9 @@ ThsPanel::ThsPanel(core::Instrument& instrument, std::function<void(const std::s
     connect(m_sdCalculation, &QPushButton::clicked, this, [this] { calculateSd(); });
     sdTypeChosen(m_sdType->currentIndex());
 
-    m_volume = field(inputs, "editvolc1", panel.editvolc1, "Gehäusevolumen");
-    form->addRow(QStringLiteral("Box (dm³)"), m_volume);
+    m_volume = field(inputs, "editvolc1", panel.editvolc1,
+                     m_instrument.texts.pick("Box volume", "Gehäusevolumen").c_str());
+    form->addRow(qs(m_instrument.texts.pick("Box (dm³)", "Gehäuse (dm³)")), m_volume);
     connect(m_volume, &QLineEdit::textEdited, this,
             [&panel](const QString& text) { panel.editvolc1 = text.toStdString(); });
     m_closedBox = new QCheckBox(
@@ -137,7 +131,7 @@ ThsPanel::ThsPanel(core::Instrument& instrument, std::function<void(const std::s
     form->addRow(m_closedBox);
     connect(m_closedBox, &QCheckBox::toggled, this, [&panel](bool on) { panel.lcr = on; });
 
-    auto* results = new QGroupBox(QStringLiteral("Results"), this);
+    auto* results = new QGroupBox(qs(m_instrument.texts.pick("Results", "Ergebnisse")), this);
     auto* grid = new QGridLayout(results);
     row->addWidget(results, 1);
     int index = 0;
@@ -189,8 +183,8 @@ void ThsPanel::refresh() {
 }
 
 void ThsPanel::copyToClipboard() {
-    QGuiApplication::clipboard()->setText(qs(procedures::thsClipboardText(
-        m_instrument.thsdata, core::userDecimalSeparator())));
+    QGuiApplication::clipboard()->setText(
+        qs(procedures::thsClipboardText(m_instrument.thsdata, core::userDecimalSeparator())));
     if (m_showInfo) {
         m_showInfo(m_instrument.texts.translate("TS data copied to clipboard", 0));
     }
