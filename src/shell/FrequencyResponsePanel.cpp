@@ -74,9 +74,9 @@ AcousticPanel::AcousticPanel(core::Instrument& instrument, QWidget* parent)
     connect(m_distance, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { m_instrument.panel.micabstand = text.toStdString(); });
 
-    auto* points = new QGroupBox(qs(m_instrument.texts.pick("Points per octave (x2)",
-                                                            "Messpunkte je Frequenzoktave (x2)")),
-                                 this);
+    auto* points = new QGroupBox(
+        qs(m_instrument.texts.pick("Points per octave (x2)", "Messpunkte je Frequenzoktave (x2)")),
+        this);
     points->setObjectName(QStringLiteral("trAmplaPo"));
     m_pointsLayout = new QVBoxLayout(points);
     m_pointsPerOctave = new QButtonGroup(this);
@@ -233,10 +233,11 @@ ImpedancePanel::ImpedancePanel(core::Instrument& instrument, Actions actions, QW
 
     auto* curve = new QHBoxLayout();
     column->addLayout(curve);
-    m_impedance = new QRadioButton(QStringLiteral("Impedance Z"), this);
+    m_impedance = new QRadioButton(qs(instrument.texts.pick("Impedance Z", "Impedanz Z")), this);
     m_impedance->setObjectName(QStringLiteral("rbMeasureZ"));
     m_impedance->setChecked(true);
-    m_phase = new QRadioButton(QStringLiteral("Electric phase"), this);
+    m_phase =
+        new QRadioButton(qs(instrument.texts.pick("Electric phase", "Elektrische Phase")), this);
     m_phase->setObjectName(QStringLiteral("rbMeasurePhiE"));
     m_phase->setToolTip(QStringLiteral("Phase of input R/2 against input L/1"));
     curve->addWidget(m_impedance);
@@ -255,7 +256,8 @@ ImpedancePanel::ImpedancePanel(core::Instrument& instrument, Actions actions, QW
     connect(points, &QSlider::valueChanged, this,
             [&panel](int value) { panel.TrackBarnz = value; });
 
-    auto* phaseBox = new QGroupBox(QStringLiteral("Electric phase"), this);
+    auto* phaseBox =
+        new QGroupBox(qs(instrument.texts.pick("Electric phase", "Elektrische Phase")), this);
     phaseBox->setObjectName(QStringLiteral("gbPhiE"));
     column->addWidget(phaseBox);
     auto* phaseForm = new QFormLayout(phaseBox);
@@ -270,7 +272,8 @@ ImpedancePanel::ImpedancePanel(core::Instrument& instrument, Actions actions, QW
     readings->setRange(1, 16);
     readings->setValue(std::clamp<int>(instrument.inidata.bPhaseNCount, 1, 16));
     readings->setToolTip(QStringLiteral("Phase readings averaged per frequency"));
-    phaseForm->addRow(new QLabel(QStringLiteral("Readings"), phaseBox), readings);
+    phaseForm->addRow(new QLabel(qs(instrument.texts.pick("Readings", "Messungen")), phaseBox),
+                      readings);
     connect(readings, &QSpinBox::valueChanged, this, [&instrument](int value) {
         instrument.inidata.bPhaseNCount = static_cast<std::uint8_t>(value);
     });
@@ -299,7 +302,8 @@ ImpedancePanel::ImpedancePanel(core::Instrument& instrument, Actions actions, QW
         }
     });
     network->addWidget(delay);
-    phaseForm->addRow(new QLabel(QStringLiteral("Network"), phaseBox), network);
+    phaseForm->addRow(new QLabel(qs(instrument.texts.pick("Network", "Netzwerk")), phaseBox),
+                      network);
 }
 
 bool ImpedancePanel::phaseChosen() const {
