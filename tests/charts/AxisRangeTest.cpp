@@ -3,6 +3,7 @@
 #include "charts/XyChart.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <gtest/gtest.h>
@@ -132,9 +133,11 @@ TEST_P(AxisAutoScale, RoundEndsOnAOneTwoFiveStepAndRoundLabels) {
     ASSERT_EQ(grid.rows.size(), static_cast<std::size_t>(c.lines));
     for (int i = 0; i < c.lines; ++i) {
         const double value = c.max - i * step;
-        EXPECT_NEAR(std::stod(grid.rows[static_cast<std::size_t>(i)].y1Text), value,
-                    1e-9 + 1e-6 * std::abs(value))
-            << grid.rows[static_cast<std::size_t>(i)].y1Text;
+        // Read without the locale: the labels were made with '.' here.
+        const std::string& text = grid.rows[static_cast<std::size_t>(i)].y1Text;
+        double read = std::nan("");
+        std::from_chars(text.data(), text.data() + text.size(), read);
+        EXPECT_NEAR(read, value, 1e-9 + 1e-6 * std::abs(value)) << text;
     }
 }
 
