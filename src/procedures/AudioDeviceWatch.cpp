@@ -1,22 +1,17 @@
 #include "procedures/AudioDeviceWatch.h"
 
 #include "audio/device/AudioDevices.h"
+#include "audio/device/SteadyClock.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/UiPort.h"
-
-#include <chrono>
 
 namespace z5::procedures {
 
 namespace {
 
-constexpr std::uint8_t kCallbackPath = 0;
-
 std::int64_t steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return audio::nowNanoseconds() / 1'000'000;
 }
 
 } // namespace
@@ -31,7 +26,7 @@ void AudioDeviceWatch::markSession(core::Instrument& instrument,
 }
 
 bool AudioDeviceWatch::onCallbackHost() const {
-    return m_ports.instrument.inidata.ActiveAudioInterface.byDriver_type == kCallbackPath;
+    return usesCallbackHost(m_ports.instrument.inidata);
 }
 
 void AudioDeviceWatch::check() {
@@ -60,8 +55,8 @@ void AudioDeviceWatch::lookForLostDevice() {
     lost.missingName = audio.stDriver_Name_In_ASIO;
     lost.caption = lost.missingName + (onCallbackHost() ? " lost" : " not connected");
     m_choice = lost;
-    markSession(m_ports.instrument, m_choice);
     const std::string text = lost.missingName + " lost: nothing is measured until it is back";
+    m_ports.instrument.fehler.no_soundkarte = true;
     m_ports.instrument.fehler.soundkarteReason = text;
     m_ports.log.InsertLogEntry(core::MsgDlgType::Error, "Audio interface: " + text);
     m_ports.ui.setStartEnabled(false);

@@ -190,6 +190,10 @@ AudioInterfaceChoice chooseStreams(core::tinidata& ini, AudioDevices& devices) {
 
 } // namespace
 
+bool usesCallbackHost(const core::tinidata& ini) {
+    return ini.ActiveAudioInterface.byDriver_type == kCallbackPath;
+}
+
 std::string unavailableText(const AudioInterfaceChoice& choice) {
     const std::string& name = choice.missingName;
     switch (choice.problem) {

@@ -70,6 +70,9 @@ void restoreAudioFields(core::tinidata& ini, const StoredAudioFields& fields);
 AudioInterfaceChoice chooseAudioInterface(core::tinidata& ini, const AudioOverride& override,
                                           audio::device::AudioDevices& devices);
 
+// The settings name the callback host ("ASIO": JACK or the bench's driver), not the streams.
+bool usesCallbackHost(const core::tinidata& ini);
+
 // Why nothing measures after `choice` (a real device was asked for and is not there), for
 // the information line and the remote client; empty when it measures.
 std::string unavailableText(const AudioInterfaceChoice& choice);

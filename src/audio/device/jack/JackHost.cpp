@@ -1,5 +1,7 @@
 #include "audio/device/jack/JackHost.h"
 
+#include "audio/device/SteadyClock.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -19,12 +21,6 @@ constexpr int kBlockEndWaits = 1000; // 1 ms each
 // runs while the run is switched off, and the scheduler's jitter), plus this much time.
 constexpr double kStallSlackPeriods = 2.0;
 constexpr double kStallSlackSeconds = 0.02;
-
-std::int64_t steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The server a JACK client reaches without naming one.
 std::string defaultServerName() {
@@ -86,7 +82,7 @@ struct JackHost::Client {
         self->inCallback.store(true);
         if (self->active.load() && self->callback) {
             if (self->activeBlocks.load(std::memory_order_relaxed) == 0) {
-                self->firstBlockAt.store(steadyNanoseconds(), std::memory_order_relaxed);
+                self->firstBlockAt.store(nowNanoseconds(), std::memory_order_relaxed);
             }
             self->activeBlocks.fetch_add(1, std::memory_order_relaxed);
             self->callback(self->inputBlocks.data(), self->outputBlocks.data(), frames);
@@ -303,7 +299,7 @@ void JackHost::countStall(Client& client) const {
         return;
     }
     const double seconds =
-        static_cast<double>(steadyNanoseconds() - client.firstBlockAt.load()) * 1e-9;
+        static_cast<double>(nowNanoseconds() - client.firstBlockAt.load()) * 1e-9;
     const double due = seconds * rate / period;
     const double slack = kStallSlackPeriods + kStallSlackSeconds * rate / period;
     if (static_cast<double>(blocks) + slack < due) {
