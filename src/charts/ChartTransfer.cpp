@@ -241,6 +241,7 @@ void ChartTransfer::Setystd(int yRangeIndex) {
     }
     m_chart.YAchse[1].MIN = ranges.min[yRangeIndex];
     m_chart.YAchse[1].MAX = ranges.max[yRangeIndex];
+    m_chart.roundYLines();
 }
 
 void ChartTransfer::showView(int slot) {

@@ -76,6 +76,7 @@ YRangeEdit edyfmaxExit(XyChart& chart, const std::string& text) {
         y.MIN = y.MAX - kLeastYSpan;
         edit.otherBoxText = static_cast<int>(roundHalfEven(y.MIN));
     }
+    chart.roundYLines();
     return edit;
 }
 
@@ -91,6 +92,7 @@ YRangeEdit edyfminExit(XyChart& chart, const std::string& text) {
         y.MAX = y.MIN + kLeastYSpan;
         edit.otherBoxText = static_cast<int>(roundHalfEven(y.MAX));
     }
+    chart.roundYLines();
     return edit;
 }
 

@@ -41,6 +41,21 @@ double niceStep(double span) {
     return 10.0 * magnitude;
 }
 
+// How round a grid step is: 0 for 1, 2 or 5 times a power of ten, 1 for another single
+// significant digit (40, 0.3), 2 for 2.5 or 25, 3 for anything else.
+int stepRoundness(double step) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(step)));
+    const double mantissa = step / magnitude;
+    const auto near = [mantissa](double m) { return std::abs(mantissa - m) < 1e-6; };
+    if (near(1.0) || near(2.0) || near(5.0)) {
+        return 0;
+    }
+    if (std::abs(mantissa - std::round(mantissa)) < 1e-6) {
+        return 1;
+    }
+    return near(2.5) ? 2 : 3;
+}
+
 int clampToRange(long value, int low, int high) {
     return static_cast<int>(std::clamp<long>(value, low, std::max(low, high)));
 }
@@ -258,6 +273,28 @@ void XyChart::yautostart() {
             axis.Lines = static_cast<std::uint8_t>(std::lround((max - min) / step));
         }
     }
+}
+
+void XyChart::roundYLines() {
+    constexpr int kFewestLines = 4;
+    constexpr int kDefaultLines = 10;
+    tachse& y = YAchse[1];
+    const double span = double(y.MAX) - y.MIN;
+    int best = kDefaultLines;
+    int bestRoundness = 3;
+    for (int lines = kMostAutoYLines; span > 0.0 && lines >= kFewestLines; --lines) {
+        const double step = span / lines;
+        const double first = y.MIN / step;
+        if (std::abs(first - std::round(first)) > 1e-6 * std::max(1.0, std::abs(first))) {
+            continue; // the labels would not fall on multiples of the step
+        }
+        const int roundness = stepRoundness(step);
+        if (roundness < bestRoundness) {
+            best = lines;
+            bestRoundness = roundness;
+        }
+    }
+    y.Lines = static_cast<std::uint8_t>(best);
 }
 
 void XyChart::SetMarkerVar(int marker, int yAxis, bool on, const std::string& text, float y,

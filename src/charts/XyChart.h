@@ -76,6 +76,9 @@ public:
     // Automatic y scaling (`yautostart`), when the current channel has points: each y axis over
     // the visible channels drawn against it, ignoring cleared peak-hold points (-1000).
     void yautostart();
+    // After y axis 1 got its ends from elsewhere (a typed value, the standard range): the grid
+    // steps that put round labels on it, most of them between 4 and 10; 10 when none does.
+    void roundYLines();
 
     void SetMarkerVar(int marker, int yAxis, bool on, const std::string& text, float y, float x);
     void SetMarkerOff();

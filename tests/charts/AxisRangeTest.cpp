@@ -237,6 +237,40 @@ TEST(AxisAutoScale, EachAxisFromItsOwnChannelsWithoutClearedPeakMarkers) {
     EXPECT_FLOAT_EQ(chart->YAchse[2].MAX, 40);
 }
 
+struct TypedYCase {
+    int min;
+    int max;
+    int lines; // grid steps with round labels
+};
+
+void PrintTo(const TypedYCase& c, std::ostream* os) {
+    *os << c.min << " .. " << c.max;
+}
+
+class AxisTypedYRange : public ::testing::TestWithParam<TypedYCase> {};
+
+// A typed range keeps its ends and gets the grid steps that label it on round values.
+TEST_P(AxisTypedYRange, GridStepsPutRoundLabelsOnTheTypedEnds) {
+    const TypedYCase& c = GetParam();
+    auto chart = std::make_unique<XyChart>();
+    chart->YAchse[1].Lines = 7; // left over from an automatic range
+    edyfminExit(*chart, std::to_string(c.min));
+    edyfmaxExit(*chart, std::to_string(c.max));
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MIN, float(c.min));
+    EXPECT_FLOAT_EQ(chart->YAchse[1].MAX, float(c.max));
+    EXPECT_EQ(chart->YAchse[1].Lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AxisCases, AxisTypedYRange,
+    ::testing::Values(TypedYCase{0, 100, 10},   // steps of 10
+                      TypedYCase{-140, 0, 7},   // 20 dB
+                      TypedYCase{-180, 180, 6}, // 60 degrees, 0 on a line
+                      TypedYCase{40, 110, 7},   // 10 dB
+                      TypedYCase{0, 60, 6},     // 10 Ohm
+                      TypedYCase{-30, 20, 10},  // 5 dB
+                      TypedYCase{-137, 13, 10})); // nothing round fits: ten steps
+
 TEST(XyRangeControls, XBarAppliesLogAndLinearRanges) {
     auto chart = std::make_unique<XyChart>();
     EXPECT_TRUE(cbxyDekadenChange(*chart, {"50", "", 1, true}));
