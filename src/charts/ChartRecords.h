@@ -33,6 +33,7 @@ struct tdata {
     std::uint8_t DATAPENwidth = 1; // pixels
     std::uint8_t DATAMODE = 1;     // y axis: 1 = y1 (left), 2 = y2 (right)
     std::string DATASHORTTXT;      // legend and channel text, at most 100 characters
+    std::uint8_t textView = 0;     // the data slot whose view shows DATASHORTTXT; 0: every view
     bool DATAVISIBLE = true;
     std::uint8_t DATATAG = 1; // data slot 1..6 of the curve store; 0 for limit curves
     float DATADUMMY = 0.0f;   // limit curves: tolerance added to the reference's y values
@@ -62,6 +63,7 @@ struct TMessdatentyp {
     std::uint32_t eintraege = 0;
     std::uint8_t tag = 0;
     std::string XYGrafikText; // drawn inside the chart, at most 150 characters
+    std::uint8_t grafikTextView = 0; // the data slot whose view shows it; 0: every view
 };
 
 // The two markers (index 0 unused).

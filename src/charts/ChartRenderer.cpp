@@ -14,6 +14,7 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace z5::charts {
@@ -41,6 +42,19 @@ QFont chartFont(bool bold, bool italic) {
 // Text with its top-left corner at (x, y), as the chart's positions are given.
 void textOut(QPainter& painter, int x, int y, const std::string& text) {
     painter.drawText(QPointF(x, y + painter.fontMetrics().ascent()), qs(text));
+}
+
+// A text in one line of at most `width` pixels, shortened with "…" when longer.
+void textWithin(QPainter& painter, int x, int y, int width, const std::string& text) {
+    const QString shown =
+        painter.fontMetrics().elidedText(qs(text), Qt::ElideRight, std::max(width, 0));
+    painter.drawText(QPointF(x, y + painter.fontMetrics().ascent()), shown);
+}
+
+// A text wrapped at word boundaries into lines of at most `width` pixels.
+void wrappedText(QPainter& painter, int x, int y, int width, const std::string& text) {
+    const QRect box(x, y, std::max(width, 1), std::numeric_limits<short>::max());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, qs(text));
 }
 
 // Pixel centres: a 1-pixel line along a column or row covers exactly that column or row.
@@ -118,7 +132,9 @@ void ChartRenderer::ResetDiagramm(XyChart& chart, QPainter& painter, int width, 
     painter.setBrush(colourOf(chart.BackGroundColor));
     painter.setFont(m_bold);
     painter.setPen(colourOf(chart.xAchse.TXTCOLOR));
-    textOut(painter, chart.Startx + 40, 4, chart.Longtxt);
+    // The title ends before the second axis' caption.
+    const int titleLeft = chart.Startx + 40;
+    textWithin(painter, titleLeft, 4, chart.Stoppx - 24 - titleLeft, chart.shownTitle());
 }
 
 void ChartRenderer::drawAxes(XyChart& chart, QPainter& painter) {
@@ -185,9 +201,9 @@ void ChartRenderer::drawLegend(const XyChart& chart, QPainter& painter) {
             QRectF(centre(left + 2, top), centre(left + columnWidth + 2, chart.paintHeight() - 1)));
         painter.setPen(colourOf(chart.BackGroundColor));
         textOut(painter, left + 4, top + 3, legendHeading(chart, k));
-        textOut(painter, left + 4,
-                chart.paintHeight() - int(roundHalfEven(chart.ShortTxtHeight / 2.0)) + 2,
-                chart.Data[k].DATASHORTTXT);
+        textWithin(painter, left + 4,
+                   chart.paintHeight() - int(roundHalfEven(chart.ShortTxtHeight / 2.0)) + 2,
+                   columnWidth - 6, chart.shownChannelText(k));
     }
 }
 
@@ -224,10 +240,11 @@ void ChartRenderer::DataDiagramm(XyChart& chart, QPainter& painter) {
         }
     }
     painter.setFont(m_regular);
-    if (!chart.Messdaten.XYGrafikText.empty()) {
+    if (const std::string& text = chart.shownGraphText(); !text.empty()) {
         const int cursorChannel = std::clamp<int>(chart.xyCursor.index, 1, kChartChannels);
         painter.setPen(colourOf(chart.Data[cursorChannel].DATACOLOR));
-        textOut(painter, chart.Startx + 3, chart.Starty + 5, chart.Messdaten.XYGrafikText);
+        wrappedText(painter, chart.Startx + 3, chart.Starty + 5, chart.Stoppx - chart.Startx - 6,
+                    text);
     }
     painter.setPen(colourOf(chart.xAchse.TXTCOLOR));
     textOut(painter, chart.Stoppx + 11, chart.Stoppy - 1, chart.xAchse.INFO);

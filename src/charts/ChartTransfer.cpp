@@ -29,6 +29,10 @@ constexpr std::uint8_t kTaggedLevelDivisions = 10;
 constexpr std::size_t kMaxUnitText = 100;
 constexpr int kDbUnitIndex = 11; // "dB"
 
+std::uint8_t viewTag(int view) {
+    return static_cast<std::uint8_t>(core::isValidSlot(view) ? view : 0);
+}
+
 bool validChannel(int channel) {
     return channel >= 1 && channel <= kChartChannels;
 }
@@ -94,6 +98,7 @@ int ChartTransfer::CopyOneModetoXM(int slot) {
     if (!core::isValidSlot(slot)) {
         return 0;
     }
+    m_chart.BasisMode = slot;
     for (int k = 1; k <= kChartChannels; ++k) {
         const core::TDatentyp& entry = *m_instrument.messdata(k, slot);
         data_to_xym(entry, k, slot);
@@ -260,9 +265,10 @@ void ChartTransfer::clearGraphText() {
     m_chart.Messdaten.XYGrafikText.clear();
 }
 
-void ChartTransfer::setGraphText(const std::string& text) {
+void ChartTransfer::setGraphText(const std::string& text, int view) {
     constexpr std::size_t kMaxGraphText = 150;
     m_chart.Messdaten.XYGrafikText = text.substr(0, kMaxGraphText);
+    m_chart.Messdaten.grafikTextView = viewTag(view);
 }
 
 void ChartTransfer::setChannelVisible(int channel, bool visible) {
@@ -373,9 +379,10 @@ std::string ChartTransfer::channelText(int channel) const {
     return validChannel(channel) ? m_chart.Data[channel].DATASHORTTXT : std::string();
 }
 
-void ChartTransfer::setChannelText(int channel, const std::string& text) {
+void ChartTransfer::setChannelText(int channel, const std::string& text, int view) {
     if (validChannel(channel)) {
         m_chart.Data[channel].DATASHORTTXT = text.substr(0, 100);
+        m_chart.Data[channel].textView = viewTag(view);
     }
 }
 
@@ -383,8 +390,9 @@ std::string ChartTransfer::title() const {
     return m_chart.Longtxt;
 }
 
-void ChartTransfer::setTitle(const std::string& title) {
+void ChartTransfer::setTitle(const std::string& title, int view) {
     m_chart.Longtxt = title;
+    m_chart.LongtxtView = viewTag(view);
 }
 
 std::vector<core::CurvePoint> ChartTransfer::referenceLimit(int limit) const {

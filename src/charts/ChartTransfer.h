@@ -54,7 +54,7 @@ public:
     // core::ChartPort
     void setMarkersOff() override;
     void clearGraphText() override;
-    void setGraphText(const std::string& text) override;
+    void setGraphText(const std::string& text, int view) override;
     void setChannelVisible(int channel, bool visible) override;
     bool isChannelVisible(int channel) const override;
     int currentChannel() const override;
@@ -76,9 +76,9 @@ public:
     void clearReferenceLimits() override;
     void clearTitle() override;
     std::string channelText(int channel) const override;
-    void setChannelText(int channel, const std::string& text) override;
+    void setChannelText(int channel, const std::string& text, int view) override;
     std::string title() const override;
-    void setTitle(const std::string& title) override;
+    void setTitle(const std::string& title, int view) override;
     std::vector<core::CurvePoint> referenceLimit(int limit) const override;
     void setReferenceLimit(int limit, const std::vector<core::CurvePoint>& points) override;
     bool referenceLimitsVisible() const override;

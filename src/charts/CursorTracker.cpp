@@ -15,7 +15,27 @@ int channelIndex(int channel) {
     return std::clamp(channel, 1, kChartChannels);
 }
 
+bool showsCurve(const XyChart& c, int channel) {
+    return c.Data[channel].DATAVISIBLE && c.Data[channel].DATAxCount > 0;
+}
+
 } // namespace
+
+int readoutChannel(const XyChart& c) {
+    const int cursorChannel = channelIndex(c.xyCursor.index);
+    if (showsCurve(c, cursorChannel)) {
+        return cursorChannel;
+    }
+    if (const int current = channelIndex(c.xykanal); showsCurve(c, current)) {
+        return current;
+    }
+    for (int k = 1; k <= kChartChannels; ++k) {
+        if (showsCurve(c, k)) {
+            return k;
+        }
+    }
+    return cursorChannel;
+}
 
 float CursorTracker::xAtColumn(int column) const {
     const XyChart& c = m_chart;
@@ -38,13 +58,15 @@ std::optional<CursorView> CursorTracker::move(int column, int row) {
     cursor.x = column;
     cursor.y = row;
     const bool logX = c.xAchse.LOGMODE;
-    const tdata& read = c.Data[channelIndex(cursor.index)];
+    const int readChannel = readoutChannel(c);
+    const tdata& read = c.Data[readChannel];
     const int current = channelIndex(c.xykanal);
     const tdata& drawn = c.Data[current];
     const bool drawable = drawn.DATAVISIBLE && drawn.DATAxCount > 0;
     const float x = xAtColumn(column);
 
     CursorView view;
+    view.channel = readChannel;
     if (cursor.mode == 1) {
         view.reading = {x, channelYAtX(read, x, logX)};
         if (const auto y = channelYAtX(drawn, x, logX); drawable && y) {
@@ -53,7 +75,7 @@ std::optional<CursorView> CursorTracker::move(int column, int row) {
             view.line = TrackingLine{column, top, column, top + 2 * kSegmentHalf, drawn.DATACOLOR};
         }
     } else {
-        const float y = c.GetYVvonYPixel(row, c.channelAxis(cursor.index));
+        const float y = c.GetYVvonYPixel(row, c.channelAxis(readChannel));
         view.reading = {channelXAtY(read, y, x, logX), y};
         if (drawable) {
             view.line = TrackingLine{c.Startx, row, c.Stoppx, row, drawn.DATACOLOR};
@@ -77,7 +99,7 @@ bool CursorTracker::press(int column, int row) {
     row = std::clamp(row, c.Starty, std::max(c.Starty, c.Stoppy));
     ++cursor.sindex;
     cursor.s[cursor.sindex] =
-        cursor.mode == 1 ? xAtColumn(column) : c.GetYVvonYPixel(row, c.channelAxis(cursor.index));
+        cursor.mode == 1 ? xAtColumn(column) : c.GetYVvonYPixel(row, c.channelAxis(readoutChannel(c)));
     return true;
 }
 

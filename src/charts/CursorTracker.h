@@ -9,6 +9,11 @@ namespace z5::charts {
 
 class XyChart;
 
+// The channel the cursor reads: the cursor channel while it shows a curve, else the current
+// channel, else the first visible channel with points (a read-out of "-" over visible curves
+// helps no one); the cursor channel when nothing is shown.
+int readoutChannel(const XyChart& chart);
+
 // A line of the tracking cursor in paint-box pixels.
 struct TrackingLine {
     int x1 = 0;
@@ -22,6 +27,7 @@ struct TrackingLine {
 // What a mouse move shows: the read-out and the cursor line (none where the current channel
 // is empty, hidden or has no value there).
 struct CursorView {
+    int channel = 1; // the channel read
     CursorReading reading;
     std::optional<TrackingLine> line;
 };

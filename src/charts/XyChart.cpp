@@ -275,6 +275,28 @@ void XyChart::yautostart() {
     }
 }
 
+namespace {
+
+const std::string& inView(const std::string& text, int textView, int shownView) {
+    static const std::string kNone;
+    return textView == 0 || textView == shownView ? text : kNone;
+}
+
+} // namespace
+
+const std::string& XyChart::shownChannelText(int channel) const {
+    const tdata& data = Data[std::clamp(channel, 1, kChartChannels)];
+    return inView(data.DATASHORTTXT, data.textView, BasisMode);
+}
+
+const std::string& XyChart::shownTitle() const {
+    return inView(Longtxt, LongtxtView, BasisMode);
+}
+
+const std::string& XyChart::shownGraphText() const {
+    return inView(Messdaten.XYGrafikText, Messdaten.grafikTextView, BasisMode);
+}
+
 void XyChart::roundYLines() {
     constexpr int kFewestLines = 4;
     constexpr int kDefaultLines = 10;

@@ -84,6 +84,12 @@ public:
     void SetMarkerOff();
     bool IsMarkerVisible() const;
 
+    // The texts of the view shown (BasisMode): a text a measurement left for another view is
+    // kept but not shown.
+    const std::string& shownChannelText(int channel) const;
+    const std::string& shownTitle() const;
+    const std::string& shownGraphText() const;
+
     bool hasPoints(int channel) const;
     // The channel loses its points, short text and unit text.
     void clearChannel(int channel);
@@ -103,6 +109,7 @@ public:
 
     int xykanal = 1; // current channel 1..6
     std::string Longtxt;
+    std::uint8_t LongtxtView = 0; // the data slot whose view shows Longtxt; 0: every view
     TColor Longtxtcolor = 0;
     int ShortTxtHeight = kLegendBandHeight;
     bool ShortTxtVisible = true;

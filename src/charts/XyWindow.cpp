@@ -193,7 +193,7 @@ QWidget* XyWindow::buildChartBar() {
     row = dataRow;
 
     add("pngViewEdit", QStringLiteral("Title"), QStringLiteral("Chart title"), [this] {
-        m_edHeader->setText(qs(m_chart.Longtxt));
+        m_edHeader->setText(qs(m_chart.shownTitle()));
         m_header->setVisible(!m_header->isVisible());
     });
     add("PngSpeedButton11", QStringLiteral("Clip"), QStringLiteral("Clipboard"),
@@ -219,16 +219,18 @@ QWidget* XyWindow::buildChartBar() {
 QWidget* XyWindow::buildReadoutBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("CursorReadout"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 0, 4, 2);
+    // Two lines: the tracking read-out, then the fixed positions and their difference, which
+    // wrap rather than run out of the window.
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(4, 0, 4, 2);
+    rows->setSpacing(0);
     m_readout = new QLabel(bar);
     m_readout->setObjectName(QStringLiteral("lbCursorReadout"));
-    m_readout->setMinimumWidth(m_readout->fontMetrics().horizontalAdvance(
-        QStringLiteral("x=00000.0 f/Hz   y=-000.00 A(SPL)/dB")));
-    row->addWidget(m_readout);
+    rows->addWidget(m_readout);
     m_positions = new QLabel(bar);
     m_positions->setObjectName(QStringLiteral("lbCursorPositions"));
-    row->addWidget(m_positions, 1);
+    m_positions->setWordWrap(true);
+    rows->addWidget(m_positions);
     return bar;
 }
 
@@ -244,6 +246,7 @@ QWidget* XyWindow::buildHeaderBar() {
                             QStringLiteral("Take the chart title"));
     connect(take, &QToolButton::clicked, this, [this] {
         m_chart.Longtxt = m_edHeader->text().toStdString();
+        m_chart.LongtxtView = 0; // the user's title stands over every view
         repaintChart();
     });
     connect(m_edHeader, &QLineEdit::returnPressed, take, &QToolButton::click);
@@ -423,6 +426,7 @@ void XyWindow::makeCurrent(int channel) {
 void XyWindow::channelTextTaken() {
     m_chart.Data[m_chart.xykanal].DATASHORTTXT =
         m_edKanalTxt->text().left(kMaxChannelText).toStdString();
+    m_chart.Data[m_chart.xykanal].textView = 0;
     m_canvas->refresh();
 }
 
@@ -473,9 +477,10 @@ void XyWindow::mouseMovedTo(QPoint position) {
     if (!view) {
         return;
     }
-    const tdata& read = m_chart.Data[std::clamp<int>(m_chart.xyCursor.index, 1, kChartChannels)];
-    m_readout->setText(
-        qs(cursorReadoutText(view->reading, m_chart.xAchse.INFO, read.dataeinheit, m_separator)));
+    const tdata& read = m_chart.Data[view->channel];
+    m_readout->setText(QStringLiteral("%1: ").arg(view->channel) +
+                       qs(cursorReadoutText(view->reading, m_chart.xAchse.INFO, read.dataeinheit,
+                                            m_separator)));
     m_canvas->setTrackingLine(view->line);
 }
 
@@ -494,7 +499,7 @@ void XyWindow::mousePressedAt(QPoint position) {
 
 void XyWindow::CalcCursor() {
     const tCursordata& cursor = m_chart.xyCursor;
-    const tdata& read = m_chart.Data[std::clamp<int>(cursor.index, 1, kChartChannels)];
+    const tdata& read = m_chart.Data[readoutChannel(m_chart)];
     const bool logX = m_chart.xAchse.LOGMODE;
     std::array<CursorReading, 3> at{};
     QString text;
@@ -535,7 +540,7 @@ bool XyWindow::savePicture(const std::string& path) {
         svg.setFileName(file);
         svg.setSize(m_canvas->size());
         svg.setViewBox(QRect(QPoint(0, 0), m_canvas->size()));
-        svg.setTitle(qs(m_chart.Longtxt));
+        svg.setTitle(qs(m_chart.shownTitle()));
         ChartRenderer renderer(m_separator);
         QPainter painter;
         saved = painter.begin(&svg);
@@ -574,7 +579,7 @@ void XyWindow::refreshControls() {
         button->setStyleSheet(filled ? QStringLiteral("color: #FF0000")
                                      : QStringLiteral("color: #808080"));
     }
-    m_edKanalTxt->setText(qs(m_chart.Data[m_chart.xykanal].DATASHORTTXT));
+    m_edKanalTxt->setText(qs(m_chart.shownChannelText(m_chart.xykanal)));
     m_refreshing = false;
 }
 

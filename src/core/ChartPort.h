@@ -14,8 +14,10 @@ public:
 
     virtual void setMarkersOff() = 0;
     virtual void clearGraphText() = 0;
+    // Texts take the data slot `view` whose view shows them (a measurement's texts belong to
+    // its own view), or 0 for every view (a file's, the user's).
     // The chart's information line (e.g. the THD text of a spectrum), at most 150 characters.
-    virtual void setGraphText(const std::string& text) = 0;
+    virtual void setGraphText(const std::string& text, int view) = 0;
     // `DATAVISIBLE` of a chart channel.
     virtual void setChannelVisible(int channel, bool visible) = 0;
     virtual bool isChannelVisible(int channel) const = 0;
@@ -52,10 +54,10 @@ public:
     virtual void clearTitle() = 0;
     // A channel's text (its legend), at most 100 characters.
     virtual std::string channelText(int channel) const = 0;
-    virtual void setChannelText(int channel, const std::string& text) = 0;
+    virtual void setChannelText(int channel, const std::string& text, int view) = 0;
     // The chart title (`Longtxt`).
     virtual std::string title() const = 0;
-    virtual void setTitle(const std::string& title) = 0;
+    virtual void setTitle(const std::string& title, int view) = 0;
     // Reference-limit curve 1 (upper) or 2 (lower), and whether the limits are shown.
     virtual std::vector<CurvePoint> referenceLimit(int limit) const = 0;
     virtual void setReferenceLimit(int limit, const std::vector<CurvePoint>& points) = 0;
@@ -68,7 +70,7 @@ class NoChart : public ChartPort {
 public:
     void setMarkersOff() override {}
     void clearGraphText() override {}
-    void setGraphText(const std::string&) override {}
+    void setGraphText(const std::string&, int) override {}
     void setChannelVisible(int, bool) override {}
     bool isChannelVisible(int) const override { return false; }
     int currentChannel() const override { return 1; }
@@ -89,9 +91,9 @@ public:
     void clearReferenceLimits() override {}
     void clearTitle() override {}
     std::string channelText(int) const override { return {}; }
-    void setChannelText(int, const std::string&) override {}
+    void setChannelText(int, const std::string&, int) override {}
     std::string title() const override { return {}; }
-    void setTitle(const std::string&) override {}
+    void setTitle(const std::string&, int) override {}
     std::vector<CurvePoint> referenceLimit(int) const override { return {}; }
     void setReferenceLimit(int, const std::vector<CurvePoint>&) override {}
     bool referenceLimitsVisible() const override { return false; }

@@ -166,7 +166,8 @@ bool ElectricPhase::MessenGruppenLaufzeit(int sourceChannel) {
     core::ChartPort& chart = m_context.chart;
     chart.setChannelText(destination, ("tg(" + std::to_string(sourceChannel) + ") " +
                                        chart.channelText(sourceChannel))
-                                          .substr(0, 100));
+                                          .substr(0, 100),
+                         kPhaseSlot);
     chart.setChannelVisible(destination, true);
     chart.showSlot(kPhaseSlot);
     return true;

@@ -81,10 +81,10 @@ files::FileTexts MeasurementFiles::chartTexts() const {
 }
 
 void MeasurementFiles::showTexts(const files::FileTexts& texts) {
-    m_chart.setTitle(texts.title);
+    m_chart.setTitle(texts.title, 0);
     m_instrument.dateiinfo = texts.info;
     for (int channel = 1; channel <= core::kChannelCount; ++channel) {
-        m_chart.setChannelText(channel, texts.channelTexts[channel]);
+        m_chart.setChannelText(channel, texts.channelTexts[channel], 0);
     }
     for (int limit = 1; limit <= 2; ++limit) {
         m_chart.setReferenceLimit(limit, texts.limits[limit]);

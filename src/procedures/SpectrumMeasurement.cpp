@@ -99,13 +99,14 @@ bool SpectrumMeasurement::MessenFFT(int channel) {
 
     m_thd = analyseHarmonics(spectrumView(*m_hann, n, rate), toneHz);
     if (in.inidata.fftMitTHD) {
-        m_context.chart.setGraphText(thdText(m_thd, false, core::userDecimalSeparator()));
+        m_context.chart.setGraphText(thdText(m_thd, false, core::userDecimalSeparator()),
+                                     core::kSlotAmplitude);
     } else {
         m_context.chart.clearGraphText();
     }
 
     levelSpectrum(*m_raw, n, window, kLowestBinHz, in.inidata.dwSystemfmax, *level);
-    m_context.chart.setChannelText(channel, kSpectrumText);
+    m_context.chart.setChannelText(channel, kSpectrumText, core::kSlotAmplitude);
     if (in.inidata.boFFTViewPeak) {
         storePeakHold(*level, core::nextChannel(channel));
     }
@@ -120,7 +121,7 @@ void SpectrumMeasurement::storePeakHold(const core::TDatentyp& level, int peakCh
     // Anything else in that channel (another curve, a renamed one) starts a new peak curve.
     const bool holdsPeak = m_context.chart.channelText(peakChannel) == kPeakText;
     mergePeakHold(level, *peak, holdsPeak);
-    m_context.chart.setChannelText(peakChannel, kPeakText);
+    m_context.chart.setChannelText(peakChannel, kPeakText, core::kSlotAmplitude);
 }
 
 void SpectrumMeasurement::registerWith(core::ProcedureRegistry& registry) {

@@ -168,7 +168,7 @@ void ThdSweep::showCurves() {
         }
         const double shown =
             in.panel.thd_db ? core::percentToDb(curve->yy[0]) : static_cast<double>(curve->yy[0]);
-        chart.setChannelText(k, singleThdText(harmonic, shown, separator));
+        chart.setChannelText(k, singleThdText(harmonic, shown, separator), core::kSlotDistortion);
     }
 }
 

@@ -327,7 +327,7 @@ bool ThieleSmallRun::messenTHS() {
             ? text(in, "Measuring of the driver in the closed box") + "\nfms1=" + fixed(fms, 1) +
                   "Hz, V=" + inputs->volumeText + " dm3"
             : text(in, "Free-air measuring of the driver WITH additional weight") +
-                  "\nfms1=" + fixed(fms, 1) + "Hz, m=" + inputs->massText + " gr.";
+                  "\nfms1=" + fixed(fms, 1) + "Hz, m=" + inputs->massText + " g.";
     if (ui.message(core::MsgDlgType::Information, second, core::kButtonOk | core::kButtonAbort) !=
         core::kButtonOk) {
         arrange(ThsSetup::Finished);
@@ -377,13 +377,17 @@ void ThieleSmallRun::ZeigeTHSdaten(const Inputs& inputs, double LeAtHz) {
     core::Instrument& in = m_context.instrument;
     const core::THSTyp& d = in.thsdata;
     core::ChartPort& chart = m_context.chart;
-    chart.setChannelText(1, "0 gr");
-    chart.setChannelText(2, inputs.values.closedBox ? inputs.volumeText + " dm3"
-                                                    : inputs.massText + "gr");
+    const int view = core::kSlotImpedance;
+    chart.setChannelText(1, "0 g", view);
+    chart.setChannelText(2,
+                         inputs.values.closedBox ? inputs.volumeText + " dm3"
+                                                 : inputs.massText + " g",
+                         view);
     chart.setTitle("T-S calculation: Rdc=" + asTyped(inputs.values.Re, 1, kReDecimals) + "Ohm, " +
-                   (inputs.values.closedBox ? "V=" + inputs.volumeText + "dm3"
-                                            : "M=" + inputs.massText + "gr") +
-                   ", Sd=" + fixed(d.SD, 1) + "cm2");
+                       (inputs.values.closedBox ? "V=" + inputs.volumeText + "dm3"
+                                                : "M=" + inputs.massText + "g") +
+                       ", Sd=" + fixed(d.SD, 1) + "cm2",
+                   view);
     in.dateiinfo = "Vas=" + fixed(d.Vas, 1) + ", Qts=" + fixed(d.Qts, 2) +
                    ", fs=" + fixed(d.fms, 2) + ", SPL=" + fixed(d.SPL, 2);
     chart.redraw();

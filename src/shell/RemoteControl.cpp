@@ -310,7 +310,7 @@ remote::RemoteState::ChartDetails RemoteControl::chartDetails() const {
     d.y2Max = c.YAchse[2].MAX;
     d.y2Off = c.YAchse[2].ACHSEOFF;
     for (std::size_t k = 1; k <= 6; ++k) {
-        d.texts[k] = c.Data[k].DATASHORTTXT;
+        d.texts[k] = c.shownChannelText(static_cast<int>(k));
         d.units[k] = c.Data[k].dataeinheit;
         d.modes[k] = c.Data[k].DATAMODE;
     }

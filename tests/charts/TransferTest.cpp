@@ -268,6 +268,38 @@ TEST(Transfer, ViewButtonsSelectTheirSlot) {
     EXPECT_EQ(rig.display.nudged, 1);
 }
 
+// A measurement's texts stand over the view it measured in; a file's or the user's over all.
+TEST(Transfer, TextsBelongToTheViewThatMadeThem) {
+    TransferRig rig;
+    rig.store(1, core::kSlotImpedance, 10);
+    rig.store(1, core::kSlotAmplitude, 10);
+    rig.transfer.setChannelText(1, "0 g", core::kSlotImpedance);
+    rig.transfer.setTitle("T-S calculation", core::kSlotImpedance);
+    rig.transfer.setGraphText("THD=0.1%", core::kSlotAmplitude);
+    rig.transfer.setChannelText(2, "Woofer", 0);
+
+    struct Shown {
+        int slot;
+        const char* channel1;
+        const char* title;
+        const char* graph;
+    };
+    for (const Shown& view : {Shown{core::kSlotImpedance, "0 g", "T-S calculation", ""},
+                              Shown{core::kSlotAmplitude, "", "", "THD=0.1%"},
+                              Shown{core::kSlotDistortion, "", "", ""}}) {
+        rig.transfer.showSlot(view.slot);
+        EXPECT_EQ(rig.chart->shownChannelText(1), view.channel1) << view.slot;
+        EXPECT_EQ(rig.chart->shownTitle(), view.title) << view.slot;
+        EXPECT_EQ(rig.chart->shownGraphText(), view.graph) << view.slot;
+        EXPECT_EQ(rig.chart->shownChannelText(2), "Woofer") << view.slot;
+    }
+    // Kept for the file and for the way back.
+    EXPECT_EQ(rig.transfer.channelText(1), "0 g");
+    EXPECT_EQ(rig.transfer.title(), "T-S calculation");
+    rig.transfer.showSlot(core::kSlotImpedance);
+    EXPECT_EQ(rig.chart->shownChannelText(1), "0 g");
+}
+
 TEST(Transfer, RunPreparationAndClearing) {
     TransferRig rig;
     rig.chart->ShowOptionString[2] = "old note";

@@ -186,12 +186,15 @@ TEST(ThieleSmallBench, ChartTextsAndRefusedInputs) {
     rig.in.panel.ree = "5,6"; // either decimal separator
     rig.in.panel.masse = "10";
     ASSERT_TRUE(rig.run.messenTHS());
-    EXPECT_EQ(rig.chart.channelText(1), "0 gr");
+    EXPECT_EQ(rig.chart.channelText(1), "0 g");
     // Numbers as the user writes them.
     const auto user = [](double value) { return core::formatFixedForUser(value, 1); };
-    EXPECT_EQ(rig.chart.channelText(2), user(10.0) + "gr");
+    EXPECT_EQ(rig.chart.channelText(2), user(10.0) + " g");
     EXPECT_EQ(rig.chart.chartTitle, "T-S calculation: Rdc=" + user(5.6) + "Ohm, M=" + user(10.0) +
-                                        "gr, Sd=" + user(85.0) + "cm2");
+                                        "g, Sd=" + user(85.0) + "cm2");
+    // They belong to the impedance view the run measured in.
+    EXPECT_EQ(rig.chart.textViews[1], core::kSlotImpedance);
+    EXPECT_EQ(rig.chart.titleView, core::kSlotImpedance);
     EXPECT_EQ(rig.in.dateiinfo.rfind("Vas=", 0), 0u);
     EXPECT_EQ(rig.ui.fmax, "20000") << "the user's range is back after the second run";
 
@@ -444,9 +447,9 @@ TEST(ThieleSmallBench, TypedFieldsAreKeptOrRefused) {
     rig.in.panel.masse = "1.45";
     ASSERT_TRUE(rig.run.messenTHS()) << rig.ui.messages.back().text;
     EXPECT_FLOAT_EQ(rig.in.thsdata.Re, 3.45f);
-    EXPECT_EQ(rig.chart.channelText(2), core::formatFixedForUser(1.45, 2) + "gr");
+    EXPECT_EQ(rig.chart.channelText(2), core::formatFixedForUser(1.45, 2) + " g");
     EXPECT_NE(rig.chart.chartTitle.find("Rdc=" + core::formatFixedForUser(3.45, 2) +
-                                        "Ohm, M=" + core::formatFixedForUser(1.45, 2) + "gr"),
+                                        "Ohm, M=" + core::formatFixedForUser(1.45, 2) + "g"),
               std::string::npos)
         << rig.chart.chartTitle;
 }

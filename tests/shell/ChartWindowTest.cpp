@@ -117,6 +117,28 @@ TEST(ChartWindow, TheCursorReadsTheLevelAtOneKilohertz) {
     EXPECT_FALSE(rig.canvas()->trackingLine().has_value());
 }
 
+// A cursor left on an empty channel reads the curve shown, not "-".
+TEST(ChartWindow, TheCursorReadsAShownCurveWhenItsChannelIsEmpty) {
+    ChartRig rig;
+    rig.storeRising(2, 201, 70.0f);
+    rig.show(2);
+    rig.chart().xyCursor.index = 3; // a run's channel, empty in this view
+    rig.chooseItem("cbCursorMode", 1);
+    const int row = (rig.chart().Starty + rig.chart().Stoppy) / 2;
+    QTest::mouseMove(rig.canvas(), QPoint(rig.chart().xPixel(1000.0f), row));
+    const std::string text = rig.find<QLabel>("lbCursorReadout")->text().toStdString();
+    EXPECT_EQ(text.rfind("2: ", 0), 0u) << text;
+    EXPECT_NE(text.find("y=80.0 dB"), std::string::npos) << text;
+
+    QTest::mouseClick(rig.canvas(), Qt::LeftButton, {}, QPoint(rig.chart().xPixel(300.0f), row));
+    QTest::mouseClick(rig.canvas(), Qt::LeftButton, {}, QPoint(rig.chart().xPixel(3000.0f), row));
+    const QString positions = rig.find<QLabel>("lbCursorPositions")->text();
+    EXPECT_TRUE(positions.contains(QStringLiteral("C2: x=")) &&
+                positions.contains(QStringLiteral("Δ")))
+        << positions.toStdString();
+    EXPECT_FALSE(positions.contains(QStringLiteral("y=-"))) << positions.toStdString();
+}
+
 TEST(ChartWindow, CopyPasteAndDeleteWriteTheStore) {
     ChartRig rig;
     rig.storeRising(2, 50, 60.0f);

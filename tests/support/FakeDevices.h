@@ -59,15 +59,27 @@ class FakeChart : public core::NoChart {
 public:
     std::array<std::string, 7> texts;
     std::string channelText(int channel) const override { return texts.at(channel); }
-    void setChannelText(int channel, const std::string& text) override { texts.at(channel) = text; }
+    std::array<int, 7> textViews{};
+    void setChannelText(int channel, const std::string& text, int view) override {
+        texts.at(channel) = text;
+        textViews.at(channel) = view;
+    }
     std::string chartTitle;
     std::string graphText;
     void clearGraphText() override { graphText.clear(); }
-    void setGraphText(const std::string& text) override { graphText = text; }
+    int graphTextView = 0;
+    void setGraphText(const std::string& text, int view) override {
+        graphText = text;
+        graphTextView = view;
+    }
     std::array<std::vector<core::CurvePoint>, 3> limits;
     bool limitsVisible = false;
     std::string title() const override { return chartTitle; }
-    void setTitle(const std::string& text) override { chartTitle = text; }
+    int titleView = 0;
+    void setTitle(const std::string& text, int view) override {
+        chartTitle = text;
+        titleView = view;
+    }
     std::vector<core::CurvePoint> referenceLimit(int limit) const override {
         return limits.at(limit);
     }
