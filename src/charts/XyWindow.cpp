@@ -52,21 +52,27 @@ class XyWindow::MessageBoxes : public ChartDialogs {
 public:
     MessageBoxes(QWidget& owner, std::function<void()> showChart)
         : m_owner(owner), m_showChart(std::move(showChart)) {}
+    void setTranslator(std::function<std::string(const std::string&)> translate) {
+        m_translate = std::move(translate);
+    }
     bool confirm(const std::string& text) override {
         m_showChart();
-        return QMessageBox::warning(&m_owner, m_owner.windowTitle(), qs(text),
+        return QMessageBox::warning(&m_owner, m_owner.windowTitle(), shown(text),
                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     void error(const std::string& text) override {
-        QMessageBox::critical(&m_owner, m_owner.windowTitle(), qs(text));
+        QMessageBox::critical(&m_owner, m_owner.windowTitle(), shown(text));
     }
     void information(const std::string& text) override {
-        QMessageBox::information(&m_owner, m_owner.windowTitle(), qs(text));
+        QMessageBox::information(&m_owner, m_owner.windowTitle(), shown(text));
     }
 
 private:
+    QString shown(const std::string& text) const { return qs(m_translate ? m_translate(text) : text); }
+
     QWidget& m_owner;
     std::function<void()> m_showChart;
+    std::function<std::string(const std::string&)> m_translate;
 };
 
 XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
@@ -101,7 +107,7 @@ XyWindow::XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent)
     askPictureFile = [this] {
         const QString folder = pictureFolder ? qs(pictureFolder()) : QString();
         return QFileDialog::getSaveFileName(
-                   this, QStringLiteral("Save picture"), folder,
+                   this, qs(translated("Save picture")), folder,
                    QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"))
             .toStdString();
     };
@@ -129,7 +135,7 @@ QWidget* XyWindow::buildChartBar() {
         row->addWidget(button);
         return button;
     };
-    add("pngCopy", QStringLiteral("Copy"), QStringLiteral("Copy "),
+    add("pngCopy", QStringLiteral("Copy"), QStringLiteral("Copy"),
         [this] { changed(kop(m_chart, *m_dialogs)); });
     add("pngCut", QStringLiteral("Cut"), QStringLiteral("Cut"),
         [this] { changed(cutChannel(m_chart, *m_dialogs)); });
@@ -255,13 +261,13 @@ QWidget* XyWindow::buildHeaderBar() {
     return m_header;
 }
 
-void XyWindow::setGermanHints(bool german) {
-    findChild<QToolButton*>(QStringLiteral("lbChTExt"))
-        ->setToolTip(german ? QStringLiteral("Texteingabe zum aktuellen Kanal")
-                            : QStringLiteral("Text input for current channel"));
-    findChild<QToolButton*>(QStringLiteral("sbDefaultx"))
-        ->setToolTip(german ? QStringLiteral("x Achse auf Standard setzen: 3 Dekaden, Min=20Hz")
-                            : QStringLiteral("Set x axis to default setting: 3 decades, Min= 20 "));
+void XyWindow::setTranslator(std::function<std::string(const std::string&)> translate) {
+    m_translate = translate;
+    m_messageBoxes->setTranslator(std::move(translate));
+}
+
+std::string XyWindow::translated(const std::string& english) const {
+    return m_translate ? m_translate(english) : english;
 }
 
 XyWindow::~XyWindow() {
@@ -552,7 +558,7 @@ bool XyWindow::savePicture(const std::string& path) {
         saved = picture().save(file, "PNG");
     }
     if (!saved) {
-        m_dialogs->error("Picture not saved: " + file.toStdString());
+        m_dialogs->error(translated("Picture not saved: ") + file.toStdString());
     }
     return saved;
 }

@@ -35,8 +35,9 @@ public:
 
     XyWindow(XyChart& chart, char decimalSeparator, QWidget* parent = nullptr);
     ~XyWindow() override;
-    // The hints of the channel-text and standard-range buttons in German (else English).
-    void setGermanHints(bool german);
+    // The window's messages and dialog titles in the user's language: English text in, text to
+    // show out (the captions are translated from outside, like every window's).
+    void setTranslator(std::function<std::string(const std::string&)> translate);
 
     // Called after the points of chart channel k (1..6) changed here (the chart's
     // `data_to_mess`): the caller writes that channel back to the curve store.
@@ -76,6 +77,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::string translated(const std::string& english) const;
+    std::function<std::string(const std::string&)> m_translate;
     class MessageBoxes;
 
     QWidget* buildChartBar();

@@ -1,5 +1,7 @@
 #include "core/MessageTexts.h"
 
+#include "core/CaptionTexts.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -46,7 +48,7 @@ constexpr std::array kEnglish = std::to_array<NumberedText>({
 
 // Texts without a number in the language file, with their German. A text missing here shows
 // in English, never as the language file's placeholder for an unknown number.
-constexpr std::array kUnnumbered = std::to_array<std::pair<std::string_view, std::string_view>>({
+constexpr std::array kUnnumbered = std::to_array<TextPair>({
     {"Calibrating NOISE Pegel, please wait...", "Rauschpegel wird kalibriert, bitte warten..."},
     {"Calibration failed: Check cables and audio interface I/O level",
      "Kalibrierung fehlgeschlagen: Kabel und Ein-/Ausgangspegel des Audio-Interfaces prüfen"},
@@ -104,22 +106,60 @@ std::string TextTable::text(int number) const {
     return translate(std::string(englishText(number)), number);
 }
 
+namespace {
+
+// The German of an unnumbered text, with a number in it standing for "#" in the pair.
+std::string germanOf(const std::string& english) {
+    if (const auto german = TextTable::unnumberedGerman(english)) {
+        return std::string(*german);
+    }
+    const auto first = english.find_first_of("0123456789");
+    if (first == std::string::npos) {
+        return english;
+    }
+    const auto end = english.find_first_not_of("0123456789", first);
+    const std::string digits = english.substr(first, end - first);
+    std::string pattern = english;
+    pattern.replace(first, digits.size(), "#");
+    const auto german = TextTable::unnumberedGerman(pattern);
+    if (!german) {
+        return english;
+    }
+    std::string text(*german);
+    for (auto at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+        text.replace(at, 1, digits);
+        at += digits.size() - 1;
+    }
+    return text;
+}
+
+} // namespace
+
 std::string TextTable::translate(const std::string& english, int number) const {
     if (number <= 0) {
-        return m_german ? std::string(unnumberedGerman(english).value_or(english)) : english;
+        return m_german ? germanOf(english) : english;
     }
     return m_translator ? m_translator(english, number) : english;
 }
 
 std::optional<std::string_view> TextTable::unnumberedGerman(std::string_view english) {
-    const auto it = std::find_if(kUnnumbered.begin(), kUnnumbered.end(),
-                                 [&](const auto& pair) { return pair.first == english; });
-    return it != kUnnumbered.end() ? std::optional(it->second) : std::nullopt;
+    for (const std::span<const TextPair> table : {std::span<const TextPair>(kUnnumbered),
+                                                   captionPairs()}) {
+        const auto it = std::find_if(table.begin(), table.end(),
+                                     [&](const TextPair& pair) { return pair.first == english; });
+        if (it != table.end()) {
+            return it->second;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string_view> TextTable::unnumberedTexts() {
     std::vector<std::string_view> texts;
     for (const auto& pair : kUnnumbered) {
+        texts.push_back(pair.first);
+    }
+    for (const TextPair& pair : captionPairs()) {
         texts.push_back(pair.first);
     }
     return texts;

@@ -99,7 +99,7 @@ void ModeSelection::m1Click(int tag, const std::string& caption) {
         break;
     }
 
-    m_ui.setStatusPanel(StatusBar::Upper, 3, m_EingangText);
+    m_ui.setStatusPanel(StatusBar::Upper, 3, in.texts.translate(m_EingangText, 0));
     in.mode.shortmodeindex = in.Messdata_ModeIndex;
     if (!m_starting) {
         in.inidata.modeindex = static_cast<std::uint8_t>(mode);
@@ -323,7 +323,7 @@ void ModeSelection::ShowAudioInterfaceSettings() {
     m_ui.setStatusPanel(StatusBar::Upper, 0,
                         m_deviceCaption.empty()
                             ? firstCharacters(audio.stDriver_Name_In_ASIO, kDriverNameChars)
-                            : m_deviceCaption);
+                            : m_instrument.texts.translate(m_deviceCaption, 0));
     m_ui.setStatusPanel(StatusBar::Upper, 1, audio.byDriver_type == 0 ? "ASIO" : "WDM");
     m_ui.setStatusPanel(StatusBar::Upper, 2,
                         std::to_string(audio.iSamplerate) + "@" +

@@ -28,8 +28,8 @@ constexpr int kMaxThdAttenuation = 60; // dB below the calibrated level
 constexpr int kFirstHarmonicChannel = 2;
 constexpr int kLastChannel = 6;
 
-QString onOff(bool on) {
-    return on ? QStringLiteral("On") : QStringLiteral("Off");
+QString onOff(const core::Instrument& in, bool on) {
+    return QString::fromStdString(in.texts.translate(on ? "On" : "Off", 0));
 }
 
 // A caption in the user's language.
@@ -117,7 +117,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
             [this](int value) { m_instrument.panel.fftmittel = value; });
 
     m_testTone = toggle(fft, "ffttest", "Off", panel.fftTestSignal);
-    m_testTone->setText(onOff(panel.fftTestSignal));
+    m_testTone->setText(onOff(m_instrument, panel.fftTestSignal));
     m_testTone->setToolTip(QStringLiteral("Test tone at the lower frequency"));
     m_testLevel = slider(fft, "tbFFTestLEvel", -50, 0, panel.tbFFTestLEvel);
     m_testLevel->setEnabled(panel.fftTestSignal);
@@ -127,7 +127,7 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     form->addRow(caption(m_instrument, "Test tone", "Testton"), toneRow);
     connect(m_testTone, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.fftTestSignal = on;
-        m_testTone->setText(onOff(on));
+        m_testTone->setText(onOff(m_instrument, on));
         m_testLevel->setEnabled(on);
     });
     connect(m_testLevel, &QSlider::valueChanged, this,
@@ -164,12 +164,12 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     });
 
     auto* thdText = toggle(fft, "sbFFTViewTHD", "On", ini.fftMitTHD);
-    thdText->setText(onOff(ini.fftMitTHD));
+    thdText->setText(onOff(m_instrument, ini.fftMitTHD));
     thdText->setToolTip(QStringLiteral("THD text with the harmonics k2..k7"));
     form->addRow(QStringLiteral("THD"), thdText);
     connect(thdText, &QToolButton::toggled, this, [this, thdText](bool on) {
         m_instrument.inidata.fftMitTHD = on;
-        thdText->setText(onOff(on));
+        thdText->setText(onOff(m_instrument, on));
     });
     layout->addWidget(fft);
 
@@ -289,8 +289,8 @@ void FftPanel::refresh() {
     }
     m_lineInput->setEnabled(lineIn);
     if (m_actions.showConnection) {
-        m_actions.showConnection(lineIn ? "d5A In/Gnd AE"
-                                        : (micLeft ? "Mic In LEFT/1" : "Mic In Right/2"));
+        m_actions.showConnection(in.texts.translate(
+            lineIn ? "d5A In/Gnd AE" : (micLeft ? "Mic In Left/1" : "Mic In Right/2"), 0));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "shell/CaptionLanguage.h"
 #include "shell/MainWindow.h"
 
 #include "charts/ChartTransfer.h"
@@ -71,7 +72,7 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
       m_modeSelection(services.instrument, *this, m_runDriver), m_headless(headless),
       m_fx(services.instrument, *this,
            [this] { m_modeSelection.checkAndKeepRange(m_instrument.currentMode()); }),
-      m_fileDialogs(this, headless),
+      m_fileDialogs(this, headless, services.instrument.texts),
       m_files(services.instrument, *this, services.chart, services.log, m_fileDialogs),
       m_shutdown(services.instrument, *this),
       m_statusTimer(services.instrument, m_runDriver, m_remoteRequests, *this) {
@@ -134,6 +135,7 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     selectStartMode();
     m_modeSelection.ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
     m_modeSelection.ShowAudioInterfaceSettings();
+    translateCaptions(this, m_instrument.texts);
     // The window sees its keys before its focused control does (Ctrl+digit, typed frequencies,
     // ESC); the filter passes on the keys of other windows.
     qApp->installEventFilter(this);
@@ -390,7 +392,7 @@ void MainWindow::buildRunPanel(QWidget* parent) {
 
     m_start = new QPushButton(QStringLiteral("Start"), parent);
     m_start->setObjectName(QStringLiteral("messen"));
-    m_start->setToolTip(QStringLiteral("Start measurement "));
+    m_start->setToolTip(QStringLiteral("Start measurement"));
     m_start->setCheckable(true);
     connect(m_start, &QPushButton::clicked, this, [this] { messenClick(); });
     row->addWidget(m_start);

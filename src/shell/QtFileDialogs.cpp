@@ -1,5 +1,7 @@
 #include "shell/QtFileDialogs.h"
 
+#include "core/MessageTexts.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QStringList>
@@ -40,13 +42,17 @@ QString startFolder(const std::string& folder) {
     return !path.isEmpty() && QDir().mkpath(path) ? path : QDir::homePath();
 }
 
+QString title(const core::TextTable& texts, const char* english) {
+    return QString::fromStdString(texts.translate(english, 0));
+}
+
 } // namespace
 
 std::optional<procedures::FileDialogs::Choice> QtFileDialogs::openFile(const std::string& folder) {
     if (m_headless) {
         return std::nullopt;
     }
-    QFileDialog dialog(m_parent, QStringLiteral("Open"), startFolder(folder));
+    QFileDialog dialog(m_parent, title(m_texts, "Open"), startFolder(folder));
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -58,7 +64,7 @@ std::optional<procedures::FileDialogs::Choice> QtFileDialogs::saveFile(const std
     if (m_headless) {
         return std::nullopt;
     }
-    QFileDialog dialog(m_parent, QStringLiteral("Save"), startFolder(folder));
+    QFileDialog dialog(m_parent, title(m_texts, "Save"), startFolder(folder));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -81,7 +87,7 @@ QtFileDialogs::importMicFile(const std::string& folder) {
     if (m_headless) {
         return std::nullopt;
     }
-    QFileDialog dialog(m_parent, QStringLiteral("Import Mic"), startFolder(folder));
+    QFileDialog dialog(m_parent, title(m_texts, "Import Mic"), startFolder(folder));
     dialog.setObjectName(QStringLiteral("ImportMicDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

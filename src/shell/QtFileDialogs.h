@@ -4,6 +4,10 @@
 
 class QWidget;
 
+namespace z5::core {
+class TextTable;
+}
+
 namespace z5::shell {
 
 // The "Open" and "Save" dialogs of measurement files and the microphone import's "Import Mic",
@@ -11,7 +15,8 @@ namespace z5::shell {
 // dialog is cancelled.
 class QtFileDialogs : public procedures::FileDialogs {
 public:
-    QtFileDialogs(QWidget* parent, bool headless) : m_parent(parent), m_headless(headless) {}
+    QtFileDialogs(QWidget* parent, bool headless, const core::TextTable& texts)
+        : m_parent(parent), m_headless(headless), m_texts(texts) {}
 
     std::optional<Choice> openFile(const std::string& folder) override;
     std::optional<Choice> saveFile(const std::string& folder, const std::string& name) override;
@@ -20,6 +25,7 @@ public:
 private:
     QWidget* m_parent;
     bool m_headless;
+    const core::TextTable& m_texts;
 };
 
 } // namespace z5::shell

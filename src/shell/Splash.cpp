@@ -158,11 +158,11 @@ QPixmap splashPicture(qreal devicePixelRatio) {
     return picture;
 }
 
-std::unique_ptr<QSplashScreen> showSplash() {
+std::unique_ptr<QSplashScreen> showSplash(const QString& waitText) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
     auto splash = std::make_unique<SplashScreen>(screen, splashPicture(ratio));
-    splash->showMessage(QString::fromLatin1(kSplashWaitText));
+    splash->showMessage(waitText);
     splash->show();
     // The main window is built next, without an event loop: paint now.
     splash->repaint();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 #include <QSize>
 #include <memory>
 
@@ -22,7 +23,7 @@ QPixmap splashPicture(qreal devicePixelRatio = 1.0);
 // Creates the start splash (borderless, centred on the primary screen), shows it with the
 // information line "Please wait..." and paints it before returning, so it is visible while the
 // main window is built. Main thread; not for headless runs (the caller decides).
-std::unique_ptr<QSplashScreen> showSplash();
+std::unique_ptr<QSplashScreen> showSplash(const QString& waitText);
 
 // Closes the splash once `mainWindow` is on screen and frees it; does nothing without one.
 void closeSplash(std::unique_ptr<QSplashScreen>& splash, QWidget& mainWindow);

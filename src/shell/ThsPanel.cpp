@@ -74,7 +74,7 @@ ThsPanel::ThsPanel(core::Instrument& instrument, std::function<void(const std::s
     auto* inputs = new QGroupBox(qs(m_instrument.texts.pick("Driver", "Treiber")), this);
     auto* form = new QFormLayout(inputs);
     row->addWidget(inputs);
-    m_re = field(inputs, "ree", panel.ree, "Driver DC resistor (see  datasheet)d)");
+    m_re = field(inputs, "ree", panel.ree, "Driver DC resistance (see data sheet)");
     auto* reRow = new QHBoxLayout();
     reRow->addWidget(m_re);
     auto* estimate = button(inputs, "sbgetree", "Rdc=", "Estimate Rdc via Z measuring");

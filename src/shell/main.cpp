@@ -15,6 +15,7 @@
 #include "procedures/SystemStart.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
+#include "shell/CaptionLanguage.h"
 #include "shell/BenchWindow.h"
 #include "shell/ChartStation.h"
 #include "shell/LanguageSetup.h"
@@ -26,6 +27,9 @@
 #include "shell/TestTone.h"
 #include "shell/WindowPlacement.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -110,12 +114,23 @@ int main(int argc, char** argv) {
         qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(audioArguments.value.device));
     }
 
-    // The splash while the program and its windows are made (not without a display).
-    std::unique_ptr<QSplashScreen> splash = headless ? nullptr : z5::shell::showSplash();
-
     auto instrument = std::make_unique<z5::core::Instrument>();
     z5::settings::Language language(showPlainMessage);
-    z5::shell::setUpLanguage(language, instrument->texts);
+    const bool german = z5::shell::setUpLanguage(language, instrument->texts);
+    // Qt's own dialogs (the file dialogs) in the user's language, where its translations are
+    // installed.
+    QTranslator qtTexts;
+    if (german && qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"),
+                               QStringLiteral("_"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
+
+    // The splash while the program and its windows are made (not without a display).
+    std::unique_ptr<QSplashScreen> splash =
+        headless ? nullptr
+                 : z5::shell::showSplash(QString::fromStdString(
+                       instrument->texts.translate(z5::shell::kSplashWaitText, 0)));
 
     z5::settings::RegisContext context;
     context.programVersion = z5::shell::ProgramSettings::programVersion();
@@ -166,6 +181,7 @@ int main(int argc, char** argv) {
         z5::audio::bench::BenchSetup shown = instrument->benchSetup;
         shown.converter.sampleRate = station.audio().sampleRate();
         z5::shell::BenchWindow dialog(shown, &window);
+        z5::shell::translateCaptions(&dialog, instrument->texts);
         QObject::connect(&dialog, &z5::shell::BenchWindow::applied, &dialog,
                          [&](const z5::audio::bench::BenchSetup& setup) {
                              const z5::audio::bench::BenchSetup applied =

@@ -3,6 +3,8 @@
 
 #include "shell/QtFileDialogs.h"
 
+#include "core/MessageTexts.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -56,10 +58,15 @@ TEST(QtFileDialogs, ImportMicShowsTheMicrophoneFiltersAndReportsTheChosenOne) {
     const QString file = QDir(folder.path()).filePath("umik.txt");
     QFile(file).open(QIODevice::WriteOnly);
     QWidget parent;
-    shell::QtFileDialogs dialogs(&parent, false);
+    core::TextTable texts;
+    shell::QtFileDialogs dialogs(&parent, false, texts);
     const std::string where = folder.path().toStdString();
 
     Seen seen;
+    texts.setGerman(true);
+    answered([&] { return dialogs.importMicFile(where); }, seen, QString(), QString());
+    EXPECT_EQ(seen.title, QStringLiteral("Mikrofon importieren"));
+    texts.setGerman(false);
     const auto choice = answered([&] { return dialogs.importMicFile(where); }, seen,
                                  QStringLiteral("Sonarworks (*.txt)"), file);
     EXPECT_EQ(seen.name, QStringLiteral("ImportMicDialog"));
@@ -76,6 +83,6 @@ TEST(QtFileDialogs, ImportMicShowsTheMicrophoneFiltersAndReportsTheChosenOne) {
         answered([&] { return dialogs.importMicFile(where); }, seen, QString(), QString());
     EXPECT_FALSE(cancelled.has_value());
 
-    shell::QtFileDialogs headless(&parent, true);
+    shell::QtFileDialogs headless(&parent, true, texts);
     EXPECT_FALSE(headless.importMicFile(where).has_value());
 }
