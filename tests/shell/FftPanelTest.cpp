@@ -91,7 +91,7 @@ TEST(FftPanel, InputSelectorFollowsTheMicrophoneUntilLineIn) {
     auto* input = rig.find<QComboBox>("cbFFTElektrKanal");
     EXPECT_FALSE(input->isEnabled());
     EXPECT_EQ(input->currentText(), "Left/1");
-    EXPECT_EQ(rig.connection, "Mic In LEFT/1");
+    EXPECT_EQ(rig.connection, "Mic In Left/1");
     rig.find<QToolButton>("fftemode")->click();
     EXPECT_TRUE(input->isEnabled());
     EXPECT_EQ(input->currentText(), "Right/2") << "where the adapter puts the device";
