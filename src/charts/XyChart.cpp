@@ -23,7 +23,7 @@ constexpr double kLogOfNonPositive = -10.0;
 constexpr float kLowestLogFrequency = 20.0f; // Hz
 constexpr int kMostDecades = 4;
 // How far (in decades) the data may reach past the last whole decade of a log axis.
-constexpr double kDecadeSlack = 0.03;
+constexpr double kDecadeSlack = 0.05;
 
 // An automatic y axis has at most this many grid steps.
 constexpr int kMostAutoYLines = 10;

@@ -120,10 +120,13 @@ void MeasurementFiles::reportFailedLoad(const std::string& path, files::ReadStat
     m_log.InsertLogEntry(core::MsgDlgType::Error,
                          "MAIN_f datei_lesen Datei: Syntaxfehler " + path +
                              "  res=" + std::to_string(static_cast<int>(status)));
+    const std::string why = m_instrument.texts.text(166) + path + "\n" + statusReason(status, line);
     if (!m_instrument.ddeback.online) {
-        m_ui.message(core::MsgDlgType::Error,
-                     m_instrument.texts.text(166) + path + "\n" + statusReason(status, line),
-                     core::kButtonOk);
+        m_ui.message(core::MsgDlgType::Error, why, core::kButtonOk);
+    } else {
+        // A remote client's file: no box that would stop the station, the information line
+        // says why.
+        m_ui.showInfoLine(why, core::InfoColour::Red);
     }
 }
 

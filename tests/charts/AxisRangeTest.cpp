@@ -89,7 +89,9 @@ TEST_P(AxisFitToChannel, DecadesCoverTheChannel) {
 
 INSTANTIATE_TEST_SUITE_P(AxisCases, AxisFitToChannel,
                          ::testing::Values(FitCase{20, 20000, 20, 3}, FitCase{10, 20000, 20, 3},
-                                           FitCase{20, 22000, 20, 4}, // 3.04 decades
+                                           // a sweep's last point past 21 kHz: 3.03 decades
+                                           FitCase{20, 21600, 20, 3},
+                                           FitCase{20, 25000, 20, 4}, // 3.10 decades
                                            FitCase{50, 200, 50, 1},
                                            FitCase{12000, 20000, 1200, 2}, // one decade up high
                                            FitCase{20, 96000, 20, 4}));

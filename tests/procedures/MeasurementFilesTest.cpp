@@ -122,7 +122,7 @@ struct Snapshot {
 
 // Every failed load tells the user and changes nothing: a damaged or cut file leaves the
 // store, the limit curves, the title and the file name exactly as they were, and nobody is
-// asked whether to overwrite them. A remote load reports only in the log.
+// asked whether to overwrite them. A remote load reports in the log and the information line.
 TEST(MeasurementFiles, FailedLoadsAreReportedAndChangeNothing) {
     // A saved measurement of some size, then damaged in the ways files are damaged.
     FilesRig saving;
@@ -183,7 +183,10 @@ TEST(MeasurementFiles, FailedLoadsAreReportedAndChangeNothing) {
     const std::string file = remote.path("damaged.mdt");
     writeFile(file, "#mensoDAT;21724\r\n#M1;K1;a;1;\r\n1;2\r\n2;3\r\nx;y\r\n#EOF");
     EXPECT_EQ(remote.files.datei_lesen(file, true), ReadStatus::SyntaxError) << "the true status";
-    EXPECT_TRUE(remote.ui.messages.empty());
+    EXPECT_TRUE(remote.ui.messages.empty()) << "no box stops a remote station";
+    ASSERT_FALSE(remote.ui.infoLines.empty());
+    EXPECT_NE(remote.ui.lastInfoLine().text.find("damaged at line 5"), std::string::npos)
+        << remote.ui.lastInfoLine().text;
     EXPECT_TRUE(Snapshot(remote) == before);
 
     // The undamaged file still loads, after the question.
