@@ -92,6 +92,24 @@ constexpr std::array kUnnumbered = std::to_array<TextPair>({
     {"d5A: Select mode \"Z\" and disconnect the resistor.",
      "d5A: Betriebsart \"Z\" wählen und den Widerstand abklemmen."},
     {"decimals", "Nachkommastellen"},
+    {"Ready", "Fertig"},
+    {"No audio interface found!", "Kein Audio-Interface gefunden!"},
+    {"d5A front: Remove cable from In, Out and Gnd. Select \"Z\". Then press OK.",
+     "d5A Front: Kabel von In, Out und Gnd abziehen. \"Z\" wählen. Dann OK drücken."},
+    {"d5A: Select \"Z\" and connect the test resistor with \"In\" and \"GND\", Test "
+     "R(Ohm)=#. Then press OK.",
+     "d5A: \"Z\" wählen und den Testwiderstand an \"In\" und \"GND\" anschließen, Test "
+     "R(Ohm)=#. Dann OK drücken."},
+    {"d5A front: Remove cable from In, Out and Gnd. The noise calibration follows. Then press OK.",
+     "d5A Front: Kabel von In, Out und Gnd abziehen. Die Rauschkalibrierung folgt. Dann OK "
+     "drücken."},
+    {"The file is from an older program version.",
+     "Die Datei stammt von einer älteren Programmversion."},
+    {"The file is from a newer program version.",
+     "Die Datei stammt von einer neueren Programmversion."},
+    {"The file is damaged at line #.", "Die Datei ist in Zeile # beschädigt."},
+    {"The file is no measurement file or cannot be read.",
+     "Die Datei ist keine Messdatei oder kann nicht gelesen werden."},
     {"measurement ongoing, please wait...", "Messung läuft, bitte warten..."},
 });
 

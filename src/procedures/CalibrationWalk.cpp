@@ -56,7 +56,7 @@ bool CalibrationWalk::run() {
     if (in.fehler.no_soundkarte) {
         // The device asked for is not there: nothing is calibrated on a stand-in.
         core::FehlerMeldung(m_context.ui, in.fehler.soundkarteReason.empty()
-                                              ? std::string("No audio interface found!")
+                                              ? in.texts.translate("No audio interface found!", 0)
                                               : in.fehler.soundkarteReason);
         return false;
     }
@@ -116,8 +116,9 @@ bool CalibrationWalk::levels() {
     reference.wavStart = ini.wavestart;
     const auto outOfRange = [&](const core::TSignal& window) {
         const std::string text =
-            "Signal out of range! Check audio interface I/O level and cable connection\n" +
-            std::to_string(window.MIN) + "<" + std::to_string(window.ueff) + "<" +
+            in.texts.translate(
+                "Signal out of range! Check audio interface I/O level and cable connection", 0) +
+            "\n" + std::to_string(window.MIN) + "<" + std::to_string(window.ueff) + "<" +
             std::to_string(window.MAX);
         m_context.log.InsertLogEntry(core::MsgDlgType::Error, text);
         m_context.ui.message(core::MsgDlgType::Error, text, core::kButtonOk);
@@ -155,15 +156,19 @@ bool CalibrationWalk::steps() {
         return false;
     }
     if (m_voltmeter && !m_calibration.kal_UDigit(m_voltmeter)) {
-        const std::string text =
-            "Signal out of range! Check audio interface I/O level and cable connection";
+        const std::string text = m_context.instrument.texts.translate(
+            "Signal out of range! Check audio interface I/O level and cable connection", 0);
         m_context.ui.message(core::MsgDlgType::Error, text, core::kButtonOk);
         return false;
     }
 
-    if (!prompt("d5A: Select \"Z\" and connect the test resistor with \"In\" and \"GND\", Test "
-                "R(Ohm)=" +
-                core::formatFixedForUser(Rtest, 1) + ". Then press OK.")) {
+    // The resistor's value stands for "#" in the text, in either language.
+    std::string connect = m_context.instrument.texts.translate(
+        "d5A: Select \"Z\" and connect the test resistor with \"In\" and \"GND\", Test "
+        "R(Ohm)=#. Then press OK.",
+        0);
+    connect.replace(connect.find('#'), 1, core::formatFixedForUser(Rtest, 1));
+    if (!prompt(connect)) {
         return false;
     }
     arrange(CalibrationSetup::TestResistor);

@@ -120,7 +120,8 @@ void MeasurementFiles::reportFailedLoad(const std::string& path, files::ReadStat
     m_log.InsertLogEntry(core::MsgDlgType::Error,
                          "MAIN_f datei_lesen Datei: Syntaxfehler " + path +
                              "  res=" + std::to_string(static_cast<int>(status)));
-    const std::string why = m_instrument.texts.text(166) + path + "\n" + statusReason(status, line);
+    const std::string why = m_instrument.texts.text(166) + path + "\n" +
+                            m_instrument.texts.translate(statusReason(status, line), 0);
     if (!m_instrument.ddeback.online) {
         m_ui.message(core::MsgDlgType::Error, why, core::kButtonOk);
     } else {
