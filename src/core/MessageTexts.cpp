@@ -93,6 +93,7 @@ constexpr std::array kUnnumbered = std::to_array<TextPair>({
      "d5A: Betriebsart \"Z\" wählen und den Widerstand abklemmen."},
     {"decimals", "Nachkommastellen"},
     {"Ready", "Fertig"},
+    {"T-S calculation: ", "T-S-Berechnung: "},
     {"No audio interface found!", "Kein Audio-Interface gefunden!"},
     {"d5A front: Remove cable from In, Out and Gnd. Select \"Z\". Then press OK.",
      "d5A Front: Kabel von In, Out und Gnd abziehen. \"Z\" wählen. Dann OK drücken."},

@@ -383,7 +383,7 @@ void ThieleSmallRun::ZeigeTHSdaten(const Inputs& inputs, double LeAtHz) {
                          inputs.values.closedBox ? inputs.volumeText + " dm3"
                                                  : inputs.massText + " g",
                          view);
-    chart.setTitle("T-S calculation: Rdc=" + asTyped(inputs.values.Re, 1, kReDecimals) + "Ohm, " +
+    chart.setTitle(m_context.instrument.texts.translate("T-S calculation: ", 0) + "Rdc=" + asTyped(inputs.values.Re, 1, kReDecimals) + "Ohm, " +
                        (inputs.values.closedBox ? "V=" + inputs.volumeText + "dm3"
                                                 : "M=" + inputs.massText + "g") +
                        ", Sd=" + fixed(d.SD, 1) + "cm2",
