@@ -194,11 +194,11 @@ private:
     ErrorCallback m_onError;
     PlayBuffers m_play;
     FilterBuffers m_filter;
-    std::vector<float> m_outx;           // the noise memory, kNoiseMemorySize values
+    std::vector<float> m_outx;                   // the noise memory, kNoiseMemorySize values
     std::vector<std::complex<float>> m_pinkWork; // spectrum of the pink noise, allocated once
-    std::vector<std::int16_t> m_noiseA; // noise_memory work: channel 2 values, digits
-    std::vector<std::int16_t> m_noiseB; // channel 1 values
-    std::size_t m_pinkPeriod = 0;       // period of the noise memory; 0: not periodic
+    std::vector<std::int16_t> m_noiseA;          // noise_memory work: channel 2 values, digits
+    std::vector<std::int16_t> m_noiseB;          // channel 1 values
+    std::size_t m_pinkPeriod = 0;                // period of the noise memory; 0: not periodic
     PeriodicNoiseLayout m_periodic;
 };
 

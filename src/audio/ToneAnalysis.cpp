@@ -8,10 +8,10 @@ namespace z5::audio {
 
 namespace {
 
-constexpr double kToneThreshold = 0.5;    // of the peak: where the tone counts as present
-constexpr double kSettleFraction = 0.5;   // of the tone span, left to the device to settle
-constexpr double kSmallDigits = 10.0;     // a sample below this is near-silent
-constexpr std::size_t kDropoutRun = 20;   // near-silent samples in a row that make a dropout
+constexpr double kToneThreshold = 0.5;     // of the peak: where the tone counts as present
+constexpr double kSettleFraction = 0.5;    // of the tone span, left to the device to settle
+constexpr double kSmallDigits = 10.0;      // a sample below this is near-silent
+constexpr std::size_t kDropoutRun = 20;    // near-silent samples in a row that make a dropout
 constexpr double kCrossingAllowance = 1.5; // times the run a zero crossing itself gives
 
 // Whole periods between begin and end, aligned at end; the span itself when it holds none.
@@ -47,8 +47,8 @@ SampleWindow steadyToneWindow(std::span<const float> reference, double period) {
     while (off > on && std::abs(reference[off - 1]) < threshold) {
         --off;
     }
-    const auto settled = on + static_cast<std::size_t>(kSettleFraction *
-                                                        static_cast<double>(off - on));
+    const auto settled =
+        on + static_cast<std::size_t>(kSettleFraction * static_cast<double>(off - on));
     const SampleWindow steady = alignedAtEnd(settled, off, period);
     return steady.size() >= period ? steady : alignedAtEnd(on, off, period);
 }
@@ -61,9 +61,9 @@ std::complex<double> toneAmplitude(std::span<const float> x, SampleWindow window
     // The phasor is advanced by multiplication and renormalised now and then, so the sum costs
     // no sine per sample and does not drift over a million samples.
     const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi / period);
-    std::complex<double> rotation = std::polar(
-        1.0, -2.0 * std::numbers::pi * std::fmod(static_cast<double>(window.begin), period) /
-                 period);
+    std::complex<double> rotation =
+        std::polar(1.0, -2.0 * std::numbers::pi *
+                            std::fmod(static_cast<double>(window.begin), period) / period);
     std::complex<double> sum = 0.0;
     for (std::size_t i = window.begin; i < end; ++i) {
         sum += static_cast<double>(x[i]) * rotation;

@@ -62,7 +62,7 @@ struct TMessdatentyp {
     tdataxy y;
     std::uint32_t eintraege = 0;
     std::uint8_t tag = 0;
-    std::string XYGrafikText; // drawn inside the chart, at most 150 characters
+    std::string XYGrafikText;        // drawn inside the chart, at most 150 characters
     std::uint8_t grafikTextView = 0; // the data slot whose view shows it; 0: every view
 };
 

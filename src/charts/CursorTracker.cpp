@@ -98,8 +98,9 @@ bool CursorTracker::press(int column, int row) {
     column = std::clamp(column, c.Startx, std::max(c.Startx, c.Stoppx));
     row = std::clamp(row, c.Starty, std::max(c.Starty, c.Stoppy));
     ++cursor.sindex;
-    cursor.s[cursor.sindex] =
-        cursor.mode == 1 ? xAtColumn(column) : c.GetYVvonYPixel(row, c.channelAxis(readoutChannel(c)));
+    cursor.s[cursor.sindex] = cursor.mode == 1
+                                  ? xAtColumn(column)
+                                  : c.GetYVvonYPixel(row, c.channelAxis(readoutChannel(c)));
     return true;
 }
 

@@ -68,7 +68,9 @@ public:
     }
 
 private:
-    QString shown(const std::string& text) const { return qs(m_translate ? m_translate(text) : text); }
+    QString shown(const std::string& text) const {
+        return qs(m_translate ? m_translate(text) : text);
+    }
 
     QWidget& m_owner;
     std::function<void()> m_showChart;
@@ -484,9 +486,9 @@ void XyWindow::mouseMovedTo(QPoint position) {
         return;
     }
     const tdata& read = m_chart.Data[view->channel];
-    m_readout->setText(QStringLiteral("%1: ").arg(view->channel) +
-                       qs(cursorReadoutText(view->reading, m_chart.xAchse.INFO, read.dataeinheit,
-                                            m_separator)));
+    m_readout->setText(
+        QStringLiteral("%1: ").arg(view->channel) +
+        qs(cursorReadoutText(view->reading, m_chart.xAchse.INFO, read.dataeinheit, m_separator)));
     m_canvas->setTrackingLine(view->line);
 }
 

@@ -13,7 +13,7 @@ namespace z5::core {
 // Frequency-response settings.
 struct tampla {
     float ampaoff2 = 0.0f;
-    float PNOISE_lsp_uref = 1.41f; // V at the loudspeaker of the level offset
+    float PNOISE_lsp_uref = 1.41f;  // V at the loudspeaker of the level offset
     std::uint16_t pnoisemin = 500;  // digits, lower bound of the noise input check
     std::uint16_t pnoisemax = 2000; // digits, upper bound
     std::uint16_t PNOISE_Pegel_DIG = 0;

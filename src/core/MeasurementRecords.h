@@ -27,7 +27,7 @@ struct terror {
     bool no_soundkarte = false; // no audio interface could be opened: nothing measures
     // Why nothing measures, for the information line and the remote client.
     std::string soundkarteReason;
-    bool rs232 = false;         // the serial measurement box did not answer
+    bool rs232 = false; // the serial measurement box did not answer
 };
 
 // Filter and analysis parameters for the data filter, the level and the noise analysis.

@@ -56,7 +56,8 @@ constexpr std::array kUnnumbered = std::to_array<TextPair>({
      "Kalibrierung abgebrochen. Die bisherige Kalibrierung bleibt."},
     {"Can not find 10R test resistor! Check cable.",
      "10-Ohm-Testwiderstand nicht gefunden! Kabel prüfen."},
-    {"Can not write NOISE correction file:", "Rausch-Korrekturdatei kann nicht geschrieben werden:"},
+    {"Can not write NOISE correction file:",
+     "Rausch-Korrekturdatei kann nicht geschrieben werden:"},
     {"Driver resonant frequency peak far away from 20Hz (50-60Hz)?",
      "Resonanzspitze des Treibers weit von 20 Hz entfernt (50-60 Hz)?"},
     {"Enter the test mass and Sd for Mms, Cms and Vas.",
@@ -162,8 +163,8 @@ std::string TextTable::translate(const std::string& english, int number) const {
 }
 
 std::optional<std::string_view> TextTable::unnumberedGerman(std::string_view english) {
-    for (const std::span<const TextPair> table : {std::span<const TextPair>(kUnnumbered),
-                                                   captionPairs()}) {
+    for (const std::span<const TextPair> table :
+         {std::span<const TextPair>(kUnnumbered), captionPairs()}) {
         const auto it = std::find_if(table.begin(), table.end(),
                                      [&](const TextPair& pair) { return pair.first == english; });
         if (it != table.end()) {

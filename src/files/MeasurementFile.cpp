@@ -19,7 +19,7 @@ constexpr std::size_t kChannelTextChars = 100;
 constexpr int kValueDigits = 7;       // significant digits of written values
 constexpr int kMinValueDecimals = 2;  // "1000.00", as files always had them
 constexpr int kMaxValueDecimals = 12; // values below 1e-6 lose digits, below 5e-13 read as 0
-constexpr int kReadPrecision = 8; // what the reader keeps: 8 significant digits, 12 decimals
+constexpr int kReadPrecision = 8;     // what the reader keeps: 8 significant digits, 12 decimals
 constexpr int kReadDecimals = 12;
 
 // ---- writing ---------------------------------------------------------------------------------

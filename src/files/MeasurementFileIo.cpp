@@ -58,7 +58,8 @@ public:
 
     bool ok() const { return m_ok; }
     std::string_view contents() const {
-        return m_size == 0 ? std::string_view() : std::string_view(static_cast<const char*>(m_data), m_size);
+        return m_size == 0 ? std::string_view()
+                           : std::string_view(static_cast<const char*>(m_data), m_size);
     }
 
 private:

@@ -209,8 +209,8 @@ int AcousticResponse::CheckAmplaSignal(int& deltadb) {
         // Judged as the measurement judges its noise: the peak against the level window (the
         // RMS of pink noise lies a crest factor of about 3 below it, and failed the check
         // where the measurement passed).
-        measured = static_cast<int>(std::nearbyint(
-            audio.analysis().noiseLevel(in.inidata.boAkustikKanalLinks).peak));
+        measured = static_cast<int>(
+            std::nearbyint(audio.analysis().noiseLevel(in.inidata.boAkustikKanalLinks).peak));
     } catch (const std::exception& error) {
         // The device refused: nothing was measured, the check says why.
         m_context.log.InsertLogEntry(core::MsgDlgType::Error,

@@ -70,8 +70,10 @@ void applyOverride(core::tinidata& ini, const AudioOverride& override, AudioDevi
         return;
     case AudioBackend::Bench: {
         audio.byDriver_type = kStreamPath;
-        audio.stDriver_Name_In_ASIO = devices.exclusive().activeEndpoints(DataFlow::Capture)[0].friendlyName;
-        audio.stDriver_Name_Out = devices.exclusive().activeEndpoints(DataFlow::Render)[0].friendlyName;
+        audio.stDriver_Name_In_ASIO =
+            devices.exclusive().activeEndpoints(DataFlow::Capture)[0].friendlyName;
+        audio.stDriver_Name_Out =
+            devices.exclusive().activeEndpoints(DataFlow::Render)[0].friendlyName;
         return;
     }
     case AudioBackend::Alsa: {
@@ -174,7 +176,8 @@ AudioInterfaceChoice chooseStreams(core::tinidata& ini, AudioDevices& devices) {
         return probe.CheckSampleRateRec_WDMASIO(rate) && probe.CheckSampleRatePlay(rate);
     };
     if (!runs(audio.iSamplerate > 0 ? audio.iSamplerate : 48000)) {
-        const auto rate = std::find_if(audio::tsSamplerate.begin(), audio::tsSamplerate.end(), runs);
+        const auto rate =
+            std::find_if(audio::tsSamplerate.begin(), audio::tsSamplerate.end(), runs);
         if (rate == audio::tsSamplerate.end()) {
             const std::string why = devices.exclusive().openError();
             const std::string& name = recs[rec].friendlyName;
@@ -203,12 +206,14 @@ std::string unavailableText(const AudioInterfaceChoice& choice) {
         return name + " not running: nothing is measured until the server runs (--audio bench "
                       "measures on the virtual bench)";
     case AudioProblem::DriverMissing:
-        return "Audio driver \"" + name + "\" not found: nothing is measured (--audio bench "
-                                          "measures on the virtual bench)";
+        return "Audio driver \"" + name +
+               "\" not found: nothing is measured (--audio bench "
+               "measures on the virtual bench)";
     case AudioProblem::PlaybackMissing:
     case AudioProblem::RecordingMissing:
-        return "Audio device \"" + name + "\" not connected: nothing is measured until it is "
-                                          "back (--audio bench measures on the virtual bench)";
+        return "Audio device \"" + name +
+               "\" not connected: nothing is measured until it is "
+               "back (--audio bench measures on the virtual bench)";
     case AudioProblem::Unusable:
         return "Audio device \"" + name + "\" not usable: " + choice.notice;
     }

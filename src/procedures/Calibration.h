@@ -1,14 +1,13 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-
 #include "core/IniData.h"
 #include "procedures/AmplaSettings.h"
 #include "procedures/ProcedureContext.h"
 #include "procedures/SteppedSineSweep.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace z5::procedures {
 

@@ -61,10 +61,10 @@ bool CalibrationWalk::run() {
         return false;
     }
     if (storeHoldsCurves(in) &&
-        m_context.ui.message(core::MsgDlgType::Warning,
-                             in.texts.translate(
-                                 "The calibration clears all measurements. Continue?", 0),
-                             core::kButtonYes | core::kButtonNo) != core::kButtonYes) {
+        m_context.ui.message(
+            core::MsgDlgType::Warning,
+            in.texts.translate("The calibration clears all measurements. Continue?", 0),
+            core::kButtonYes | core::kButtonNo) != core::kButtonYes) {
         return false;
     }
     core::cleardata(in, m_context.ui, m_context.chart, false, 0);
@@ -90,15 +90,14 @@ bool CalibrationWalk::run() {
         in.inidata.calflag = kCalibrated;
         const std::string finished = in.texts.translate("System calibration finished.", 0);
         m_context.ui.showInfoLine(finished, core::InfoColour::Black);
-        m_context.ui.message(core::MsgDlgType::Information, finished,
-                             core::kButtonOk);
+        m_context.ui.message(core::MsgDlgType::Information, finished, core::kButtonOk);
     } else if (!m_measured && before == kCalibrated) {
         // Cancelled before anything was measured: the levels and files are those of the
         // calibration that was there, which still holds.
         in.inidata.calflag = before;
         m_context.ui.showInfoLine(
             in.texts.translate("Calibration cancelled. The previous calibration stays.", 0),
-                                  core::InfoColour::Black);
+            core::InfoColour::Black);
     } else {
         m_context.ui.showInfoLine(in.texts.translate("Software not calibrated!", 190),
                                   core::InfoColour::Yellow);

@@ -164,10 +164,11 @@ bool ElectricPhase::MessenGruppenLaufzeit(int sourceChannel) {
     }
     groupDelay(*source, *in.messdata(destination, kPhaseSlot));
     core::ChartPort& chart = m_context.chart;
-    chart.setChannelText(destination, ("tg(" + std::to_string(sourceChannel) + ") " +
-                                       chart.channelText(sourceChannel))
-                                          .substr(0, 100),
-                         kPhaseSlot);
+    chart.setChannelText(
+        destination,
+        ("tg(" + std::to_string(sourceChannel) + ") " + chart.channelText(sourceChannel))
+            .substr(0, 100),
+        kPhaseSlot);
     chart.setChannelVisible(destination, true);
     chart.showSlot(kPhaseSlot);
     return true;

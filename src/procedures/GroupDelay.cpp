@@ -14,7 +14,8 @@ void groupDelay(const core::TDatentyp& phase, core::TDatentyp& delay) {
         }
         double dphi = static_cast<double>(phase.yy[i]) - phase.yy[i - 1];
         dphi -= 360.0 * std::round(dphi / 360.0);
-        delay.xx[out] = static_cast<float>((static_cast<double>(phase.xx[i]) + phase.xx[i - 1]) / 2);
+        delay.xx[out] =
+            static_cast<float>((static_cast<double>(phase.xx[i]) + phase.xx[i - 1]) / 2);
         delay.yy[out] = static_cast<float>(-dphi / (360.0 * df) * 1000.0);
         ++out;
     }

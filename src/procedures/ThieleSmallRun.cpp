@@ -146,8 +146,8 @@ std::optional<ThieleSmallRun::Inputs> ThieleSmallRun::readInputs() {
     inputs.values.massGrams = mass->value.value_or(0.0);
     inputs.massText = asTyped(inputs.values.massGrams, 1, kMassDecimals);
     inputs.freeAirOnly = !panel.lcr && inputs.values.massGrams == 0.0;
-    if (!mass->value || (!panel.lcr && !inputs.freeAirOnly &&
-                         !inRange(inputs.values.massGrams, kMassRangeGrams))) {
+    if (!mass->value ||
+        (!panel.lcr && !inputs.freeAirOnly && !inRange(inputs.values.massGrams, kMassRangeGrams))) {
         fail(rangeText("Input mass wrong", kMassRangeGrams, "g"));
         return std::nullopt;
     }
@@ -263,7 +263,8 @@ bool ThieleSmallRun::messenTHS() {
     const bool written = !in.messdata(1, slot)->isEmpty() || !in.messdata(2, slot)->isEmpty();
     if (written && !in.ddeback.online && in.inidata.MessagesConfirmXYOverwriting &&
         ui.message(core::MsgDlgType::Warning,
-                   in.texts.text(165) + " " + in.texts.pick("(channels 1 and 2)", "(Kanäle 1 und 2)"),
+                   in.texts.text(165) + " " +
+                       in.texts.pick("(channels 1 and 2)", "(Kanäle 1 und 2)"),
                    core::kButtonYes | core::kButtonNo) != core::kButtonYes) {
         return false;
     }
@@ -379,11 +380,10 @@ void ThieleSmallRun::ZeigeTHSdaten(const Inputs& inputs, double LeAtHz) {
     core::ChartPort& chart = m_context.chart;
     const int view = core::kSlotImpedance;
     chart.setChannelText(1, "0 g", view);
-    chart.setChannelText(2,
-                         inputs.values.closedBox ? inputs.volumeText + " dm3"
-                                                 : inputs.massText + " g",
-                         view);
-    chart.setTitle(m_context.instrument.texts.translate("T-S calculation: ", 0) + "Rdc=" + asTyped(inputs.values.Re, 1, kReDecimals) + "Ohm, " +
+    chart.setChannelText(
+        2, inputs.values.closedBox ? inputs.volumeText + " dm3" : inputs.massText + " g", view);
+    chart.setTitle(m_context.instrument.texts.translate("T-S calculation: ", 0) +
+                       "Rdc=" + asTyped(inputs.values.Re, 1, kReDecimals) + "Ohm, " +
                        (inputs.values.closedBox ? "V=" + inputs.volumeText + "dm3"
                                                 : "M=" + inputs.massText + "g") +
                        ", Sd=" + fixed(d.SD, 1) + "cm2",

@@ -30,7 +30,8 @@ bool RemoteServer::listen(int level, const std::string& address, quint16 port) {
         // A chosen port for the second binding too when the first took any free one.
         const quint16 wanted = m_servers.empty() ? port : m_servers.front()->serverPort();
         if (host.isNull() || !server->listen(host, wanted)) {
-            m_portInUse = m_portInUse || server->serverError() == QAbstractSocket::AddressInUseError;
+            m_portInUse =
+                m_portInUse || server->serverError() == QAbstractSocket::AddressInUseError;
             allBound = false;
             continue;
         }

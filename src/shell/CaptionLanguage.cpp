@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QWidget>
-
 #include <functional>
 
 namespace z5::shell {
@@ -38,7 +37,8 @@ void forEachCaption(QObject* object, const std::function<void(const CaptionSlot&
         visit({[button] { return button->text(); },
                [button](const QString& t) { button->setText(t); }});
     } else if (auto* label = qobject_cast<QLabel*>(object)) {
-        visit({[label] { return label->text(); }, [label](const QString& t) { label->setText(t); }});
+        visit(
+            {[label] { return label->text(); }, [label](const QString& t) { label->setText(t); }});
     } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
         visit({[group] { return group->title(); },
                [group](const QString& t) { group->setTitle(t); }});

@@ -1,10 +1,9 @@
 #include "shell/ChartStation.h"
 
-#include "shell/CaptionLanguage.h"
-
 #include "charts/RangeControls.h"
 #include "core/Instrument.h"
 #include "core/NumberFormat.h"
+#include "shell/CaptionLanguage.h"
 #include "shell/WindowPlacement.h"
 
 #include <QApplication>
@@ -78,8 +77,9 @@ ChartStation::ChartStation(core::Instrument& instrument)
     chart.xAchse.Lines =
         static_cast<std::uint8_t>(std::clamp(ini.setupdata.xy_xAchseLogDekaden, 1, 4));
     m_window.refreshControls();
-    m_window.setTranslator(
-        [&texts = instrument.texts](const std::string& english) { return texts.translate(english, 0); });
+    m_window.setTranslator([&texts = instrument.texts](const std::string& english) {
+        return texts.translate(english, 0);
+    });
     translateCaptions(&m_window, instrument.texts);
     m_window.setSmoothingItem(ini.xy_smoothing);
     m_keys = std::make_unique<KeyPreview>(instrument, m_window);

@@ -69,14 +69,14 @@ MainMenus buildMainMenus(QMenuBar& bar, MainMenuHooks hooks) {
 
     std::function<void()> fasthelpClick;
     if (hooks.showError) {
-        fasthelpClick =
-            [files = hooks.manualFiles.isEmpty() ? manualLocations() : hooks.manualFiles,
-             openUrl = std::move(hooks.openUrl), showError = std::move(hooks.showError),
-             window = bar.window()] {
-                if (!openManual(files, openUrl, window)) {
-                    showError(kHelpNotFound);
-                }
-            };
+        fasthelpClick = [files =
+                             hooks.manualFiles.isEmpty() ? manualLocations() : hooks.manualFiles,
+                         openUrl = std::move(hooks.openUrl), showError = std::move(hooks.showError),
+                         window = bar.window()] {
+            if (!openManual(files, openUrl, window)) {
+                showError(kHelpNotFound);
+            }
+        };
     }
     menus.Hilfe = addAction(*menus.help, "Hilfe", "Help", kTagHelp, std::move(fasthelpClick));
     return menus;

@@ -1,4 +1,3 @@
-#include "shell/CaptionLanguage.h"
 #include "shell/MainWindow.h"
 
 #include "charts/ChartTransfer.h"
@@ -8,6 +7,7 @@
 #include "core/Instrument.h"
 #include "procedures/ElectricPhase.h"
 #include "procedures/ThdSweep.h"
+#include "shell/CaptionLanguage.h"
 #include "shell/FftPanel.h"
 #include "shell/FrequencyResponsePanel.h"
 #include "shell/MainMenus.h"
@@ -534,8 +534,7 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
         row->addWidget(button);
     };
     fileButton("pnFileOPen", m_instrument.texts.pick("Open", "Öffnen"),
-               "Open a measurement file (Ctrl+O)",
-               &procedures::MeasurementFiles::pnFileOPenClick);
+               "Open a measurement file (Ctrl+O)", &procedures::MeasurementFiles::pnFileOPenClick);
     fileButton("pnFileSave", m_instrument.texts.pick("Save", "Speichern"),
                "Save the measurements to a file (Ctrl+S)",
                &procedures::MeasurementFiles::pnFileSaveClick);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QPixmap>
-#include <QString>
 #include <QSize>
+#include <QString>
 #include <memory>
 
 class QSplashScreen;

@@ -15,8 +15,8 @@
 #include "procedures/SystemStart.h"
 #include "settings/Language.h"
 #include "settings/LogFile.h"
-#include "shell/CaptionLanguage.h"
 #include "shell/BenchWindow.h"
+#include "shell/CaptionLanguage.h"
 #include "shell/ChartStation.h"
 #include "shell/LanguageSetup.h"
 #include "shell/MainWindow.h"
@@ -27,17 +27,17 @@
 #include "shell/TestTone.h"
 #include "shell/WindowPlacement.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     // Qt's own dialogs (the file dialogs) in the user's language, where its translations are
     // installed.
     QTranslator qtTexts;
-    if (german && qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"),
-                               QStringLiteral("_"),
-                               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (german &&
+        qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
     }
 

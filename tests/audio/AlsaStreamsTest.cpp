@@ -2,9 +2,10 @@
 // plays into a cable client whose outputs it records again, so the device under test is a
 // perfect cable with the server's latency.
 
+#include "audio/device/alsa/AlsaStreams.h"
+
 #include "audio/InterfaceSelection.h"
 #include "audio/PlayRecordEngine.h"
-#include "audio/device/alsa/AlsaStreams.h"
 #include "audio/device/jack/JackHost.h"
 #include "support/AlsaTestHome.h"
 #include "support/JackLoopClient.h"
@@ -30,8 +31,8 @@ constexpr std::uint32_t kPeriod = 1024;
 constexpr std::size_t kCableDelay = 480; // frames: 10 ms at 48 kHz
 
 std::size_t indexOf(const std::vector<Endpoint>& list, const std::string& pcm) {
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [&](const Endpoint& e) { return e.id == pcm; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const Endpoint& e) { return e.id == pcm; });
     return it == list.end() ? list.size() : static_cast<std::size_t>(it - list.begin());
 }
 
@@ -67,8 +68,8 @@ struct AlsaRig {
         return engine->WavePlayRec(0, 0, 10000, 10000, f, 0, latency, 1);
     }
     double sample(std::size_t frame, bool left) const {
-        return engine->GetRecData(
-            static_cast<std::uint32_t>(frame * engine->recordFrameSize()), left);
+        return engine->GetRecData(static_cast<std::uint32_t>(frame * engine->recordFrameSize()),
+                                  left);
     }
 
     AlsaDevices devices;
@@ -89,9 +90,9 @@ Match matchSine(const AlsaRig& rig, double amplitude, std::size_t maxLag, std::s
     for (std::size_t lag = 0; lag <= maxLag; ++lag) {
         double worst = 0.0;
         for (std::size_t s = lag; s < lag + span && worst < best.error; s += 7) {
-            const double played = std::nearbyint(
-                amplitude * std::sin(2 * std::numbers::pi * 1000.0 *
-                                     static_cast<double>(s - lag) / kRate));
+            const double played =
+                std::nearbyint(amplitude * std::sin(2 * std::numbers::pi * 1000.0 *
+                                                    static_cast<double>(s - lag) / kRate));
             worst = std::max({worst, std::abs(rig.sample(s, true) - played),
                               std::abs(rig.sample(s, false) - played)});
         }
@@ -131,8 +132,7 @@ TEST(AlsaDevicesOnJack, CapabilityTableHoldsTheServersRateOnly) {
         const std::vector<std::string> plays = selection.AudioInterfaceReadAllPlay();
         const std::vector<std::string> recs = selection.AudioInterfaceReadAllRec();
         selection.AudioInterfacePlaySetId(indexOf(devices.activeEndpoints(DataFlow::Render), pcm));
-        selection.AudioInterfaceRecSetId(
-            indexOf(devices.activeEndpoints(DataFlow::Capture), pcm));
+        selection.AudioInterfaceRecSetId(indexOf(devices.activeEndpoints(DataFlow::Capture), pcm));
         Taudiointerface info;
         selection.AudioInterfaceMaxSamplerate(info);
         for (std::size_t res = 0; res < tsResolution.size(); ++res) {

@@ -108,7 +108,7 @@ TEST(FiltersBandpass, EdgesWhereTheAnalogueBandPutsThemUpToNyquist) {
         std::uint8_t passes;
     };
     const Case cases[] = {
-        {1000.0, 2.0, 48000.0, 1},  {1000.0, 10.0, 48000.0, 1}, {250.0, 5.0, 44100.0, 2},
+        {1000.0, 2.0, 48000.0, 1},   {1000.0, 10.0, 48000.0, 1},  {250.0, 5.0, 44100.0, 2},
         {12000.0, 12.0, 48000.0, 1}, {16600.0, 12.0, 48000.0, 1}, {19500.0, 12.0, 44100.0, 1},
     };
     for (const auto& tc : cases) {

@@ -1,9 +1,10 @@
 // The callback host on a real JACK server: a private `jackd -d dummy` per test.
 
+#include "audio/device/jack/JackHost.h"
+
 #include "audio/InterfaceSelection.h"
 #include "audio/PlayRecordEngine.h"
 #include "audio/device/bench/VirtualBench.h"
-#include "audio/device/jack/JackHost.h"
 #include "support/PrivateJackServer.h"
 
 #include <chrono>
@@ -127,9 +128,9 @@ TEST(JackHostLoopback, ToneArrivesOnePeriodLate) {
     // output sample s + 3 blocks.
     const std::size_t shift = 3 * 1024;
     for (std::size_t s = 0; s < 3000; s += 61) {
-        const double played = std::nearbyint(
-            10000.0 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(s + shift) /
-                               kRate));
+        const double played =
+            std::nearbyint(10000.0 * std::sin(2 * std::numbers::pi * 1000.0 *
+                                              static_cast<double>(s + shift) / kRate));
         EXPECT_NEAR(rig.sample(s, true), played, 1.0) << "input 1, sample " << s;
         EXPECT_NEAR(rig.sample(s, false), played, 1.0) << "input 2, sample " << s;
     }

@@ -495,8 +495,8 @@ TEST(LevelAnalysisNoise, IdealPinkNoiseReadsFlatUpToTwentyKilohertz) {
         f.IIRCount_fum = 1;
         auto curve = z5::core::TDatentyp::allocate(1);
         int rms = 0;
-        ASSERT_TRUE(rig.analysis->PNoise(f, curve.get(), false, 0, 32767, 0, 0, rms, false, 300,
-                                         2500, 0));
+        ASSERT_TRUE(
+            rig.analysis->PNoise(f, curve.get(), false, 0, 32767, 0, 0, rms, false, 300, 2500, 0));
         ASSERT_GT(curve->eintraege, 80u);
         EXPECT_GT(curve->xx[curve->eintraege - 1], 19000.0f);
         const double mean = meanDb(*curve, 0, 1e6);

@@ -117,11 +117,12 @@ TEST(PlayRecordEngineStreams, LatencyIsDroppedInWholeFramesWhateverTheRate) {
     const Case cases[] = {
         {44100, 16, 45}, // 1984.5 frames
         {44100, 24, 37}, // 1631.7
-        {176400, 16, 37}, {176400, 24, 37}, // 6526.8
+        {176400, 16, 37},
+        {176400, 24, 37}, // 6526.8
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bits << " bit, " << c.latencyMs
-                                        << " ms");
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, " << c.bits << " bit, " << c.latencyMs << " ms");
         BenchSetup setup = resistorInZ();
         setup.converter.sampleRate = static_cast<int>(c.rate);
         setup.converter.bits = 24;
@@ -131,7 +132,8 @@ TEST(PlayRecordEngineStreams, LatencyIsDroppedInWholeFramesWhateverTheRate) {
         rig.generator.SetSampleRatePlay(c.rate, 100);
         rig.engine->SetSampleRateRec(c.rate, 100);
         ASSERT_EQ(rig.engine->WavePlayRec(0, 0, 10000, 10000, 1000, 0, c.latencyMs, 1), 0);
-        const auto dropped = static_cast<std::size_t>(std::nearbyint(c.latencyMs * c.rate / 1000.0));
+        const auto dropped =
+            static_cast<std::size_t>(std::nearbyint(c.latencyMs * c.rate / 1000.0));
         const auto left = rig.channel(true, 2000);
         const auto right = rig.channel(false, 2000);
         for (std::size_t i = 0; i < 2000; i += 37) {

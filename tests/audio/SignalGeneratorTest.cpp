@@ -55,7 +55,6 @@ std::vector<std::int16_t> floatsAsDigits(const std::vector<float>& v) {
     return out;
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Periodic waveforms
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace z5::charts {
 namespace {
@@ -177,7 +177,8 @@ TEST(AxisAutoScale, EveryRangeFitsOnAtMostTenRoundSteps) {
             ASSERT_TRUE(std::abs(mantissa - 1) < 1e-4 || std::abs(mantissa - 2) < 1e-4 ||
                         std::abs(mantissa - 5) < 1e-4 || std::abs(mantissa - 10) < 1e-3)
                 << step << " at " << top << " x " << scale;
-            ASSERT_LE(max - min, 1.5 * (double(high) - low) + 1e-9 * scale) << top << " x " << scale;
+            ASSERT_LE(max - min, 1.5 * (double(high) - low) + 1e-9 * scale)
+                << top << " x " << scale;
         }
     }
 }
@@ -263,15 +264,15 @@ TEST_P(AxisTypedYRange, GridStepsPutRoundLabelsOnTheTypedEnds) {
     EXPECT_EQ(chart->YAchse[1].Lines, c.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AxisCases, AxisTypedYRange,
-    ::testing::Values(TypedYCase{0, 100, 10},   // steps of 10
-                      TypedYCase{-140, 0, 7},   // 20 dB
-                      TypedYCase{-180, 180, 6}, // 60 degrees, 0 on a line
-                      TypedYCase{40, 110, 7},   // 10 dB
-                      TypedYCase{0, 60, 6},     // 10 Ohm
-                      TypedYCase{-30, 20, 10},  // 5 dB
-                      TypedYCase{-137, 13, 10})); // nothing round fits: ten steps
+INSTANTIATE_TEST_SUITE_P(AxisCases, AxisTypedYRange,
+                         ::testing::Values(TypedYCase{0, 100, 10},   // steps of 10
+                                           TypedYCase{-140, 0, 7},   // 20 dB
+                                           TypedYCase{-180, 180, 6}, // 60 degrees, 0 on a line
+                                           TypedYCase{40, 110, 7},   // 10 dB
+                                           TypedYCase{0, 60, 6},     // 10 Ohm
+                                           TypedYCase{-30, 20, 10},  // 5 dB
+                                           TypedYCase{-137, 13,
+                                                      10})); // nothing round fits: ten steps
 
 TEST(XyRangeControls, XBarAppliesLogAndLinearRanges) {
     auto chart = std::make_unique<XyChart>();

@@ -94,9 +94,9 @@ TEST(MeasurementFile, ValuesAsTheFormatWritesThem) {
         {std::numeric_limits<float>::infinity(), "0.00"},
         {0.125f, "0.125"},
         {-0.004f, "-0.004"},
-        {0.0035f, "0.0035"},        // 0.0035 % of distortion: two decimals made it 0.00
+        {0.0035f, "0.0035"}, // 0.0035 % of distortion: two decimals made it 0.00
         {0.000123456f, "0.000123456"},
-        {93.7f, "93.70"},           // the float's 93.69999695 as the 7 digits it holds
+        {93.7f, "93.70"}, // the float's 93.69999695 as the 7 digits it holds
         {-1234567.75f, "-1234567.75"},
         {123456792.0f, "123456792.00"},
         {4398046511104.0f, "4398046511104.00"}, // 2^42
@@ -269,11 +269,15 @@ TEST(MeasurementFile, ValuesReadBackRoundedTo8DigitsAnd12Decimals) {
         const char* text;
         double value;
     };
-    const Case cases[] = {{"1234.56", 1234.56},  {"0.123456", 0.123456},
-                          {"-0.00005", -0.00005}, {"0.0000000000004", 0.0},
+    const Case cases[] = {{"1234.56", 1234.56},
+                          {"0.123456", 0.123456},
+                          {"-0.00005", -0.00005},
+                          {"0.0000000000004", 0.0},
                           {"123456789.5", 123456790.0},
-                          {"1.5e3", 1500.0},     {" 7 ", 7.0},
-                          {"+2,25", 2.25},       {"2.999999980e+12", 3.0e12}};
+                          {"1.5e3", 1500.0},
+                          {" 7 ", 7.0},
+                          {"+2,25", 2.25},
+                          {"2.999999980e+12", 3.0e12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto r = read(fileOf({"#M1;K1;a;2;", std::string("1;") + c.text, "2;2", "#END"}));

@@ -25,7 +25,8 @@ namespace {
 std::size_t indexOf(audio::device::ExclusiveDevices& devices, DataFlow flow,
                     const std::string& pcm) {
     const auto list = devices.activeEndpoints(flow);
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.id == pcm; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.id == pcm; });
     return static_cast<std::size_t>(it - list.begin());
 }
 
@@ -44,7 +45,7 @@ TEST(AlsaLoopback, ElectricResponseOfACableIsFlatAcrossTheBand) {
     in.inidata.KALDATA[1].wavvalue = 20000;
     in.panel.TrackBarlae = 0;
     in.panel.TrackBarnae = 10;
-    in.panel.cbAmpleEinheit = 2; // dB
+    in.panel.cbAmpleEinheit = 2;       // dB
     audio::bench::VirtualBench unused; // the callback path is not measured here
     test::RecordingMixer mixer;
     test::FakeUi ui;

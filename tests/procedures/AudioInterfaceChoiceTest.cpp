@@ -1,14 +1,15 @@
 // Which device the program measures with: the settings' path and device names, or the
 // command line for one run; the bench when the named device is not there.
 
+#include "procedures/AudioInterfaceChoice.h"
+
 #include "audio/device/AudioDevices.h"
 #include "audio/device/bench/VirtualBench.h"
-#include "core/Instrument.h"
 #include "core/IniData.h"
+#include "core/Instrument.h"
 #include "procedures/AudioDeviceWatch.h"
-#include "procedures/AudioInterfaceChoice.h"
-#include "support/FakeUi.h"
 #include "support/AlsaTestHome.h"
+#include "support/FakeUi.h"
 #include "support/JackLoopClient.h"
 #include "support/PrivateJackServer.h"
 
@@ -32,8 +33,10 @@ TEST(AudioArguments, BackendAndDeviceForOneRun) {
     const Case cases[] = {
         {{"z5"}, AudioBackend::Settings, "", false},
         {{"z5", "--audio", "jack"}, AudioBackend::Jack, "", false},
-        {{"z5", "--audio=alsa", "--device", "hw:CARD=USB,DEV=0"}, AudioBackend::Alsa,
-         "hw:CARD=USB,DEV=0", false},
+        {{"z5", "--audio=alsa", "--device", "hw:CARD=USB,DEV=0"},
+         AudioBackend::Alsa,
+         "hw:CARD=USB,DEV=0",
+         false},
         {{"z5", "--headless", "--audio", "bench"}, AudioBackend::Bench, "", false},
         {{"z5", "--audio", "asio"}, AudioBackend::Settings, "", true},
         {{"z5", "--audio"}, AudioBackend::Settings, "", true},
@@ -41,7 +44,8 @@ TEST(AudioArguments, BackendAndDeviceForOneRun) {
         {{"z5", "--audio", "alsa", "--device"}, AudioBackend::Alsa, "", true},
     };
     for (const Case& c : cases) {
-        const procedures::ParsedAudioArguments parsed = procedures::parseAudioArguments(c.arguments);
+        const procedures::ParsedAudioArguments parsed =
+            procedures::parseAudioArguments(c.arguments);
         EXPECT_EQ(!parsed.error.empty(), c.error) << c.arguments.back() << ": " << parsed.error;
         if (!c.error) {
             EXPECT_EQ(parsed.value.backend, c.backend) << c.arguments.back();
@@ -128,8 +132,8 @@ TEST(AudioInterfaceChoice, AMissingDeviceIsNamedWithTheReasonNothingMeasures) {
             << procedures::unavailableText(choice);
         EXPECT_TRUE(procedures::storedAudioFields(rig.ini) == stored) << c.name;
         if (c.driverType == 0) {
-            EXPECT_EQ(rig.devices.host().drivers()[static_cast<std::size_t>(
-                          rig.devices.host().selectedDriver())],
+            EXPECT_EQ(rig.devices.host()
+                          .drivers()[static_cast<std::size_t>(rig.devices.host().selectedDriver())],
                       rig.devices.benchDriverName());
         }
     }
@@ -139,8 +143,8 @@ TEST(AudioInterfaceChoice, CommandLineChoosesForOneRun) {
     Rig rig;
     const auto stored = procedures::storedAudioFields(rig.ini);
 
-    auto choice = procedures::chooseAudioInterface(rig.ini, {AudioBackend::Alsa, "z5plug"},
-                                                   rig.devices);
+    auto choice =
+        procedures::chooseAudioInterface(rig.ini, {AudioBackend::Alsa, "z5plug"}, rig.devices);
     EXPECT_EQ(choice.caption, std::string("ALSA: ") + kCable);
     EXPECT_EQ(rig.ini.ActiveAudioInterface.byDriver_type, 1);
 
@@ -177,9 +181,8 @@ TEST(AudioDeviceWatch, AnAlsaDeviceIsTakenIntoUseWhenItCanBeOpenedAgain) {
     ASSERT_EQ(start.problem, procedures::AudioProblem::Unusable);
     procedures::AudioDeviceWatch::markSession(in, start);
     EXPECT_TRUE(in.fehler.no_soundkarte);
-    EXPECT_EQ(in.fehler.soundkarteReason.rfind(std::string("Audio device \"") + kCable +
-                                                   "\" not usable: ",
-                                               0),
+    EXPECT_EQ(in.fehler.soundkarteReason.rfind(
+                  std::string("Audio device \"") + kCable + "\" not usable: ", 0),
               0u)
         << in.fehler.soundkarteReason;
 

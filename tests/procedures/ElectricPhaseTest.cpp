@@ -1,13 +1,14 @@
 // The electric phase end to end on the virtual bench, on both device paths, against the
 // textbook phase of first- and second-order filters.
 
+#include "procedures/ElectricPhase.h"
+
 #include "audio/device/Mixer.h"
 #include "audio/device/bench/VirtualBench.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/Modes.h"
 #include "procedures/AudioChain.h"
-#include "procedures/ElectricPhase.h"
 #include "support/FakeDevices.h"
 #include "support/FakeUi.h"
 

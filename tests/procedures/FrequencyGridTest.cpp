@@ -1,9 +1,8 @@
 #include "procedures/FrequencyGrid.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using z5::procedures::steppedSineFrequencies;
 

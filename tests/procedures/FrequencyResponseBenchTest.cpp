@@ -348,7 +348,8 @@ TEST(AcousticResponse, SignalCheckAgreesWithTheMeasurement) {
         const char* caption;
     };
     // The microphone's noise peaks near 1800 digits at -10 dB; 40 dB more amplification clip it.
-    const Case cases[] = {{-10, 0, 1, "Check"}, {-40, 0, 0, "Signal low"}, {0, 40, -1, "Signal high"}};
+    const Case cases[] = {
+        {-10, 0, 1, "Check"}, {-40, 0, 0, "Signal low"}, {0, 40, -1, "Signal high"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slider);
         BenchSetup setup = driverWithMicrophone();

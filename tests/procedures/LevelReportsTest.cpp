@@ -1,9 +1,10 @@
 // The analyses' level reports in the signal-error record and on the run panel.
 
+#include "procedures/LevelReports.h"
+
 #include "audio/LevelMessages.h"
 #include "core/Instrument.h"
 #include "core/Modes.h"
-#include "procedures/LevelReports.h"
 #include "support/FakeUi.h"
 
 #include <gtest/gtest.h>

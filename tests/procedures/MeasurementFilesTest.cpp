@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <tuple>
 #include <vector>
-#include <gtest/gtest.h>
 
 using namespace z5;
 using files::ReadStatus;

@@ -19,9 +19,9 @@
 #include "support/FakeUi.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <string>

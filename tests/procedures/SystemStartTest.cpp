@@ -1,11 +1,12 @@
 // The system start: the audio interface's outcome in the system's words, the Start button,
 // the limits that follow the sample rate, the log, and the command line.
 
+#include "procedures/SystemStart.h"
+
 #include "audio/device/bench/VirtualBench.h"
 #include "core/ModeSelection.h"
 #include "core/Modes.h"
 #include "procedures/AudioChain.h"
-#include "procedures/SystemStart.h"
 #include "support/DriverRig.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +75,8 @@ TEST(SystemStart, OnTheBenchStartIsEnabledAndTheStatusBarShowsRateAndResolution)
     EXPECT_EQ(rig.events, (std::vector<std::string>{"clear", "timer", "remote"}))
         << "once, and the timer and the remote server only after everything else";
     EXPECT_TRUE(rig.startLog.has(core::MsgDlgType::Information, "SYSSTART; Rv=470"));
-    EXPECT_TRUE(rig.startLog.has(core::MsgDlgType::Information,
-                                 "SYSSTART; System dwSystemfmax =24000"));
+    EXPECT_TRUE(
+        rig.startLog.has(core::MsgDlgType::Information, "SYSSTART; System dwSystemfmax =24000"));
     // Not calibrated yet (a first start): the information line says so.
     ASSERT_FALSE(rig.ui.infoLines.empty());
     EXPECT_EQ(rig.ui.infoLines.back().text, "Software not calibrated!");
@@ -91,7 +92,8 @@ TEST(SystemStart, FrequencyLimitsFollowTheSampleRate) {
         int distortion;
         int shotLength;
     };
-    for (const Case c : {Case{44100, 22050, 21000, 11025, 1}, Case{96000, 48000, 21000, 24000, 2}}) {
+    for (const Case c :
+         {Case{44100, 22050, 21000, 11025, 1}, Case{96000, 48000, 21000, 24000, 2}}) {
         StartRig rig;
         rig.in.inidata.ActiveAudioInterface.iSamplerate = c.rate;
         rig.in.inidata.dwSystemfmax = 20000;
@@ -193,10 +195,10 @@ TEST(SystemStart, CorrectionFilesAreLoggedInTheirOrder) {
 
 TEST(StartArguments, SwitchesFilesAndTheProgramsOwnOptions) {
     const auto exists = [](const std::string& path) { return path.ends_with(".mdt"); };
-    const procedures::StartArguments parsed = procedures::parseStartArguments(
-        {"--headless", "--settings", "my.ini", "si:true", "a.mdt", "--audio=alsa", "--device",
-         "hw:1", "gone.txt", "b.mdt"},
-        exists);
+    const procedures::StartArguments parsed =
+        procedures::parseStartArguments({"--headless", "--settings", "my.ini", "si:true", "a.mdt",
+                                         "--audio=alsa", "--device", "hw:1", "gone.txt", "b.mdt"},
+                                        exists);
     EXPECT_EQ(parsed.files, (std::vector<std::string>{"a.mdt", "b.mdt"}));
     EXPECT_EQ(parsed.missingFiles, std::vector<std::string>{"gone.txt"});
     ASSERT_TRUE(parsed.shotInverted.has_value());

@@ -308,8 +308,7 @@ TEST_F(FirstStartDefaultsTest, ChannelColoursBesideTheFirstTakeTheirDefault) {
 // A version stored by an earlier program asks for a new calibration with the message; the
 // same version asks nothing.
 TEST_F(FirstStartDefaultsTest, AnEarlierVersionAsksForANewCalibration) {
-    for (const auto& [stored, message] :
-         {std::pair{"1.9.0", true}, std::pair{"2.0.0", false}}) {
+    for (const auto& [stored, message] : {std::pair{"1.9.0", true}, std::pair{"2.0.0", false}}) {
         SCOPED_TRACE(stored);
         shown.clear();
         {

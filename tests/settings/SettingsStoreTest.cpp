@@ -1,10 +1,10 @@
+#include "SettingTestValues.h"
 #include "core/Instrument.h"
 #include "core/NumberFormat.h"
 #include "settings/NumberText.h"
 #include "settings/Regis.h"
 #include "settings/Registry32.h"
 #include "settings/SettingsTable.h"
-#include "SettingTestValues.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -16,19 +16,19 @@
 #include "shell/MeasurementStation.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RemoteControl.h"
-#include "support/FakeDevices.h"
 #include "shell/StatusBarWidget.h"
 #include "shell/WindowPlacement.h"
+#include "support/FakeDevices.h"
 #include "support/ProgramRig.h"
-#include "support/ScopedEnv.h"
 #include "support/RemoteClient.h"
+#include "support/ScopedEnv.h"
 #include "support/TextbookDriver.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QAction>
-#include <QKeySequence>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -280,8 +280,10 @@ TEST(FirstStart, SignalCheckPassesWhereTheMeasurementWorks) {
     auto* check = program.window->findChild<QAbstractButton*>(QStringLiteral("sbamplacheck"));
     ASSERT_NE(check, nullptr);
     check->click();
-    const std::string line = program.window->findChild<shell::StatusBarWidget*>(
-                                 QStringLiteral("StatusBar2"))->panelText(0).toStdString();
+    const std::string line =
+        program.window->findChild<shell::StatusBarWidget*>(QStringLiteral("StatusBar2"))
+            ->panelText(0)
+            .toStdString();
     EXPECT_EQ(line.rfind("Check Level=", 0), 0u) << line;
     program.pressStart();
     EXPECT_FALSE(program.instrument.fehler.signal);
@@ -299,7 +301,10 @@ TEST(FirstStart, ARestartKeepsTheUsersInputsAndChoices) {
         first.type("ree", "6.4");
         first.type("masse", "12.5");
         first.type("sdr", "132");
-        first.chart().window().findChild<QComboBox*>(QStringLiteral("smoothbox"))->setCurrentIndex(3);
+        first.chart()
+            .window()
+            .findChild<QComboBox*>(QStringLiteral("smoothbox"))
+            ->setCurrentIndex(3);
         first.showTab(3);
         first.window->findChild<QAbstractButton*>(QStringLiteral("ffttest"))->click();
         first.choose("rbTHDFrequency");

@@ -133,15 +133,14 @@ TEST(JackSession, NothingMeasuresOnAStandInAndTheServerIsTakenWhenItStarts) {
     session.send("MEASURE");
     ASSERT_TRUE(session.settle());
     const std::string refused = session.send("ERROR?");
-    EXPECT_EQ(refused.rfind("6;JACK: " + session.server.name() + " not running", 0), 0u)
-        << refused;
+    EXPECT_EQ(refused.rfind("6;JACK: " + session.server.name() + " not running", 0), 0u) << refused;
     EXPECT_EQ(session.curve().eintraege, 0u) << "nothing measured on the bench instead";
 
     // The server starts: the program takes it within 2 s (a look a second, a refresh every
     // 750 ms), without a restart.
     ASSERT_TRUE(session.server.start());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !session.program.instrument.fehler.no_soundkarte; }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !session.program.instrument.fehler.no_soundkarte; }, 2000));
     EXPECT_TRUE(session.startEnabled());
     EXPECT_EQ(session.infoLine(), "JACK server back");
 
@@ -161,8 +160,8 @@ TEST(JackSession, NothingMeasuresOnAStandInAndTheServerIsTakenWhenItStarts) {
 TEST(JackSession, StallsAreMeasuredAgainAndALostServerEndsTheSweepWithAnError) {
     JackSession session;
     ASSERT_TRUE(session.server.start());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !session.program.instrument.fehler.no_soundkarte; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !session.program.instrument.fehler.no_soundkarte; }, 2000));
     auto dut = wireDeviceUnderTest();
     session.program.instrument.panel.TrackBarnae = 10;
     session.send("AMPLE");
@@ -201,15 +200,15 @@ TEST(JackSession, StallsAreMeasuredAgainAndALostServerEndsTheSweepWithAnError) {
     EXPECT_TRUE(session.logged("JACK server shut down")) << session.logText();
 
     // Lost: named in the information line, Start off; back: measures again.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return session.program.instrument.fehler.no_soundkarte; }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return session.program.instrument.fehler.no_soundkarte; }, 2000));
     EXPECT_FALSE(session.startEnabled());
     EXPECT_NE(session.infoLine().find(session.server.name() + " lost"), std::string::npos)
         << session.infoLine();
     dut.reset();
     ASSERT_TRUE(session.server.start());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !session.program.instrument.fehler.no_soundkarte; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !session.program.instrument.fehler.no_soundkarte; }, 2000));
     dut = wireDeviceUnderTest();
     session.send("MEASURE");
     ASSERT_TRUE(session.settle());

@@ -1,9 +1,8 @@
 #include "shell/LanguageSetup.h"
 
-#include "core/MessageTexts.h"
-
 #include "core/Instrument.h"
 #include "core/LogSink.h"
+#include "core/MessageTexts.h"
 #include "core/ProcedureRegistry.h"
 #include "settings/Language.h"
 #include "shell/MainWindow.h"

@@ -1,8 +1,8 @@
 #include "shell/MainMenus.h"
-#include "shell/HelpWindow.h"
 
 #include "settings/Language.h"
 #include "settings/LanguageWidget.h"
+#include "shell/HelpWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -16,12 +16,12 @@
 #include <QTest>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <gtest/gtest.h>
-#include <memory>
 
 using namespace z5;
 using test::talk;

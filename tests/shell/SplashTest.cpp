@@ -52,7 +52,8 @@ TEST(Splash, PictureIsSharpOnADenseScreen) {
 }
 
 TEST(Splash, ShowsCentredWithItsMessageAndClosesWhenTheMainWindowShows) {
-    std::unique_ptr<QSplashScreen> splash = shell::showSplash(QString::fromLatin1(shell::kSplashWaitText));
+    std::unique_ptr<QSplashScreen> splash =
+        shell::showSplash(QString::fromLatin1(shell::kSplashWaitText));
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(splash->size(), QSize(438, 316));

@@ -18,8 +18,9 @@ using namespace z5;
 namespace {
 
 struct PanelRig {
-    PanelRig() : panel(instrument, [this](const std::string& text) { shown.push_back(text); },
-                       nullptr) {}
+    PanelRig()
+        : panel(
+              instrument, [this](const std::string& text) { shown.push_back(text); }, nullptr) {}
     template <typename T> T* find(const char* name) {
         return panel.findChild<T*>(QString::fromLatin1(name));
     }
@@ -38,8 +39,7 @@ TEST(ThsPanel, ShowsTheResultsAndCopiesThemForDesignPrograms) {
     t.Vas = 25.43f;
     t.Le = 0.5f;
     rig.panel.refresh();
-    EXPECT_EQ(rig.find<QLabel>("fms")->text().toStdString(),
-              core::formatFixedForUser(50.004, 2));
+    EXPECT_EQ(rig.find<QLabel>("fms")->text().toStdString(), core::formatFixedForUser(50.004, 2));
     EXPECT_EQ(rig.find<QLabel>("Vas")->text().toStdString(), core::formatFixedForUser(25.43, 1));
     EXPECT_EQ(rig.find<QLabel>("lee")->text().toStdString(), core::formatFixedForUser(0.5, 3));
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <jack/jack.h>
-
 #include <atomic>
 #include <cstddef>
+#include <jack/jack.h>
 #include <string>
 #include <vector>
 
@@ -34,8 +33,8 @@ public:
             const std::string n = std::to_string(i + 1);
             m_in[i] = jack_port_register(m_client, ("in_" + n).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                          JackPortIsInput, 0);
-            m_out[i] = jack_port_register(m_client, ("out_" + n).c_str(),
-                                          JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            m_out[i] = jack_port_register(m_client, ("out_" + n).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                          JackPortIsOutput, 0);
         }
         jack_set_process_callback(m_client, &JackLoopClient::process, this);
         jack_on_shutdown(
@@ -67,8 +66,7 @@ private:
     static int process(jack_nframes_t frames, void* self) {
         auto* loop = static_cast<JackLoopClient*>(self);
         for (int i = 0; i < 2; ++i) {
-            const auto* in =
-                static_cast<const float*>(jack_port_get_buffer(loop->m_in[i], frames));
+            const auto* in = static_cast<const float*>(jack_port_get_buffer(loop->m_in[i], frames));
             auto* out = static_cast<float*>(jack_port_get_buffer(loop->m_out[i], frames));
             std::vector<float>& line = loop->m_lines[i];
             for (jack_nframes_t f = 0; f < frames; ++f) {
@@ -102,7 +100,6 @@ private:
     std::vector<float> m_lines[2];
     Biquad m_second;
     double m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 0; // the section's state
-
 };
 
 } // namespace z5::test

@@ -2,11 +2,10 @@
 
 #include "support/ScopedEnv.h"
 
-#include <jack/jack.h>
-
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <jack/jack.h>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -44,8 +43,8 @@ public:
                 ::dup2(devNull, 1);
                 ::dup2(devNull, 2);
             }
-            ::execlp("jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy",
-                     "-r", m_rate.c_str(), "-p", m_period.c_str(), static_cast<char*>(nullptr));
+            ::execlp("jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r",
+                     m_rate.c_str(), "-p", m_period.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         m_up = waitUntilReachable();
@@ -98,8 +97,8 @@ private:
         for (int i = 0; i < 100; ++i) {
             jack_status_t status{};
             jack_client_t* probe = jack_client_open(
-                "z5probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                &status, m_name.c_str());
+                "z5probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                m_name.c_str());
             if (probe != nullptr) {
                 jack_client_close(probe);
                 return true;

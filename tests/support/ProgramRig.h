@@ -49,12 +49,10 @@ struct FirstStart {
         context.documentsFolder = dir.filePath(QStringLiteral("Documents"));
         context.showMessage = [](const std::string&) {}; // the new-version notice
         context.loadLanguage = [this](int lng) { return language.Set_Lng(lng); };
-        const QStringList arguments = {QStringLiteral("tessaroz5A"), QStringLiteral("--settings"),
-                                       settingsFile.isEmpty()
-                                           ? dir.filePath(QStringLiteral("z5.ini"))
-                                           : settingsFile,
-                                       QStringLiteral("--program-dir"),
-                                       dir.filePath(QStringLiteral("program"))};
+        const QStringList arguments = {
+            QStringLiteral("tessaroz5A"), QStringLiteral("--settings"),
+            settingsFile.isEmpty() ? dir.filePath(QStringLiteral("z5.ini")) : settingsFile,
+            QStringLiteral("--program-dir"), dir.filePath(QStringLiteral("program"))};
         programSettings = std::make_unique<shell::ProgramSettings>(arguments, instrument, context);
         programSettings->load(&log);
         chartStation = std::make_unique<shell::ChartStation>(instrument);

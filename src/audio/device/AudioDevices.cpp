@@ -78,7 +78,9 @@ public:
     bool canSampleRate(double rate) const override {
         return m_current != nullptr && m_current->canSampleRate(rate);
     }
-    std::size_t inputChannels() const override { return m_current ? m_current->inputChannels() : 0; }
+    std::size_t inputChannels() const override {
+        return m_current ? m_current->inputChannels() : 0;
+    }
     std::size_t outputChannels() const override {
         return m_current ? m_current->outputChannels() : 0;
     }

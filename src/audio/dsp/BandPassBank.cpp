@@ -68,8 +68,8 @@ template <typename Input>
 
 // All passes of one group; compiled once per instruction set so that machines with AVX2 filter
 // twice as many bands per instruction (chosen when the program loads).
-Z5_AVX2_CLONES void filterGroup(Group& g, const float* x, std::size_t n,
-                                                           std::uint8_t passes, float* work) {
+Z5_AVX2_CLONES void filterGroup(Group& g, const float* x, std::size_t n, std::uint8_t passes,
+                                float* work) {
     const auto fromSignal = [x](std::size_t i, std::size_t) { return x[i]; };
     const auto fromWork = [work](std::size_t i, std::size_t k) { return work[i * kGroup + k]; };
     runPass(g, n, fromSignal, work, passes > 1, passes == 1);

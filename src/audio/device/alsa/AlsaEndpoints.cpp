@@ -1,8 +1,7 @@
 #include "audio/device/alsa/AlsaEndpoints.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -60,7 +59,6 @@ bool isGeneric(const std::string& name) {
     return name == "default" || name == "sysdefault" || name == "null";
 }
 
-
 // The PCMs the user's own configuration files define (not those every installation has,
 // such as the rate converters of the plugin packages).
 std::vector<std::string> userDefinedPcms() {
@@ -90,7 +88,8 @@ std::vector<std::string> userDefinedPcms() {
                 snd_config_iterator_t next = nullptr;
                 snd_config_for_each(i, next, pcms) {
                     const char* id = nullptr;
-                    if (snd_config_get_id(snd_config_iterator_entry(i), &id) >= 0 && id != nullptr) {
+                    if (snd_config_get_id(snd_config_iterator_entry(i), &id) >= 0 &&
+                        id != nullptr) {
                         names.emplace_back(id);
                     }
                 }
@@ -134,10 +133,10 @@ void appendConfiguredDevices(DataFlow flow, std::vector<AlsaEndpoint>& out) {
         if (!described.direction.empty() && described.direction != wanted) {
             continue;
         }
-        out.push_back({name,
-                       described.description.empty() ? name
-                                                      : described.description + " (" + name + ")",
-                       {}});
+        out.push_back(
+            {name,
+             described.description.empty() ? name : described.description + " (" + name + ")",
+             {}});
     }
 }
 

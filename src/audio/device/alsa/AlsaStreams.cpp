@@ -2,9 +2,8 @@
 
 #include "audio/device/alsa/AlsaFrames.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -79,14 +78,15 @@ std::optional<unsigned> channelsFor(snd_pcm_t* pcm, HwParams& hw) {
 // What the card needs to play or record `format`: the device layout and channel count, or
 // nothing when it cannot without conversion of rate or resolution.
 std::optional<FrameLayout> layoutFor(snd_pcm_t* pcm, const StreamFormat& format) {
-    const bool pcmFormat = format.tag == kFormatPcm ||
-                           (format.tag == kFormatExtensible && !format.subFormatFloat);
+    const bool pcmFormat =
+        format.tag == kFormatPcm || (format.tag == kFormatExtensible && !format.subFormatFloat);
     const int bits = format.bitsPerSample;
     if (!pcmFormat || (bits != 16 && bits != 24) || format.channels != 2) {
         return std::nullopt;
     }
     HwParams hw;
-    if (!fullSpace(pcm, hw) || snd_pcm_hw_params_test_rate(pcm, hw.params, format.sampleRate, 0) != 0) {
+    if (!fullSpace(pcm, hw) ||
+        snd_pcm_hw_params_test_rate(pcm, hw.params, format.sampleRate, 0) != 0) {
         return std::nullopt;
     }
     const std::optional<unsigned> channels = channelsFor(pcm, hw);
@@ -218,10 +218,10 @@ struct AlsaDevices::Run {
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> finished{false};
     std::atomic<std::uint64_t> captured{0}; // recording frames ready in capture.data
-    std::string problem;                   // written by the worker before `finished`
-    std::uint64_t played = 0;              // worker only: frames handed to the ring
-    std::uint64_t skip = 0;                // worker only: recorded frames before playback
-    bool linked = false;                   // started as one by the kernel
+    std::string problem;                    // written by the worker before `finished`
+    std::uint64_t played = 0;               // worker only: frames handed to the ring
+    std::uint64_t skip = 0;                 // worker only: recorded frames before playback
+    bool linked = false;                    // started as one by the kernel
 
     ~Run() { stop(); }
 
@@ -300,15 +300,15 @@ struct AlsaDevices::Run {
         }
         const std::size_t fromSignal =
             played < render.frames ? std::min<std::size_t>(count, render.frames - played) : 0;
-        engineToDevice(render.layout, render.data.data() + played * render.layout.engineFrameBytes(),
+        engineToDevice(render.layout,
+                       render.data.data() + played * render.layout.engineFrameBytes(),
                        render.device.data(), fromSignal);
         std::fill(render.device.begin() +
                       static_cast<std::ptrdiff_t>(fromSignal * render.layout.deviceFrameBytes()),
                   render.device.begin() +
                       static_cast<std::ptrdiff_t>(count * render.layout.deviceFrameBytes()),
                   std::byte{0});
-        const snd_pcm_sframes_t written =
-            snd_pcm_writei(render.pcm, render.device.data(), count);
+        const snd_pcm_sframes_t written = snd_pcm_writei(render.pcm, render.device.data(), count);
         if (written == -EAGAIN) {
             return 0;
         }
@@ -338,8 +338,8 @@ struct AlsaDevices::Run {
             skip -= first;
         }
         const std::uint64_t have = captured.load(std::memory_order_relaxed);
-        const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(read) - first,
-                                                       capture.frames - have);
+        const std::size_t keep =
+            std::min<std::size_t>(static_cast<std::size_t>(read) - first, capture.frames - have);
         deviceToEngine(capture.layout,
                        capture.device.data() + first * capture.layout.deviceFrameBytes(),
                        capture.data.data() + have * capture.layout.engineFrameBytes(), keep);
@@ -388,9 +388,8 @@ struct AlsaDevices::Run {
             bool progress = false;
             if (render.running) {
                 const snd_pcm_sframes_t room = snd_pcm_avail_update(render.pcm);
-                const int written =
-                    room < 0 ? static_cast<int>(room)
-                             : writePlayback(static_cast<snd_pcm_uframes_t>(room));
+                const int written = room < 0 ? static_cast<int>(room)
+                                             : writePlayback(static_cast<snd_pcm_uframes_t>(room));
                 if (written < 0) {
                     fail(render, written);
                     break;
@@ -399,9 +398,8 @@ struct AlsaDevices::Run {
             }
             if (capture.running) {
                 const snd_pcm_sframes_t ready = snd_pcm_avail_update(capture.pcm);
-                const int read = ready < 0
-                                     ? static_cast<int>(ready)
-                                     : readCapture(static_cast<snd_pcm_uframes_t>(ready));
+                const int read = ready < 0 ? static_cast<int>(ready)
+                                           : readCapture(static_cast<snd_pcm_uframes_t>(ready));
                 if (read < 0) {
                     fail(capture, read);
                     break;
@@ -521,8 +519,8 @@ public:
         if (!m_side.running) {
             return 0;
         }
-        return static_cast<std::uint32_t>(
-            m_run->captured.load(std::memory_order_acquire) - m_delivered);
+        return static_cast<std::uint32_t>(m_run->captured.load(std::memory_order_acquire) -
+                                          m_delivered);
     }
     StreamResult readPacket(CapturePacket& packet) override {
         if (!m_side.running) {
@@ -602,10 +600,10 @@ std::shared_ptr<AlsaDevices::Run> AlsaDevices::openSide(DataFlow flow, std::size
         return nullptr;
     }
     snd_pcm_t* pcm = nullptr;
-    const int error = snd_pcm_open(
-        &pcm, list[index].pcm.c_str(),
-        flow == DataFlow::Render ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
-        SND_PCM_NONBLOCK);
+    const int error =
+        snd_pcm_open(&pcm, list[index].pcm.c_str(),
+                     flow == DataFlow::Render ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
+                     SND_PCM_NONBLOCK);
     if (error < 0) {
         m_openError = std::string("The ") + what + " device \"" + list[index].name +
                       "\" cannot be opened: " + snd_strerror(error) + ".";

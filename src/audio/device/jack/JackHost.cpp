@@ -2,12 +2,11 @@
 
 #include "audio/device/SteadyClock.h"
 
-#include <jack/jack.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <jack/jack.h>
 #include <thread>
 #include <vector>
 
@@ -66,7 +65,7 @@ struct JackHost::Client {
     std::atomic<std::size_t> activeBlocks{0};
     std::atomic<std::int64_t> firstBlockAt{0};
     jack_nframes_t runBlockFrames = 0; // main thread: the block size the run started with
-    std::string problem; // main thread
+    std::string problem;               // main thread
 
     static int process(jack_nframes_t frames, void* arg) {
         auto* self = static_cast<Client*>(arg);
@@ -75,7 +74,8 @@ struct JackHost::Client {
                 static_cast<const float*>(jack_port_get_buffer(self->inputs[c], frames));
         }
         for (std::size_t c = 0; c < self->outputs.size(); ++c) {
-            self->outputBlocks[c] = static_cast<float*>(jack_port_get_buffer(self->outputs[c], frames));
+            self->outputBlocks[c] =
+                static_cast<float*>(jack_port_get_buffer(self->outputs[c], frames));
         }
         // Marked busy before `active` is read (both sequentially consistent), so a main thread
         // that has cleared `active` and then sees the mark clear knows no block is running.
@@ -134,9 +134,9 @@ bool JackHost::selectDriver(std::size_t index) {
     auto client = std::make_unique<Client>();
     jack_status_t status{};
     const std::string server = defaultServerName();
-    client->handle = jack_client_open(m_options.clientName.c_str(),
-                                      static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                      &status, server.c_str());
+    client->handle = jack_client_open(
+        m_options.clientName.c_str(),
+        static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server.c_str());
     if (client->handle == nullptr) {
         return false;
     }
@@ -274,7 +274,8 @@ bool JackHost::setActive(bool active) {
                 const std::string& target = client.playbackPorts[c];
                 if (!jack_port_connected_to(client.outputs[c], target.c_str()) &&
                     jack_connect(client.handle, output, target.c_str()) != 0) {
-                    client.problem = "JACK: cannot connect " + std::string(output) + " to " + target;
+                    client.problem =
+                        "JACK: cannot connect " + std::string(output) + " to " + target;
                     return false;
                 }
             }
