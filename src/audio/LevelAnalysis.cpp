@@ -3,6 +3,7 @@
 #include "audio/PlayRecordEngine.h"
 #include "audio/ToneAnalysis.h"
 #include "audio/device/SteadyClock.h"
+#include "audio/dsp/DigitScale.h"
 #include "audio/dsp/DspBuffers.h"
 #include "audio/dsp/Fft.h"
 #include "audio/dsp/Filters.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::int64_t kPumpIntervalNs = 5'000'000; // let events run every 5 ms
 constexpr std::uint32_t kPumpCheckEvery = 4096;
-constexpr double kClipRms = 21917.0; // digits: RMS of a sine whose peak reaches full scale * 0.946
+constexpr double kClipRms = dsp::kLevelWindowTopDigits;
 constexpr double kSilentBandDb = -200.0; // a band that received nothing at all
 
 double degrees(double radians) {
@@ -120,8 +121,8 @@ std::int16_t LevelAnalysis::CheckPegel(bool input1, int low, int high, std::uint
     }
     const double rms = count == 0 ? 0.0 : std::nearbyint(std::sqrt(sum / count));
     const double value = peak ? peakValue : rms;
-    const auto result =
-        static_cast<std::int16_t>(std::clamp(std::nearbyint(value), -32768.0, 32767.0));
+    const auto result = static_cast<std::int16_t>(
+        std::clamp(std::nearbyint(value), dsp::kLowestDigit, dsp::kFullScaleDigits));
     const auto dB = [value](int limit) {
         return limit > 0 && value > 0
                    ? static_cast<long>(std::nearbyint(20.0 * std::log10(value / limit)))
@@ -231,10 +232,10 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
         r2 = windowRms(m_input2, window);
     }
 
-    m.PeakL =
-        static_cast<float>(m.dbPeak ? 20.0 * std::log10(std::max(peak1, 1e-9) / 32767.0) : peak1);
-    m.PeakR =
-        static_cast<float>(m.dbPeak ? 20.0 * std::log10(std::max(peak2, 1e-9) / 32767.0) : peak2);
+    m.PeakL = static_cast<float>(
+        m.dbPeak ? 20.0 * std::log10(std::max(peak1, 1e-9) / dsp::kFullScaleDigits) : peak1);
+    m.PeakR = static_cast<float>(
+        m.dbPeak ? 20.0 * std::log10(std::max(peak2, 1e-9) / dsp::kFullScaleDigits) : peak2);
     const double current = windowRms(m_difference, window); // across Rv: input 1 - input 2
     m.UeffL = static_cast<float>(r1);
     m.UeffR = static_cast<float>(r2);
@@ -276,7 +277,8 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
     const bool separateHann = hann != nullptr && window != kHanning;
     m_spectrum.assign(n / 2 + 1, 0.0);
     m_hannSpectrum.assign(separateHann ? n / 2 + 1 : 0, 0.0);
-    const auto amplitude = static_cast<std::int16_t>(std::clamp(level, 0, 32767));
+    const auto amplitude =
+        static_cast<std::int16_t>(std::clamp(level, 0, dsp::kFullScaleDigitCount));
     dsp::MagnitudeSpectrum shown(n, window);
     std::optional<dsp::MagnitudeSpectrum> hannPass;
     if (separateHann) {
@@ -305,7 +307,7 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
             // The transform takes the converter's full resolution, +-1.0 = full scale.
             const double digits =
                 m_engine.GetRecDigits(static_cast<std::uint32_t>(i * frameBytes), input1);
-            m_samples.push_back(digits / 32767.0);
+            m_samples.push_back(digits / dsp::kFullScaleDigits);
             pump();
         }
         const std::size_t stored = m_samples.size();
@@ -351,7 +353,7 @@ std::size_t LevelAnalysis::readNoise(bool input1, NoiseLevel& level) {
     double peak = 0.0;
     for (std::size_t i = 0; i < frames; ++i) {
         const double s = sample(i, input1);
-        m_noise[i] = static_cast<float>(s / 32767.0);
+        m_noise[i] = static_cast<float>(s / dsp::kFullScaleDigits);
         sum += s * s;
         if (i >= kPeakMargin && i + kPeakMargin <= frames) {
             peak = std::max(peak, std::abs(s));
@@ -449,10 +451,10 @@ bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool inpu
     m_noiseResponse = NoiseResponse{};
     m_transfer.reset();
 
-    const std::int16_t levelA =
-        static_cast<std::int16_t>(mute == 1 ? 0 : std::min<std::uint32_t>(level, 32767));
-    const std::int16_t levelB =
-        static_cast<std::int16_t>(mute == 2 ? 0 : std::min<std::uint32_t>(level, 32767));
+    const std::int16_t levelA = static_cast<std::int16_t>(
+        mute == 1 ? 0 : std::min<std::uint32_t>(level, dsp::kFullScaleDigitCount));
+    const std::int16_t levelB = static_cast<std::int16_t>(
+        mute == 2 ? 0 : std::min<std::uint32_t>(level, dsp::kFullScaleDigitCount));
     const std::uint32_t rate = m_engine.RecRate;
     m_engine.SetDurationRecPlay(duration_ms);
     const int repetitions = std::max<int>(f.N, 1);
@@ -546,7 +548,7 @@ void LevelAnalysis::addPeriodicRecording(const NoisePeriods& periods) {
                            std::max(amplitude, 1.0));
     // The recording is kept at +-1.0 = full scale; the transfer is in digits per digit.
     for (float& v : m_noise) {
-        v *= 32767.0f;
+        v *= static_cast<float>(dsp::kFullScaleDigits);
     }
     m_transfer.addRecording(m_noise, periods.start, periods.count);
 }

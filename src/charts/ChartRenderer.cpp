@@ -4,6 +4,7 @@
 #include "charts/ChartNumberText.h"
 #include "charts/CurveRaster.h"
 #include "charts/XyChart.h"
+#include "core/QtText.h"
 
 #include <QColor>
 #include <QFont>
@@ -27,10 +28,6 @@ constexpr int kMarkerArm = 10; // pixels each side of a marker's centre
 constexpr int kOptionTextSpacing = 20;
 constexpr int kBarLabelLeft = 7; // a bar's value sits above and left of its top
 constexpr int kBarLabelAbove = 25;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QFont chartFont(bool bold, bool italic) {
     QFont font(QStringLiteral("Arial"), kFontPointSize);

@@ -4,6 +4,7 @@
 #include "charts/ChartNumberText.h"
 #include "charts/RangeControls.h"
 #include "charts/XyChart.h"
+#include "core/QtText.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -30,10 +31,6 @@ constexpr int kLeastWidth = XyWindow::kLeastSize.width();
 constexpr int kLeastHeight = XyWindow::kLeastSize.height();
 constexpr int kBoxWidth = 56;
 constexpr int kMaxChannelText = 100;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text,
                         const QString& hint) {

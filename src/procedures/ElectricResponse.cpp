@@ -1,6 +1,7 @@
 #include "procedures/ElectricResponse.h"
 
 #include "audio/LevelAnalysis.h"
+#include "audio/dsp/DigitScale.h"
 #include "core/CurveStore.h"
 #include "core/Instrument.h"
 #include "core/Modes.h"
@@ -143,8 +144,8 @@ std::uint16_t ElectricResponse::outputLevel() const {
         return static_cast<std::uint16_t>(calibrated);
     }
     const double slider = std::clamp(in.panel.TrackBarlae, -60, 0);
-    return static_cast<std::uint16_t>(
-        std::min(32767.0, std::nearbyint(calibrated * std::pow(10.0, slider / 20.0))));
+    return static_cast<std::uint16_t>(std::min(
+        audio::dsp::kFullScaleDigits, std::nearbyint(calibrated * std::pow(10.0, slider / 20.0))));
 }
 
 int ElectricResponse::Get1kDigit(bool left) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/dsp/DigitScale.h"
 #include "core/UiPort.h"
 #include "procedures/ProcedureContext.h"
 #include "procedures/SteppedSineSweep.h"
@@ -16,7 +17,7 @@ inline constexpr std::array<std::string_view, 7> kAmpleUnitItems = {
     "----------", "mV trms", "dB", "dBV", "µW(Z)", "dBm(Z)", "%"};
 
 // Highest RMS (digits) the electric inputs take before a point counts as overloaded.
-inline constexpr int kElectricMaxDigits = 21917;
+inline constexpr int kElectricMaxDigits = audio::dsp::kLevelWindowTopDigits;
 
 // The status line of a point against the electric level limits: `line` as it is, with
 // ". Signal LOW, ..." appended (yellow) when both inputs lie below `minDigits`, or replaced by

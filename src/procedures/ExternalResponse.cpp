@@ -1,5 +1,6 @@
 #include "procedures/ExternalResponse.h"
 
+#include "audio/dsp/DigitScale.h"
 #include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
@@ -82,7 +83,8 @@ float ExternalResponse::searchTone(bool leftInput, std::uint32_t n, std::uint32_
         m_blink = !m_blink;
         m_context.ui.setExternalSignalPanel(kSearchColours[m_blink ? 1 : 0]);
         audio.engine().SetDurationRecPlay(recordMs);
-        audio.analysis().FFTMeas(rate, n, m_spectrum.get(), leftInput, 0, 32767, kHanning, 1, 0, 0);
+        audio.analysis().FFTMeas(rate, n, m_spectrum.get(), leftInput, 0,
+                                 audio::dsp::kFullScaleDigitCount, kHanning, 1, 0, 0);
         f0 = 10.0f;
         GetTHDData(f0, 0.0f, true, *m_spectrum);
         m_context.ui.processEvents();

@@ -1,5 +1,7 @@
 #include "procedures/ResponseMath.h"
 
+#include "audio/dsp/DigitScale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,7 +12,7 @@ namespace z5::procedures {
 
 namespace {
 
-constexpr double kFullScaleDigits = 32767.0;
+using audio::dsp::kFullScaleDigits;
 constexpr double kReferencePressurePa = 2e-5;
 constexpr double kReferenceVolts = 2.83;
 

@@ -1,6 +1,7 @@
 #include "procedures/SpectrumMeasurement.h"
 
 #include "audio/LevelAnalysis.h"
+#include "audio/dsp/DigitScale.h"
 #include "core/ChartPort.h"
 #include "core/CurveStore.h"
 #include "core/Instrument.h"
@@ -20,14 +21,14 @@ namespace {
 
 constexpr std::uint32_t kMinRecordMs = 500;
 constexpr std::uint32_t kLowestToneHz = 20;
-constexpr int kLevelHigh = 21917; // digits: the level window of the recording
+constexpr int kLevelHigh = audio::dsp::kLevelWindowTopDigits;
 // Digits: the lower end of the window while a test tone plays. Without a tone the input's own
 // noise is the measurement (a shorted amplifier input), however quiet: no lower limit.
 constexpr int kToneLevelLow = 30;
 constexpr int kNoLowerLimit = 0;
 constexpr double kLowestBinHz = 10.0; // bins below this are not stored
 constexpr int kMaxAverages = 10;
-constexpr std::uint16_t kFullScaleDigits = 32767;
+constexpr auto kFullScaleDigits = static_cast<std::uint16_t>(audio::dsp::kFullScaleDigitCount);
 const char* const kSpectrumText = "FFT";
 const char* const kPeakText = "Peak";
 

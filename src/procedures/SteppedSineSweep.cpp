@@ -3,6 +3,7 @@
 #include "audio/LevelAnalysis.h"
 #include "audio/PlayRecordEngine.h"
 #include "audio/ToneAnalysis.h"
+#include "audio/dsp/DigitScale.h"
 #include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
@@ -41,7 +42,8 @@ SteppedSineSweep::ToneResult SteppedSineSweep::measureTone(std::uint32_t f, std:
 SteppedSineSweep::ToneResult SteppedSineSweep::playTone(std::uint32_t f, std::uint16_t level,
                                                         core::TMesswerte& values) {
     AudioChain& audio = m_context.audio;
-    const auto amplitude = static_cast<std::int16_t>(std::min<std::uint16_t>(level, 32767));
+    const auto amplitude =
+        static_cast<std::int16_t>(std::min<std::uint16_t>(level, audio::dsp::kFullScaleDigitCount));
     if (audio.engine().WavePlayRec(0, kToneWave, amplitude, amplitude, f, 0, audio.latencyMs(),
                                    audio.wdmFlag()) != 0) {
         return {false, false};

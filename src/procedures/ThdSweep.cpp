@@ -1,6 +1,7 @@
 #include "procedures/ThdSweep.h"
 
 #include "audio/LevelAnalysis.h"
+#include "audio/dsp/DigitScale.h"
 #include "core/ChartPort.h"
 #include "core/CurveStore.h"
 #include "core/DecimalText.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr std::uint32_t kMaxFft = 65536;
 constexpr std::uint8_t kHanning = 1;
-constexpr int kLevelHigh = 21917; // digits: the level window of the recording
+constexpr int kLevelHigh = audio::dsp::kLevelWindowTopDigits;
 constexpr int kLevelLow = 30;
 constexpr std::uint8_t kAveragesHq = 4;
 constexpr std::uint8_t kPercentUnit = 4; // "kx/%"

@@ -2,6 +2,7 @@
 
 #include "core/Instrument.h"
 #include "core/NumberFormat.h"
+#include "core/QtText.h"
 #include "settings/BasisProc.h"
 #include "settings/NumberText.h"
 #include "settings/Registry32.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr int kVersionMessage = 600;
 constexpr std::uint8_t kCalflagNewVersion = 253;
 constexpr std::uint32_t kChannelColourDefault = 0x00FFFF;
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The stored value of an entry as the session takes it; nothing when the entry's guard says
 // the field keeps its value or a block failed.
@@ -57,8 +54,8 @@ template <typename T> Loaded fromStored(const SettingEntry& entry, const Stored<
 }
 
 Loaded readEntry(Registry32& registry, const SettingEntry& entry) {
-    const QString section = q(entry.section);
-    const QString name = q(entry.name);
+    const QString section = qs(entry.section);
+    const QString name = qs(entry.name);
     switch (entry.kind) {
     case SettingKind::Integer:
         return fromStored(entry, registry.readInteger(section, name));
@@ -92,8 +89,8 @@ Loaded readEntry(Registry32& registry, const SettingEntry& entry) {
 }
 
 void writeEntry(Registry32& registry, const SettingEntry& entry, const SettingValue& value) {
-    const QString section = q(entry.section);
-    const QString name = q(entry.name);
+    const QString section = qs(entry.section);
+    const QString name = qs(entry.name);
     switch (entry.kind) {
     case SettingKind::Integer:
         registry.RegistryWriteInteger(section, name, asInt(value));
@@ -106,12 +103,12 @@ void writeEntry(Registry32& registry, const SettingEntry& entry, const SettingVa
         break;
     case SettingKind::String:
     case SettingKind::DecimalText:
-        registry.RegistryWriteString(section, name, q(asString(value)));
+        registry.RegistryWriteString(section, name, qs(asString(value)));
         break;
     case SettingKind::Decimal:
         registry.RegistryWriteString(section, name,
-                                     q(floatToStrF(asDouble(value), entry.precision, entry.decimals,
-                                                   core::userDecimalSeparator())));
+                                     qs(floatToStrF(asDouble(value), entry.precision,
+                                                    entry.decimals, core::userDecimalSeparator())));
         break;
     }
 }
@@ -161,8 +158,8 @@ void checkVersion(Registry32& registry, core::Instrument& instrument, const Regi
 void checkFrequencyDisplays(core::PanelState& panel) {
     bool lowerOk = false;
     bool upperOk = false;
-    const int lower = q(panel.fmin).toInt(&lowerOk);
-    const int upper = q(panel.fmax).toInt(&upperOk);
+    const int lower = qs(panel.fmin).toInt(&lowerOk);
+    const int upper = qs(panel.fmax).toInt(&upperOk);
     if (!lowerOk || !upperOk || lower >= upper) {
         panel.fmin = "20";
         panel.fmax = "20000";

@@ -1,6 +1,7 @@
 #include "shell/FrequencyResponsePanel.h"
 
 #include "core/Instrument.h"
+#include "core/QtText.h"
 #include "procedures/ElectricResponse.h"
 #include "procedures/FrequencyResponse.h"
 #include "shell/PanelWidgets.h"
@@ -27,10 +28,6 @@
 namespace z5::shell {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void paintBase(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();

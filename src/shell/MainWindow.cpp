@@ -5,6 +5,7 @@
 #include "core/ClearData.h"
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
+#include "core/QtText.h"
 #include "procedures/ElectricPhase.h"
 #include "procedures/ThdSweep.h"
 #include "shell/CaptionLanguage.h"
@@ -49,10 +50,6 @@ void paintLabel(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
     p.setColor(QPalette::Window, colour);
     label->setPalette(p);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 // Marks a control with its text number: its caption comes from the language file.

@@ -1,6 +1,7 @@
 #include "shell/MessageDialog.h"
 
 #include "core/MessageTexts.h"
+#include "core/QtText.h"
 
 #include <QPushButton>
 #include <array>
@@ -8,10 +9,6 @@
 namespace z5::shell {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QMessageBox::Icon iconOf(core::MsgDlgType kind) {
     switch (kind) {

@@ -3,6 +3,7 @@
 #include "core/DecimalText.h"
 #include "core/Instrument.h"
 #include "core/NumberFormat.h"
+#include "core/QtText.h"
 #include "procedures/ThieleSmall.h"
 #include "procedures/ThieleSmallRun.h"
 #include "settings/NumberText.h"
@@ -23,10 +24,6 @@
 namespace z5::shell {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLineEdit* field(QWidget* parent, const char* name, const std::string& text, const char* hint) {
     auto* edit = new QLineEdit(qs(text), parent);

@@ -2,6 +2,7 @@
 
 #include "audio/device/bench/BenchModel.h"
 #include "audio/device/bench/VirtualBench.h"
+#include "audio/dsp/DigitScale.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,7 @@ namespace {
 using audio::device::BlockCallback;
 using audio::device::HostEvent;
 
-constexpr float kDigitsPerFullScale = 32767.0f;
+constexpr auto kDigitsPerFullScale = static_cast<float>(dsp::kFullScaleDigits);
 // Blocks run without pacing before the host falls back to real time (more than any run needs:
 // 500 blocks hold the longest recording).
 constexpr std::size_t kUnpacedBlocks = 1000;

@@ -1,6 +1,7 @@
 #include "audio/device/bench/BenchModel.h"
 
 #include "audio/dsp/ComplexFft.h"
+#include "audio/dsp/DigitScale.h"
 
 #include <algorithm>
 #include <array>
@@ -25,9 +26,9 @@ namespace {
 using dsp::ComplexFft;
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kFullScaleDigits = 32767.0;
-constexpr double kClipLow = -32768.0;
-constexpr double kClipHigh = 32767.0;
+using dsp::kFullScaleDigits;
+constexpr double kClipLow = dsp::kLowestDigit;
+constexpr double kClipHigh = dsp::kFullScaleDigits;
 constexpr double kReferencePressure = 20e-6; // Pa, 0 dB SPL
 constexpr double kSplVolts = 2.83;           // V, 1 W into 8 Ohm
 constexpr double kSplDistance = 1.0;         // m

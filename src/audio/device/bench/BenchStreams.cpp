@@ -3,6 +3,7 @@
 #include "audio/device/SteadyClock.h"
 #include "audio/device/bench/BenchModel.h"
 #include "audio/device/bench/VirtualBench.h"
+#include "audio/dsp/DigitScale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,8 +46,9 @@ float decodeSample(const std::byte* p, int bytes) {
 
 void encodeSample(float digits, std::byte* p, int bytes) {
     if (bytes == 2) {
-        const auto value =
-            static_cast<std::int16_t>(std::clamp(std::nearbyint(digits), -32768.0f, 32767.0f));
+        const auto value = static_cast<std::int16_t>(
+            std::clamp(std::nearbyint(digits), static_cast<float>(dsp::kLowestDigit),
+                       static_cast<float>(dsp::kFullScaleDigits)));
         const auto bits = static_cast<std::uint16_t>(value);
         p[0] = std::byte(bits & 0xFF);
         p[1] = std::byte(bits >> 8);
