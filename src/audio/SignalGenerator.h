@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MeasurementRecords.h"
+
 #include <array>
 #include <complex>
 #include <cstddef>
@@ -13,27 +15,9 @@
 
 namespace z5::audio {
 
-// The generator's variant of the measurement core's filter record: the same fields, with
-// MStartFr/MStopFr as 16-bit. Noise reads only Q, N, fm, IIRCount_fum, IIRCount_fo, fu, fo, hp
-// and tp.
-struct TFilterMMIO {
-    float Q = 0.0f;                // band-pass quality
-    std::uint16_t N = 0;           // band-pass passes (0 = off)
-    float Min = 0.0f;              // dB, not used here
-    float Max = 0.0f;              // dB, not used here
-    std::uint16_t MStartFr = 0;    // Hz, not used here
-    std::uint16_t MStopFr = 0;     // Hz, not used here
-    float StartFr = 0.0f;          // Hz, not used here
-    float StopFr = 0.0f;           // Hz, not used here
-    float fm = 0.0f;               // band-pass centre, Hz
-    std::uint8_t IIRCount_fum = 0; // high-pass order (passes of the first-order section)
-    std::uint8_t IIRCount_fo = 0;  // low-pass order
-    bool bp = false;               // not used here: Noise applies the band-pass on Q, N, fm
-    float fu = 0.0f;               // high-pass corner, Hz
-    float fo = 0.0f;               // low-pass corner, Hz
-    bool hp = false;               // high-pass on
-    bool tp = false;               // low-pass on
-};
+// The noise filters take the measurement core's filter record; Noise reads only Q, N, fm,
+// IIRCount_fum, IIRCount_fo, fu, fo, hp and tp.
+using TFilterMMIO = core::TFilterMMIO;
 
 // Where the generated signal goes. The play/record engine owns the memory and sets the spans
 // before each signal; the generator never writes beyond them.

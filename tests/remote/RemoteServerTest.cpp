@@ -116,6 +116,15 @@ TEST(RemoteServer, AccessLevels) {
     EXPECT_TRUE(rig.server.isListening()) << "127.0.0.1 all the same";
 }
 
+// How much the process may grow over 10000 connections, kB. A sanitizer keeps freed memory
+// in its quarantine (AddressSanitizer: 256 MB by default) or shadow, which is no memory kept
+// per connection.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kMostGrowthKb = (64 + 256) * 1024;
+#else
+constexpr long kMostGrowthKb = 64 * 1024;
+#endif
+
 // Many clients: valid queries, malformed and oversized lines, clients that never send. Every
 // valid query is answered, the server never serves more than its bound at once, and it adds
 // no threads and keeps no memory per connection.
@@ -159,6 +168,6 @@ TEST(RemoteServer, TenThousandConnections) {
     EXPECT_LE(mostOpen, static_cast<std::size_t>(RemoteServer::kMaxConnections));
     EXPECT_LE(threadCount(), threadsBefore + 1) << "no thread per connection";
     QCoreApplication::processEvents(); // the last sockets' deferred deletes
-    EXPECT_LT(processStatus("VmRSS:") - memoryBefore, 64 * 1024)
+    EXPECT_LT(processStatus("VmRSS:") - memoryBefore, kMostGrowthKb)
         << "kB: nothing kept per connection";
 }
