@@ -80,10 +80,9 @@ struct CrossingCounter {
 
 } // namespace
 
-LevelAnalysis::LevelAnalysis(PlayRecordEngine& engine, dsp::DspBuffers& dsp,
-                             LevelMessageSink& messages, std::function<void()> processEvents)
-    : m_engine(engine), m_dsp(dsp), m_messages(messages),
-      m_processEvents(std::move(processEvents)) {}
+LevelAnalysis::LevelAnalysis(PlayRecordEngine& engine, dsp::DspBuffers& dsp, LevelObserver& levels,
+                             std::function<void()> processEvents)
+    : m_engine(engine), m_dsp(dsp), m_levels(levels), m_processEvents(std::move(processEvents)) {}
 
 void LevelAnalysis::pump() {
     // Reading the clock costs more than a sample; look at it every few thousand samples.
@@ -129,11 +128,11 @@ std::int16_t LevelAnalysis::CheckPegel(bool input1, int low, int high, std::uint
                    : 0L;
     };
     if (value > high) {
-        postLevel(kMsgLevelHigh, result, dB(high));
+        m_levels.levelHigh(result, dB(high));
     } else if (value < low) {
-        postLevel(kMsgLevelLow, result, dB(low));
+        m_levels.levelLow(result, dB(low));
     } else {
-        postLevel(kMsgLevelOk, result, 0);
+        m_levels.levelOk(result);
     }
     return result;
 }
@@ -217,11 +216,11 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
     const auto p1 = static_cast<long>(peak1);
     const auto p2 = static_cast<long>(peak2);
     if (level1 > kClipRms || level2 > kClipRms) {
-        postLevel(kMsgLevelHigh, p1, p2);
+        m_levels.levelHigh(p1, p2);
     } else if (level1 > kQuietRmsDigits && level2 > kQuietRmsDigits) {
-        postLevel(kMsgLevelOk, p1, p2);
+        m_levels.levelOk(p1);
     } else if (level1 < kQuietRmsDigits && level2 < kQuietRmsDigits) {
-        postLevel(kMsgLevelLow, p1, p2);
+        m_levels.levelLow(p1, p2);
     }
 
     if (m.filteron == 1) {
@@ -254,7 +253,7 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
     const std::complex<double> u1 = toneAmplitude(m_input1, window, period);
     const std::complex<double> u2 = toneAmplitude(m_input2, window, period);
     if (period <= 0.0 || std::abs(u1) == 0.0) {
-        postLevel(kMsgNoPhaseReference, 0, 0);
+        m_levels.noPhaseReference();
         m.Phase = 0.0f;
     } else {
         const double phase = std::abs(u2) > 0.0 ? degrees(std::arg(u2 * std::conj(u1))) : 0.0;
@@ -317,7 +316,7 @@ bool LevelAnalysis::FFTMeas(std::uint32_t rate, std::uint32_t n, core::PDatentyp
         // Without a tone a quiet input cannot be told from a gap.
         gapFound = gapFound || (freq > 10 && hasDropout(m_input1, {0, stored}, period));
         if (stored < n) {
-            postLevel(kMsgLevelLow, 0, 0);
+            m_levels.levelLow(0, 0);
         }
         CheckPegel(input1, low, high,
                    std::min<std::uint32_t>(kLevelFrames, static_cast<std::uint32_t>(frames)),
@@ -378,11 +377,11 @@ std::size_t LevelAnalysis::recordNoise(bool input1, int low, int high, int& rms)
     const double peak = level.peak;
     const auto p = static_cast<long>(peak);
     if (peak > high) {
-        postLevel(kMsgLevelHigh, p, 0);
+        m_levels.levelHigh(p, 0);
     } else if (peak < low) {
-        postLevel(kMsgLevelLow, p, 0);
+        m_levels.levelLow(p, 0);
     } else {
-        postLevel(kMsgLevelOk, p, 0);
+        m_levels.levelOk(p);
     }
     return frames;
 }
@@ -489,7 +488,7 @@ bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool inpu
             periodic = periods.has_value();
         }
         for (std::size_t k = 0; k < centres.size(); ++k) {
-            postLevel(kMsgNoiseProgress, std::lround(centres[k]), r);
+            m_levels.noiseProgress(std::lround(centres[k]), r);
         }
         if (periodic) {
             if (!periods) {
@@ -535,7 +534,7 @@ bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool inpu
         }
     }
     m_noiseResponse = NoiseResponse{periodic, points > 0 ? top : 0.0};
-    postLevel(kMsgNoiseDone, 0, 0);
+    m_levels.noiseDone();
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/LevelMessages.h"
+#include "audio/LevelObserver.h"
 #include "audio/dsp/BandPassBank.h"
 #include "audio/dsp/PeriodicTransfer.h"
 #include "core/CurveRecord.h"
@@ -29,7 +29,7 @@ public:
     // Two-input levels: below this RMS (digits) on both inputs the recording is under-level.
     static constexpr double kQuietRmsDigits = 30.0;
 
-    LevelAnalysis(PlayRecordEngine& engine, dsp::DspBuffers& dsp, LevelMessageSink& messages,
+    LevelAnalysis(PlayRecordEngine& engine, dsp::DspBuffers& dsp, LevelObserver& levels,
                   std::function<void()> processEvents = {});
 
     // Peak or RMS (digits, rounded) of `count` frames of one input, reported against the
@@ -127,13 +127,10 @@ private:
     bool stopped() const;
     std::int16_t sample(std::size_t frame, bool input1) const;
     void pump();
-    void postLevel(int message, long wParam, long lParam) {
-        m_messages.post(message, wParam, lParam);
-    }
 
     PlayRecordEngine& m_engine;
     dsp::DspBuffers& m_dsp;
-    LevelMessageSink& m_messages;
+    LevelObserver& m_levels;
     std::function<void()> m_processEvents;
     std::int64_t m_lastPump = 0;
     std::uint32_t m_pumpCalls = 0;

@@ -100,8 +100,7 @@ private:
         }
         const double dB =
             20.0 * std::log10(std::max(referenceRms, 1.0) / audio::LevelAnalysis::kQuietRmsDigits);
-        m_context.audio.levels().post(audio::kMsgLevelLow, roundedDigits(referenceRms),
-                                      std::lround(dB));
+        m_context.audio.levels().levelLow(roundedDigits(referenceRms), std::lround(dB));
         m_context.instrument.fehler.signal = true;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/LevelMessages.h"
+#include "audio/LevelObserver.h"
 
 namespace z5::core {
 class Instrument;
@@ -12,7 +12,7 @@ namespace z5::procedures {
 // Turns the level reports of the analyses into the signal-error record `fehler` and the run
 // panel's indicators, progress and numeric display. Reports are handled when they are made,
 // so a measurement reads flags that belong to its own recording. Main thread only.
-class LevelReports final : public audio::LevelMessageSink {
+class LevelReports final : public audio::LevelObserver {
 public:
     explicit LevelReports(core::Instrument& instrument) : m_instrument(instrument) {}
 
@@ -21,7 +21,13 @@ public:
     // Repetitions the noise progress counts up to (the gauge's end).
     void setProgressEnd(int repetitions) { m_progressEnd = repetitions; }
 
-    void post(int message, long wParam, long lParam) override;
+    void levelLow(long reading, long beyond) override;
+    void levelHigh(long reading, long beyond) override;
+    void levelOk(long reading) override;
+    void noPhaseReference() override;
+    void noiseProgress(long centreHz, long repetition) override;
+    void noiseDone() override {}
+    void digits(long digits) override;
 
 private:
     // The under-level error does not count in the electric response (its inputs are often

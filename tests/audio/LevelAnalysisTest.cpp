@@ -19,16 +19,29 @@ using namespace z5::audio::bench;
 
 namespace {
 
-struct RecordingSink : LevelMessageSink {
+// What the analyses reported, in order.
+enum class Report { Low, High, Ok, NoPhaseReference, NoiseProgress, NoiseDone, Digits };
+
+struct RecordingSink : LevelObserver {
     struct Post {
-        int message;
+        Report message;
         long wParam;
         long lParam;
     };
     std::vector<Post> posts;
-    void post(int message, long wParam, long lParam) override {
-        posts.push_back({message, wParam, lParam});
+    void levelLow(long reading, long beyond) override {
+        posts.push_back({Report::Low, reading, beyond});
     }
+    void levelHigh(long reading, long beyond) override {
+        posts.push_back({Report::High, reading, beyond});
+    }
+    void levelOk(long reading) override { posts.push_back({Report::Ok, reading, 0}); }
+    void noPhaseReference() override { posts.push_back({Report::NoPhaseReference, 0, 0}); }
+    void noiseProgress(long centreHz, long repetition) override {
+        posts.push_back({Report::NoiseProgress, centreHz, repetition});
+    }
+    void noiseDone() override { posts.push_back({Report::NoiseDone, 0, 0}); }
+    void digits(long value) override { posts.push_back({Report::Digits, value, 0}); }
 };
 
 enum class Path { Stream, Callback };
@@ -275,7 +288,7 @@ TEST(LevelAnalysis, LoudInputOneIsReportedEvenWhenInputTwoIsQuiet) {
     m.VARDOBOXType = 4;
     rig.analysis->AnalogMesswerte(m, z5::core::TFilterMMIO{});
     ASSERT_EQ(rig.sink.posts.size(), 1u);
-    EXPECT_EQ(rig.sink.posts[0].message, kMsgLevelHigh);
+    EXPECT_EQ(rig.sink.posts[0].message, Report::High);
     EXPECT_NEAR(rig.sink.posts[0].wParam, 32767, 2) << "peak of input 1";
 }
 
@@ -286,14 +299,14 @@ TEST(LevelAnalysis, CheckPegelAgainstItsWindow) {
         int low;
         int high;
         bool peak;
-        int message;
+        Report message;
         long dB;
     };
     const Case cases[] = {
-        {7000, 7200, false, kMsgLevelOk, 0},
-        {14142, 20000, false, kMsgLevelLow, -6},
-        {1000, 3536, false, kMsgLevelHigh, 6},
-        {9000, 11000, true, kMsgLevelOk, 0},
+        {7000, 7200, false, Report::Ok, 0},
+        {14142, 20000, false, Report::Low, -6},
+        {1000, 3536, false, Report::High, 6},
+        {9000, 11000, true, Report::Ok, 0},
     };
     for (const auto& c : cases) {
         rig.sink.posts.clear();
@@ -390,7 +403,7 @@ TEST(LevelAnalysisNoise, BandBankFromTwentyHertzToTwentyKilohertz) {
     EXPECT_FLOAT_EQ(top, 0.0f) << "normalised to the highest band";
     EXPECT_GT(f.Max, f.Min);
     EXPECT_GT(rms, 100);
-    EXPECT_EQ(rig.sink.posts.back().message, kMsgNoiseDone);
+    EXPECT_EQ(rig.sink.posts.back().message, Report::NoiseDone);
 }
 
 TEST(LevelAnalysisFft, SpectrumPointsAndATone) {

@@ -2,7 +2,6 @@
 
 #include "procedures/LevelReports.h"
 
-#include "audio/LevelMessages.h"
 #include "core/Instrument.h"
 #include "core/Modes.h"
 #include "support/FakeUi.h"
@@ -16,24 +15,27 @@ namespace {
 TEST(LevelReports, EachReportSetsTheSignalRecordAndTheIndicators) {
     struct Case {
         const char* what;
-        int message;
-        long lParam;
+        void (*report)(procedures::LevelReports&, long beyond);
+        long beyond;
         int mode;
         bool signal;
         bool under;
         bool over;
         float db;
     };
+    const auto low = [](procedures::LevelReports& r, long beyond) { r.levelLow(0, beyond); };
+    const auto high = [](procedures::LevelReports& r, long beyond) { r.levelHigh(0, beyond); };
+    const auto noPhase = [](procedures::LevelReports& r, long) { r.noPhaseReference(); };
+    const auto ok = [](procedures::LevelReports& r, long) { r.levelOk(0); };
     const Case cases[] = {
-        {"under level", audio::kMsgLevelLow, -150, core::kModeAMPLA, true, true, false, -99.0f},
-        {"under level, electric (quiet inputs are normal)", audio::kMsgLevelLow, -6,
-         core::kModeAMPLE, false, true, false, -6.0f},
-        {"over level", audio::kMsgLevelHigh, 150, core::kModeAMPLE, true, false, true, 99.0f},
-        {"over level, distortion", audio::kMsgLevelHigh, 3, core::kModeTHD, false, false, true,
-         3.0f},
-        {"no phase reference: the reading is not valid", audio::kMsgNoPhaseReference, 0,
-         core::kModeAMPLE, true, false, false, 0.0f},
-        {"level ok", audio::kMsgLevelOk, 0, core::kModeAMPLE, false, false, false, 0.0f},
+        {"under level", low, -150, core::kModeAMPLA, true, true, false, -99.0f},
+        {"under level, electric (quiet inputs are normal)", low, -6, core::kModeAMPLE, false, true,
+         false, -6.0f},
+        {"over level", high, 150, core::kModeAMPLE, true, false, true, 99.0f},
+        {"over level, distortion", high, 3, core::kModeTHD, false, false, true, 3.0f},
+        {"no phase reference: the reading is not valid", noPhase, 0, core::kModeAMPLE, true, false,
+         false, 0.0f},
+        {"level ok", ok, 0, core::kModeAMPLE, false, false, false, 0.0f},
     };
     for (const Case& c : cases) {
         core::Instrument in;
@@ -41,7 +43,7 @@ TEST(LevelReports, EachReportSetsTheSignalRecordAndTheIndicators) {
         test::FakeUi ui;
         procedures::LevelReports reports(in);
         reports.attachUi(&ui);
-        reports.post(c.message, 0, c.lParam);
+        c.report(reports, c.beyond);
         EXPECT_EQ(in.fehler.signal, c.signal) << c.what;
         EXPECT_EQ(in.fehler.signalunder, c.under) << c.what;
         EXPECT_EQ(in.fehler.signalover, c.over) << c.what;
