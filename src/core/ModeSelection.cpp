@@ -30,11 +30,9 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
 
 } // namespace
 
-ModeSelection::ModeSelection(Instrument& instrument, UiPort& ui, RunDriver& driver)
-    : m_instrument(instrument), m_ui(ui), m_driver(driver) {
-    m_timerupdown.setSingleShot(true);
-    QObject::connect(&m_timerupdown, &QTimer::timeout, [this] { timerupdownTick(); });
-}
+ModeSelection::ModeSelection(Instrument& instrument, UiPort& ui, RunDriver& driver,
+                             RepeatTimer& stepTimer)
+    : m_instrument(instrument), m_ui(ui), m_driver(driver), m_timerupdown(stepTimer) {}
 
 std::string ModeSelection::displayText(FrequencyInput which) const {
     return which == FrequencyInput::Lower ? m_ui.fminText() : m_ui.fmaxText();
@@ -258,7 +256,7 @@ void ModeSelection::stepPressed(StepButton button) {
     }
     m_stepButton = button;
     m_stopStepping = false;
-    m_timerupdown.start(kStepIntervalMs);
+    m_timerupdown.start(kStepIntervalMs, [this] { timerupdownTick(); });
 }
 
 void ModeSelection::stepReleased() {
@@ -271,7 +269,7 @@ void ModeSelection::timerupdownTick() {
     m_ui.delay(kStepSettleMs);
     rememberFrequencies();
     if (!m_stopStepping) {
-        m_timerupdown.start(kStepIntervalMs);
+        m_timerupdown.start(kStepIntervalMs, [this] { timerupdownTick(); });
     }
 }
 

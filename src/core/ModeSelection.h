@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/RepeatTimer.h"
 #include "core/UiPort.h"
 
-#include <QTimer>
 #include <string>
 
 namespace z5::core {
@@ -18,7 +18,8 @@ enum class StepButton { Amin_up, Bmin_down, Cmax_up, Dmax_down };
 // Main thread only.
 class ModeSelection {
 public:
-    ModeSelection(Instrument& instrument, UiPort& ui, RunDriver& driver);
+    // `stepTimer` repeats a held step button; it outlives this object.
+    ModeSelection(Instrument& instrument, UiPort& ui, RunDriver& driver, RepeatTimer& stepTimer);
 
     // While starting, a mode selection is not remembered as the next start mode.
     void setStarting(bool starting) { m_starting = starting; }
@@ -93,7 +94,7 @@ private:
     std::string m_fmaxMerker;
     std::string m_EingangText;
 
-    QTimer m_timerupdown;
+    RepeatTimer& m_timerupdown;
     StepButton m_stepButton = StepButton::Amin_up;
     bool m_stopStepping = false;
     std::string m_deviceCaption;

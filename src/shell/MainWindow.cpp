@@ -66,7 +66,7 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
       m_runDriver(services.instrument, services.procedures,
                   core::RunDriver::Ports{*this, services.chart, services.audio, services.mixer,
                                          services.log}),
-      m_modeSelection(services.instrument, *this, m_runDriver), m_headless(headless),
+      m_modeSelection(services.instrument, *this, m_runDriver, m_stepTimer), m_headless(headless),
       m_fx(services.instrument, *this,
            [this] { m_modeSelection.checkAndKeepRange(m_instrument.currentMode()); }),
       m_fileDialogs(this, headless, services.instrument.texts),

@@ -11,6 +11,7 @@
 #include "procedures/MeasurementFiles.h"
 #include "shell/MainMenus.h"
 #include "shell/QtFileDialogs.h"
+#include "shell/QtRepeatTimer.h"
 #include "shell/TestTone.h"
 
 #include <QMainWindow>
@@ -214,6 +215,7 @@ private:
     core::AudioPort& m_audio;
     core::ChartPort& m_chart;
     core::RunDriver m_runDriver;
+    QtRepeatTimer m_stepTimer;
     core::ModeSelection m_modeSelection;
     bool m_headless;
 

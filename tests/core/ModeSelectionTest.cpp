@@ -2,6 +2,7 @@
 
 #include "core/FrequencyRules.h"
 #include "support/DriverRig.h"
+#include "support/ManualTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ protected:
         }
     }
 
-    ModeSelection selection{in, ui, driver};
+    z5::test::ManualTimer stepTimer;
+    ModeSelection selection{in, ui, driver, stepTimer};
 };
 
 TEST_F(ModeSelectionTest, AcousticModeForcesItsRangeAndGivesBackTheUsersValues) {

@@ -8,6 +8,7 @@
 #include "core/Modes.h"
 #include "procedures/AudioChain.h"
 #include "support/DriverRig.h"
+#include "support/ManualTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,8 @@ struct StartRig : test::DriverRig {
 
     audio::bench::VirtualBench bench;
     procedures::AudioChain chain{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
-    core::ModeSelection modes{in, ui, driver};
+    test::ManualTimer stepTimer;
+    core::ModeSelection modes{in, ui, driver, stepTimer};
     RecordingLog startLog;
     procedures::SystemStartHooks hooks;
     std::vector<std::string> events;
