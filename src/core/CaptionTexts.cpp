@@ -84,6 +84,7 @@ constexpr std::array kCaptions = std::to_array<TextPair>({
     {"upper frequency down", "obere Frequenz abwärts"},
     {"upper frequency up", "obere Frequenz aufwärts"},
     {"Please wait...", "Bitte warten..."},
+    {"No Data", "Keine Daten"},
     {"Import Mic", "Mikrofon importieren"},
 
     // Chart window

@@ -181,7 +181,7 @@ void AcousticPanel::micClicked(bool down) {
     const bool available = fileThere && !in.korrekturdata(2)->isEmpty();
     if (down && !available) {
         const QString caption = m_mic->text();
-        m_mic->setText(QStringLiteral("No Data"));
+        m_mic->setText(qs(in.texts.translate("No Data", 0)));
         m_mic->setChecked(false);
         QTimer::singleShot(kNoDataMs, m_mic, [this, caption] { m_mic->setText(caption); });
         down = false;

@@ -761,7 +761,8 @@ void MainWindow::showInfoLine(const std::string& text, core::InfoColour colour) 
         background = Qt::yellow;
         foreground = Qt::black;
     }
-    m_lowerBar->setPanelText(0, qs(text));
+    // Texts without a number come in English from the logic; their German is built in.
+    m_lowerBar->setPanelText(0, qs(m_instrument.texts.translate(text, 0)));
     m_lowerBar->setColours(background, foreground);
     m_upperBar->setColours(background, foreground);
 }

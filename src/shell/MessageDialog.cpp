@@ -64,8 +64,9 @@ QString messageCaption(core::MsgDlgType kind, const core::TextTable& texts) {
 std::unique_ptr<QMessageBox> makeMessageDialog(core::MsgDlgType kind, const std::string& text,
                                                core::DlgButtons buttons,
                                                const core::TextTable& texts, QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(iconOf(kind), messageCaption(kind, texts), qs(text),
-                                             QMessageBox::NoButton, parent);
+    auto box =
+        std::make_unique<QMessageBox>(iconOf(kind), messageCaption(kind, texts),
+                                      qs(texts.translate(text, 0)), QMessageBox::NoButton, parent);
     for (const auto& mapping : kButtonMap) {
         if (buttons & mapping.ours) {
             box->addButton(mapping.qt)->setText(qs(texts.pick(mapping.english, mapping.german)));
