@@ -250,10 +250,15 @@ void XyChart::yautostart() {
         // distortion as well as a spectrum's -140 dB): the grid's labels are multiples of it.
         double low = smallest;
         double high = largest;
-        if (!(high > low)) {
-            const double pad = std::max(std::abs(high) * 0.1, 1e-6);
-            low -= pad;
-            high += pad;
+        // A curve flat within a thousandth of its size (a cable at 0 dB with a little noise,
+        // a resistor) gets a range of a tenth of its size either side; one flat about 0 gets
+        // +-1, not a range of millionths that turns the noise into the picture.
+        const double magnitude = std::max(std::abs(low), std::abs(high));
+        if (high - low <= 1e-3 * std::max(magnitude, 1.0)) {
+            const double centre = (low + high) / 2.0;
+            const double pad = magnitude > 1e-3 ? magnitude * 0.1 : 1.0;
+            low = centre - pad;
+            high = centre + pad;
         }
         // The stored floats sit a hair off their decimal values: 0.05 must end on 0.05.
         constexpr double kSlack = 1e-6;

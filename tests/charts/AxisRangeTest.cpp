@@ -151,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoYCase{"response 60..110 dB", 60, 110, 60, 110, 10},
                       AutoYCase{"response 62..81 dB", 62, 81, 62, 82, 10},
                       AutoYCase{"phase -170..175", -170, 175, -200, 200, 8},
-                      AutoYCase{"a flat curve at 8 Ohm", 8, 8, 7.2f, 8.8f, 8}));
+                      AutoYCase{"a flat curve at 8 Ohm", 8, 8, 7.2f, 8.8f, 8},
+                      AutoYCase{"a cable: flat at 0 dB", 0, 0, -1, 1, 10},
+                      AutoYCase{"a cable with noise: 0 +- 0.00002 dB", -2e-5f, 2e-5f, -1, 1, 10}));
 
 // Every data range gets an axis that holds it, on 1-2-5 steps, at most 10 of them, and at most
 // half again as wide as the data.
