@@ -156,7 +156,7 @@ bool ExternalResponse::mess_ExternFrequenzgang(core::PDatentyp data, std::uint32
         }
         ui.processEvents();
     }
-    ui.showInfoLine(m_context.instrument.texts.translate("Ready", 0), core::InfoColour::Black);
+    ui.showInfoLine("Ready", core::InfoColour::Black);
     if (in.fehler.signal) {
         m_context.log.InsertLogEntry(core::MsgDlgType::Error,
                                      "Extern: Fehler Signal zu hoch/gering");

@@ -217,8 +217,7 @@ bool SteppedSineSweep::run(const Request& request, SweepBranch& branch) {
 void SteppedSineSweep::finish(const Request& request, bool userStop, std::uint32_t dropped) {
     core::Instrument& in = m_context.instrument;
     if (!in.fehler.signal) {
-        m_context.ui.showInfoLine(m_context.instrument.texts.translate("Ready", 0),
-                                  core::InfoColour::Black);
+        m_context.ui.showInfoLine("Ready", core::InfoColour::Black);
     }
     if (userStop) {
         m_context.log.InsertLogEntry(core::MsgDlgType::Warning,
