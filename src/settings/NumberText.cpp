@@ -2,11 +2,9 @@
 
 #include "core/NumberFormat.h"
 
-#include <QLocale>
-#include <QString>
-#include <array>
-#include <charconv>
-#include <cmath>
+#include "core/DecimalText.h"
+
+#include <string_view>
 
 namespace z5::settings {
 
@@ -15,14 +13,14 @@ namespace {
 constexpr int kReaderPrecision = 8;
 constexpr int kFloatstrsPrecision = 7;
 
-std::optional<double> parseWith(QLocale locale, const std::string& text) {
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = locale.toDouble(QString::fromStdString(text), &ok);
-    if (!ok || !std::isfinite(value)) {
+// The text read as a number whose decimal separator is `separator` ("." or ","): the other
+// one is a thousands separator there, which is not accepted.
+std::optional<double> parseWith(char separator, std::string_view text) {
+    const char other = separator == ',' ? '.' : ',';
+    if (text.find(other) != std::string_view::npos) {
         return std::nullopt;
     }
-    return value;
+    return core::parseDecimal(text);
 }
 
 } // namespace
@@ -36,13 +34,12 @@ std::string floatstrs(double value, int decimals) {
 }
 
 std::optional<double> parseUserNumber(const std::string& text) {
-    return parseWith(QLocale::system(), text);
+    return parseWith(core::userDecimalSeparator(), text);
 }
 
 std::string SetDecimalPoint(const std::string& text, int decimals) {
-    for (const QLocale& locale : {QLocale::system(), QLocale(QLocale::German, QLocale::Germany),
-                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
-        if (const auto value = parseWith(locale, text)) {
+    for (const char separator : {core::userDecimalSeparator(), ',', '.'}) {
+        if (const auto value = parseWith(separator, text)) {
             return floatToStrF(*value, kReaderPrecision, decimals, core::userDecimalSeparator());
         }
     }

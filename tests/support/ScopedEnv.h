@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QtGlobal>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace z5::test {
@@ -15,10 +15,10 @@ public:
     ScopedEnv& operator=(const ScopedEnv&) = delete;
     ~ScopedEnv() {
         for (const auto& [name, old] : m_saved) {
-            if (old.isNull()) {
-                qunsetenv(name.c_str());
+            if (old) {
+                ::setenv(name.c_str(), old->c_str(), 1);
             } else {
-                qputenv(name.c_str(), old);
+                ::unsetenv(name.c_str());
             }
         }
     }
@@ -26,13 +26,13 @@ public:
     // An empty value unsets the variable.
     void set(const std::string& name, const std::string& value) {
         if (m_saved.find(name) == m_saved.end()) {
-            m_saved[name] =
-                qEnvironmentVariableIsSet(name.c_str()) ? qgetenv(name.c_str()) : QByteArray();
+            const char* old = std::getenv(name.c_str());
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
         if (value.empty()) {
-            qunsetenv(name.c_str());
+            ::unsetenv(name.c_str());
         } else {
-            qputenv(name.c_str(), QByteArray::fromStdString(value));
+            ::setenv(name.c_str(), value.c_str(), 1);
         }
     }
 
@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    std::map<std::string, QByteArray> m_saved;
+    std::map<std::string, std::optional<std::string>> m_saved;
 };
 
 } // namespace z5::test
