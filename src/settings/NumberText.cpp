@@ -1,8 +1,7 @@
 #include "settings/NumberText.h"
 
-#include "core/NumberFormat.h"
-
 #include "core/DecimalText.h"
+#include "core/NumberFormat.h"
 
 #include <string_view>
 
