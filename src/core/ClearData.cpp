@@ -1,12 +1,12 @@
 #include "core/ClearData.h"
 
 #include "core/ChartPort.h"
+#include "core/Dialogs.h"
 #include "core/Instrument.h"
-#include "core/UiPort.h"
 
 namespace z5::core {
 
-bool cleardata(Instrument& instrument, UiPort& ui, ChartPort& chart, bool boShowMsg, int bkanal) {
+bool cleardata(Instrument& instrument, Dialogs& ui, ChartPort& chart, bool boShowMsg, int bkanal) {
     if (bkanal < 0 || bkanal > kSlotCount) {
         return false;
     }
@@ -41,7 +41,7 @@ bool cleardata(Instrument& instrument, UiPort& ui, ChartPort& chart, bool boShow
     return true;
 }
 
-bool clearSlot(Instrument& instrument, UiPort& ui, bool ask, int slot) {
+bool clearSlot(Instrument& instrument, Dialogs& ui, bool ask, int slot) {
     if (slot < 1 || slot > kSlotCount) {
         return false;
     }

@@ -1,10 +1,10 @@
 #include "procedures/Corrections.h"
 
 #include "core/CurveStore.h"
+#include "core/Dialogs.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/NumberFormat.h"
-#include "core/UiPort.h"
 
 #include <algorithm>
 #include <array>
@@ -80,7 +80,7 @@ std::optional<int> taggedSampleRate(const std::string& tag) {
     return rate;
 }
 
-Corrections::Corrections(core::Instrument& instrument, core::UiPort& ui, core::LogSink& log)
+Corrections::Corrections(core::Instrument& instrument, core::Dialogs& ui, core::LogSink& log)
     : m_instrument(instrument), m_ui(ui), m_log(log) {}
 
 std::string Corrections::path(int kind) const {

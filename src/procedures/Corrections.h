@@ -9,7 +9,7 @@
 namespace z5::core {
 class Instrument;
 class LogSink;
-class UiPort;
+class Dialogs;
 } // namespace z5::core
 
 namespace z5::procedures {
@@ -49,7 +49,7 @@ bool taggedPeriodicNoise(const std::string& tag);
 // Loading and writing the correction files of the program folder. Main thread.
 class Corrections {
 public:
-    Corrections(core::Instrument& instrument, core::UiPort& ui, core::LogSink& log);
+    Corrections(core::Instrument& instrument, core::Dialogs& ui, core::LogSink& log);
 
     // Loads kind 1..7 into its correction slot (`LadeKorrektur`); false, with the neutral
     // curve in the slot, when the file is missing, damaged, holds no curve for the kind, was
@@ -70,7 +70,7 @@ public:
 
 private:
     core::Instrument& m_instrument;
-    core::UiPort& m_ui;
+    core::Dialogs& m_ui;
     core::LogSink& m_log;
 };
 

@@ -1,7 +1,7 @@
 #include "procedures/LevelReports.h"
 
 #include "core/Instrument.h"
-#include "core/UiPort.h"
+#include "core/RunPanel.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 
 namespace z5::core {
 class Instrument;
-class UiPort;
+class RunPanel;
 } // namespace z5::core
 
 namespace z5::procedures {
@@ -17,7 +17,7 @@ public:
     explicit LevelReports(core::Instrument& instrument) : m_instrument(instrument) {}
 
     // The panel the reports show on; none: only `fehler` is kept.
-    void attachUi(core::UiPort* ui) { m_ui = ui; }
+    void attachUi(core::RunPanel* ui) { m_ui = ui; }
     // Repetitions the noise progress counts up to (the gauge's end).
     void setProgressEnd(int repetitions) { m_progressEnd = repetitions; }
 
@@ -35,7 +35,7 @@ private:
     bool levelErrorCounts(bool under) const;
 
     core::Instrument& m_instrument;
-    core::UiPort* m_ui = nullptr;
+    core::RunPanel* m_ui = nullptr;
     int m_progressEnd = 1;
 };
 

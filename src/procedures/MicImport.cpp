@@ -1,10 +1,10 @@
 #include "procedures/MicImport.h"
 
 #include "core/CurveStore.h"
+#include "core/Dialogs.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/NumberFormat.h"
-#include "core/UiPort.h"
 #include "files/AtomicFile.h"
 #include "files/MeasurementFileIo.h"
 #include "files/MicCorrectionText.h"
@@ -93,7 +93,7 @@ std::optional<std::string> fillCurves(const files::MicCorrection& table, core::C
 
 } // namespace
 
-MicImport::MicImport(core::Instrument& instrument, core::UiPort& ui, core::LogSink& log,
+MicImport::MicImport(core::Instrument& instrument, core::Dialogs& ui, core::LogSink& log,
                      Corrections& corrections, FileDialogs& dialogs)
     : m_instrument(instrument), m_ui(ui), m_log(log), m_corrections(corrections),
       m_dialogs(dialogs) {}

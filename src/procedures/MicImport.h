@@ -7,7 +7,7 @@
 namespace z5::core {
 class Instrument;
 class LogSink;
-class UiPort;
+class Dialogs;
 } // namespace z5::core
 
 namespace z5::procedures {
@@ -26,7 +26,7 @@ inline constexpr std::uintmax_t kMaxMicTableBytes = 16u << 20;
 // so the next acoustic response uses the new curve. Main thread.
 class MicImport {
 public:
-    MicImport(core::Instrument& instrument, core::UiPort& ui, core::LogSink& log,
+    MicImport(core::Instrument& instrument, core::Dialogs& ui, core::LogSink& log,
               Corrections& corrections, FileDialogs& dialogs);
 
     // "Import mic. correction...": the dialog "Import Mic" in the program folder, then the
@@ -53,7 +53,7 @@ private:
     void reloadCorrections();
 
     core::Instrument& m_instrument;
-    core::UiPort& m_ui;
+    core::Dialogs& m_ui;
     core::LogSink& m_log;
     Corrections& m_corrections;
     FileDialogs& m_dialogs;

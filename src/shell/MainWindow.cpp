@@ -6,14 +6,15 @@
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
 #include "core/QtText.h"
-#include "procedures/ElectricPhase.h"
-#include "procedures/ThdSweep.h"
 #include "shell/CaptionLanguage.h"
 #include "shell/FftPanel.h"
 #include "shell/FrequencyResponsePanel.h"
 #include "shell/MainMenus.h"
 #include "shell/MessageDialog.h"
+#include "shell/PanelWidgets.h"
+#include "shell/RunPanelWidget.h"
 #include "shell/SegmentDisplayWidget.h"
+#include "shell/StationActions.h"
 #include "shell/StatusBarWidget.h"
 #include "shell/ThsPanel.h"
 
@@ -41,22 +42,9 @@ namespace z5::shell {
 
 namespace {
 
-const QColor kIndicatorGrey(0x80, 0x80, 0x80);
 // What the lower status bar calls the electric phase, measured on the impedance page.
 const QString kElectricPhaseCaption = QStringLiteral("Electric phase");
 const QString kDistortionCaption = QStringLiteral("THD vs. frequency");
-
-void paintLabel(QLabel* label, const QColor& colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::Window, colour);
-    label->setPalette(p);
-}
-
-// Marks a control with its text number: its caption comes from the language file.
-template <typename Control> Control* numbered(Control* control, int tag) {
-    control->setProperty("tag", tag);
-    return control;
-}
 
 } // namespace
 
@@ -115,7 +103,7 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     m_upperBar = new StatusBarWidget(5, central);
     m_upperBar->setObjectName(QStringLiteral("StatusBar1"));
     column->addWidget(m_upperBar);
-    buildRunPanel(central);
+    buildRunPanel(central, column);
     buildViewAndPresetKeys(central);
     buildModeTabs(central);
     m_lowerBar = new StatusBarWidget(1, central);
@@ -154,7 +142,7 @@ void MainWindow::setInterfaceSampleRate(int sampleRate) {
 
 void MainWindow::setTestTonePlayer(TestTone::Player player) {
     m_tone = std::make_unique<TestTone>(m_instrument, *this, m_audio, std::move(player));
-    m_testTone->setEnabled(m_start->isEnabled());
+    m_runPanel->setStartEnabled(m_runPanel->isStartEnabled(), true);
 }
 
 void MainWindow::testToneClick() {
@@ -234,8 +222,8 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
                  m_chart.redraw();
              },
              [this] {
-                 if (m_distortion != nullptr && !m_instrument.messenbusy) {
-                     m_distortion->showCurves();
+                 if (m_station != nullptr && !m_instrument.messenbusy) {
+                     m_station->showDistortionCurves();
                  }
              },
              [this] {
@@ -267,16 +255,16 @@ void MainWindow::attachFrequencyResponse(procedures::FrequencyResponse* procedur
     m_acousticPanel->attach(procedures);
 }
 
-void MainWindow::attachElectricPhase(procedures::ElectricPhase* phase) {
-    m_electricPhase = phase;
-}
-
 void MainWindow::attachThieleSmall(procedures::ThieleSmallRun* run) {
     m_thsPanel->attach(run);
 }
 
-void MainWindow::attachDistortion(procedures::ThdSweep* sweep) {
-    m_distortion = sweep;
+void MainWindow::attachStation(StationActions* station) {
+    m_station = station;
+    if (station != nullptr) {
+        bindAction(*m_menus.calibrate, [station] { station->calibrate(); });
+        bindAction(*m_menus.importMic, [station] { station->importMicCorrection(); });
+    }
 }
 
 void MainWindow::fftPageModeChosen() {
@@ -294,14 +282,6 @@ void MainWindow::clearPeakChart() {
     }
 }
 
-void MainWindow::setCalibrateAction(std::function<void()> calibrate) {
-    bindAction(*m_menus.calibrate, std::move(calibrate));
-}
-
-void MainWindow::setImportMicAction(std::function<void()> importMic) {
-    bindAction(*m_menus.importMic, std::move(importMic));
-}
-
 void MainWindow::chooseImpedancePageCurve(bool phase) {
     QWidget* page = m_modeTabs->currentWidget();
     if (page == nullptr || page->property("tag").toInt() != core::modeTabTag(core::kModeZ)) {
@@ -316,10 +296,10 @@ void MainWindow::chooseImpedancePageCurve(bool phase) {
 }
 
 void MainWindow::groupDelayClick() {
-    if (m_electricPhase == nullptr || m_instrument.messenbusy || m_runDriver.isStarting()) {
+    if (m_station == nullptr || m_instrument.messenbusy || m_runDriver.isStarting()) {
         return;
     }
-    m_electricPhase->MessenGruppenLaufzeit(m_instrument.mode.lspindex);
+    m_station->measureGroupDelay(m_instrument.mode.lspindex);
 }
 
 void MainWindow::storeState() {
@@ -383,90 +363,23 @@ void MainWindow::selectStartMode() {
     m_modeSelection.setStarting(false);
 }
 
-void MainWindow::buildRunPanel(QWidget* parent) {
-    auto* row = new QHBoxLayout();
-    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
-
-    m_start = new QPushButton(QStringLiteral("Start"), parent);
-    m_start->setObjectName(QStringLiteral("messen"));
-    m_start->setToolTip(QStringLiteral("Start measurement"));
-    m_start->setCheckable(true);
-    connect(m_start, &QPushButton::clicked, this, [this] { messenClick(); });
-    row->addWidget(m_start);
-
-    m_auto = numbered(new QCheckBox(QStringLiteral("Auto Repeat"), parent), 102);
-    m_auto->setObjectName(QStringLiteral("auto"));
-    m_auto->setChecked(m_instrument.panel.autoRepeat);
-    row->addWidget(m_auto);
-
-    buildFrequencyInputs(parent, row);
-    row->addStretch(1);
-
-    // The channel keys and the rest on a second line, so the window leaves room for the chart
-    // beside it.
-    row = new QHBoxLayout();
-    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
-    m_channelLabel = numbered(new QLabel(QStringLiteral("XY channel"), parent), 104);
-    m_channelLabel->setObjectName(QStringLiteral("lbxyChannel"));
-    m_channelLabel->setCursor(Qt::PointingHandCursor);
-    row->addWidget(m_channelLabel);
-
-    m_channelGroup = new QButtonGroup(this);
-    m_channelGroup->setExclusive(true);
-    for (int channel = 1; channel <= core::kChannelCount; ++channel) {
-        auto* key = new QPushButton(QString::number(channel), parent);
-        key->setObjectName(QStringLiteral("k%1").arg(channel));
-        key->setProperty("tag", channel);
-        key->setToolTip(QStringLiteral("Write measurement in channel %1").arg(channel));
-        key->setCheckable(true);
-        key->setFixedWidth(32);
-        m_channelGroup->addButton(key, channel);
-        m_channelKeys[channel - 1] = key;
-        row->addWidget(key);
-    }
-    connect(m_channelGroup, &QButtonGroup::idClicked, this,
-            [this](int channel) { m_runDriver.k1Click(channel); });
-    pressChannelKey(m_instrument.mode.lspindex);
-
-    m_levelLow = new QLabel(QStringLiteral("Lo"), parent);
-    m_levelLow->setObjectName(QStringLiteral("rpegelunder"));
-    m_levelHigh = new QLabel(QStringLiteral("Hi"), parent);
-    m_levelHigh->setObjectName(QStringLiteral("rpegelover"));
-    for (QLabel* label : {m_levelLow, m_levelHigh}) {
-        label->setAutoFillBackground(true);
-        label->setAlignment(Qt::AlignCenter);
-        label->setFixedWidth(28);
-        paintLabel(label, kIndicatorGrey);
-        row->addWidget(label);
-    }
-
-    auto* bench = new QPushButton(qs(m_instrument.texts.pick("Bench...", "Messplatz...")), parent);
-    bench->setObjectName(QStringLiteral("sbBench"));
-    bench->setToolTip(QStringLiteral("Virtual bench: sound card, adapter and device under test"));
-    connect(bench, &QPushButton::clicked, this, [this] {
+void MainWindow::buildRunPanel(QWidget* parent, QVBoxLayout* column) {
+    RunPanelWidget::Actions actions;
+    actions.start = [this] { messenClick(); };
+    actions.chooseChannel = [this](int channel) { m_runDriver.k1Click(channel); };
+    actions.channelLabelClicked = [this] { m_modeSelection.lbxyChannelClick(); };
+    actions.stepPressed = [this](core::StepButton which) { m_modeSelection.stepPressed(which); };
+    actions.stepReleased = [this] { m_modeSelection.stepReleased(); };
+    actions.beginEntry = [this](core::FrequencyInput which) { m_modeSelection.beginEntry(which); };
+    actions.bench = [this] {
         // The bench's converter is the audio interface: not while it plays.
         if (!m_instrument.messenbusy) {
             emit benchRequested();
         }
-    });
-    row->addWidget(bench);
-
-    m_testTone = new QPushButton(qs(m_instrument.texts.pick("Test tone", "Testton")), parent);
-    m_testTone->setObjectName(QStringLiteral("sbTestTone"));
-    m_testTone->setToolTip(qs(m_instrument.texts.pick(
-        "Play a 1 kHz test tone on both outputs", "1-kHz-Testton auf beiden Ausgängen ausgeben")));
-    m_testTone->setEnabled(false); // until there is something to play through
-    connect(m_testTone, &QPushButton::clicked, this, [this] { testToneClick(); });
-    row->addWidget(m_testTone);
-
-    m_xvalue = new SegmentDisplayWidget(parent);
-    m_xvalue->setObjectName(QStringLiteral("lcdxvalue"));
-    m_xunit = new QLabel(parent);
-    m_xunit->setObjectName(QStringLiteral("lbxeinheit"));
-    m_xunit->setMinimumWidth(36);
-    row->addWidget(m_xvalue);
-    row->addWidget(m_xunit);
-    row->addStretch(1);
+    };
+    actions.testTone = [this] { testToneClick(); };
+    m_runPanel = new RunPanelWidget(m_instrument, std::move(actions), parent);
+    column->addWidget(m_runPanel);
 }
 
 void MainWindow::attachChart(charts::ChartTransfer* transfer) {
@@ -581,49 +494,6 @@ void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
     row->addStretch(1);
 }
 
-void MainWindow::buildFrequencyInputs(QWidget* parent, QHBoxLayout* row) {
-    const auto stepButton = [&](core::StepButton which, const char* name, Qt::ArrowType arrow,
-                                const char* hint) {
-        auto* button = new QToolButton(parent);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setArrowType(arrow);
-        button->setToolTip(QString::fromLatin1(hint));
-        connect(button, &QToolButton::pressed, this,
-                [this, which] { m_modeSelection.stepPressed(which); });
-        connect(button, &QToolButton::released, this, [this] { m_modeSelection.stepReleased(); });
-        m_stepButtons[static_cast<std::size_t>(which)] = button;
-        return button;
-    };
-    const auto display = [&](const char* name, const char* initial, core::FrequencyInput which) {
-        auto* lcd = new SegmentDisplayWidget(parent);
-        lcd->setObjectName(QString::fromLatin1(name));
-        lcd->setText(QString::fromUtf8(initial));
-        lcd->setAutoFillBackground(true);
-        connect(lcd, &SegmentDisplayWidget::clicked, this,
-                [this, which] { m_modeSelection.beginEntry(which); });
-        return lcd;
-    };
-
-    m_fminCaption = new QLabel(QStringLiteral("fmin/Hz"), parent);
-    m_fmin = display("fmin", m_instrument.panel.fmin.c_str(), core::FrequencyInput::Lower);
-    m_fmaxCaption = new QLabel(QStringLiteral("fmax/Hz"), parent);
-    m_fmax = display("fmax", m_instrument.panel.fmax.c_str(), core::FrequencyInput::Upper);
-    row->addWidget(m_fminCaption);
-    row->addWidget(stepButton(core::StepButton::Bmin_down, "Bmin_down", Qt::LeftArrow,
-                              "lower frequency down"));
-    row->addWidget(m_fmin);
-    row->addWidget(
-        stepButton(core::StepButton::Amin_up, "Amin_up", Qt::RightArrow, "lower frequency up"));
-    row->addWidget(m_fmaxCaption);
-    row->addWidget(stepButton(core::StepButton::Dmax_down, "Dmax_down", Qt::LeftArrow,
-                              "upper frequency down"));
-    row->addWidget(m_fmax);
-    row->addWidget(
-        stepButton(core::StepButton::Cmax_up, "Cmax_up", Qt::RightArrow, "upper frequency up"));
-    setFrequencyDisplayLook(core::FrequencyInput::Lower, core::DisplayLook::On);
-    setFrequencyDisplayLook(core::FrequencyInput::Upper, core::DisplayLook::On);
-}
-
 void MainWindow::messenClick() {
     m_runDriver.MessTaste();
 }
@@ -647,14 +517,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (handleKeyDown(key.key(), key.modifiers()) || handleKeyPress(key)) {
             return true;
         }
-    } else if (event->type() == QEvent::MouseButtonPress && watched == m_channelLabel) {
-        m_modeSelection.lbxyChannelClick();
-        return true;
-    } else if (event->type() == QEvent::MouseMove &&
-               std::find(m_stepButtons.begin(), m_stepButtons.end(), watched) !=
-                   m_stepButtons.end()) {
-        // Moving over a step button ends its repetition after the current step.
-        m_modeSelection.stepReleased();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -669,10 +531,10 @@ bool MainWindow::handleKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return false;
     }
     if (key == Qt::Key_0) {
-        if (!m_start->isEnabled()) {
+        if (!m_runPanel->isStartEnabled()) {
             return true; // a run or the test tone is going on: Start is not to be pressed
         }
-        m_start->setChecked(true);
+        m_runPanel->setStartDown(true);
         messenClick();
         return true;
     }
@@ -802,49 +664,42 @@ void MainWindow::setProgress(int) {
 }
 
 bool MainWindow::isStartDown() const {
-    return m_start->isChecked();
+    return m_runPanel->isStartDown();
 }
 void MainWindow::setStartDown(bool down) {
-    m_start->setChecked(down);
+    m_runPanel->setStartDown(down);
 }
 void MainWindow::setStartEnabled(bool enabled) {
-    m_start->setEnabled(enabled);
     // The test tone plays through the same interface: usable exactly when Start is.
-    m_testTone->setEnabled(enabled && m_tone != nullptr);
+    m_runPanel->setStartEnabled(enabled, m_tone != nullptr);
     m_fftPanel->setRunning(!enabled);
 }
 bool MainWindow::isAutoChecked() const {
-    return m_auto->isChecked();
+    return m_runPanel->isAutoChecked();
 }
 void MainWindow::setAutoChecked(bool checked) {
-    m_auto->setChecked(checked);
+    m_runPanel->setAutoChecked(checked);
 }
 std::string MainWindow::fminText() const {
-    return m_fmin->text().toStdString();
+    return m_runPanel->fminText();
 }
 void MainWindow::setFminText(const std::string& text) {
-    m_fmin->setText(qs(text));
+    m_runPanel->setFminText(text);
 }
 std::string MainWindow::fmaxText() const {
-    return m_fmax->text().toStdString();
+    return m_runPanel->fmaxText();
 }
 void MainWindow::setFmaxText(const std::string& text) {
-    m_fmax->setText(qs(text));
+    m_runPanel->setFmaxText(text);
 }
-
 void MainWindow::pressChannelKey(int channel) {
-    if (core::isValidChannel(channel)) {
-        m_channelKeys[channel - 1]->setChecked(true);
-    }
+    m_runPanel->pressChannelKey(channel);
 }
-
 void MainWindow::setLevelIndicatorsGrey() {
-    paintLabel(m_levelLow, kIndicatorGrey);
-    paintLabel(m_levelHigh, kIndicatorGrey);
+    m_runPanel->setLevelIndicatorsGrey();
 }
-
 void MainWindow::showLevelAlarm(bool over) {
-    paintLabel(over ? m_levelHigh : m_levelLow, QColor(Qt::yellow));
+    m_runPanel->showLevelAlarm(over);
 }
 
 bool MainWindow::isSignalCheckDown() const {
@@ -864,8 +719,7 @@ void MainWindow::setSignalCheckGauge(int digits, std::uint32_t colour) {
 }
 
 void MainWindow::showNumericValue(const std::string& value, const std::string& unit) {
-    m_xvalue->setText(qs(value));
-    m_xunit->setText(qs(unit));
+    m_runPanel->showNumericValue(value, unit);
 }
 
 // The setup dialog is not built yet; message 167 already names the page and the button.
@@ -876,46 +730,11 @@ void MainWindow::showModeTab(int index) {
 }
 
 void MainWindow::setFrequencyInputs(bool lowerEnabled, bool upperEnabled, bool visible) {
-    using core::StepButton;
-    for (QWidget* lower : {static_cast<QWidget*>(m_fmin),
-                           static_cast<QWidget*>(m_stepButtons[int(StepButton::Amin_up)]),
-                           static_cast<QWidget*>(m_stepButtons[int(StepButton::Bmin_down)])}) {
-        lower->setEnabled(lowerEnabled);
-        lower->setVisible(visible);
-    }
-    for (QWidget* upper : {static_cast<QWidget*>(m_fmax),
-                           static_cast<QWidget*>(m_stepButtons[int(StepButton::Cmax_up)]),
-                           static_cast<QWidget*>(m_stepButtons[int(StepButton::Dmax_down)])}) {
-        upper->setEnabled(upperEnabled);
-        upper->setVisible(visible);
-    }
-    m_fminCaption->setVisible(visible);
-    m_fmaxCaption->setVisible(visible);
+    m_runPanel->setFrequencyInputs(lowerEnabled, upperEnabled, visible);
 }
 
 void MainWindow::setFrequencyDisplayLook(core::FrequencyInput which, core::DisplayLook look) {
-    SegmentDisplayWidget* lcd = which == core::FrequencyInput::Lower ? m_fmin : m_fmax;
-    QColor background(0x20, 0x20, 0x20);
-    QColor segments(0xFF, 0xFF, 0xFF);
-    switch (look) {
-    case core::DisplayLook::On:
-        break;
-    case core::DisplayLook::Entry:
-        segments = QColor(0xFF, 0xD0, 0x00);
-        break;
-    case core::DisplayLook::FixedRange:
-        segments = QColor(0x80, 0x80, 0x80);
-        break;
-    case core::DisplayLook::Dark:
-        background = QColor(0x50, 0x50, 0x50);
-        segments = QColor(0x80, 0x80, 0x80);
-        break;
-    }
-    QPalette p = lcd->palette();
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, segments);
-    lcd->setPalette(p);
-    lcd->setProperty("look", static_cast<int>(look));
+    m_runPanel->setFrequencyDisplayLook(which, look);
 }
 
 // The frequency-window keys F1..F6 arrive with the chart's frequency memories.
@@ -931,7 +750,7 @@ void MainWindow::setStatusPanel(core::StatusBar bar, int panel, const std::strin
 }
 
 void MainWindow::setChannelLabel(const std::string& text) {
-    m_channelLabel->setText(qs(text));
+    m_runPanel->setChannelLabel(text);
 }
 
 // The status timer arrives with the application shell's start-up.
@@ -957,24 +776,6 @@ void MainWindow::showTitle(const std::string& title) {
     setWindowTitle(qs(title));
 }
 
-namespace {
-
-// The keys' text colours of the program's light style.
-void paintKeyText(QAbstractButton* key, bool active) {
-    if (key == nullptr) {
-        return;
-    }
-    const core::KeyTextColours colours = core::keyTextColours(1);
-    const std::uint32_t bgr = active ? colours.active : colours.normal;
-    QPalette p = key->palette();
-    p.setColor(QPalette::ButtonText,
-               QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                      static_cast<int>((bgr >> 16) & 0xFF)));
-    key->setPalette(p);
-}
-
-} // namespace
-
 void MainWindow::setPresetKey(int key, const std::string& caption, const std::string& hint,
                               bool active) {
     if (key < 1 || key > static_cast<int>(m_presetKeys.size())) {
@@ -987,9 +788,7 @@ void MainWindow::setPresetKey(int key, const std::string& caption, const std::st
 }
 
 void MainWindow::setChannelKeyActive(int channel, bool active) {
-    if (channel >= 1 && channel <= static_cast<int>(m_channelKeys.size())) {
-        paintKeyText(m_channelKeys[static_cast<std::size_t>(channel - 1)], active);
-    }
+    m_runPanel->setChannelKeyActive(channel, active);
 }
 
 void MainWindow::setViewKeyActive(int slot, bool active) {

@@ -19,14 +19,11 @@
 #include <array>
 #include <memory>
 
-class QButtonGroup;
-class QHBoxLayout;
 class QKeyEvent;
-class QCheckBox;
-class QLabel;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace z5::audio::device {
 class Mixer;
@@ -41,10 +38,8 @@ class ProcedureRegistry;
 } // namespace z5::core
 
 namespace z5::procedures {
-class ElectricPhase;
 class FrequencyResponse;
 class ThieleSmallRun;
-class ThdSweep;
 } // namespace z5::procedures
 namespace z5::charts {
 class ChartTransfer;
@@ -57,7 +52,8 @@ class ExternalPanel;
 class ImpedancePanel;
 class ThsPanel;
 class FftPanel;
-class SegmentDisplayWidget;
+class RunPanelWidget;
+class StationActions;
 class StatusBarWidget;
 
 // The main window `TMain`: the mode tabs, the run panel (Start, Auto Repeat, frequency
@@ -101,16 +97,11 @@ public:
     // The frequency-response procedures the acoustic panel's voltage field and level check
     // use, and whose points-per-octave list it shows.
     void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
-    // The electric phase whose group delay the "tg(ms)" button computes.
-    void attachElectricPhase(procedures::ElectricPhase* phase);
     // The Thiele-Small procedure the "T-S" page's buttons use.
     void attachThieleSmall(procedures::ThieleSmallRun* run);
-    // The distortion sweep whose curves the FFT page's dB view shows again.
-    void attachDistortion(procedures::ThdSweep* sweep);
-    // What "System" -> "Calibrate" runs (disabled without one).
-    void setCalibrateAction(std::function<void()> calibrate);
-    // What "System" -> "Import mic. correction..." runs (disabled without one).
-    void setImportMicAction(std::function<void()> importMic);
+    // What the pages' group delay and distortion view and the menus' "Calibrate" and
+    // "Import mic. correction..." ask for (those stay disabled without it).
+    void attachStation(StationActions* station);
     // The file dialogs the window's commands and the microphone import show.
     procedures::FileDialogs& fileDialogs() { return m_fileDialogs; }
     // The chart the view buttons `ma` / `mi` switch.
@@ -190,11 +181,10 @@ protected:
 private:
     void buildModeTabs(QWidget* parent);
     QWidget* buildParameterPanel(int mode, QWidget* page);
-    void buildRunPanel(QWidget* parent);
+    void buildRunPanel(QWidget* parent, QVBoxLayout* column);
     void buildViewAndPresetKeys(QWidget* parent);
     // Shows the view button of data slot `slot` pressed (none for slots without one).
     void showViewPressed(int slot);
-    void buildFrequencyInputs(QWidget* parent, QHBoxLayout* row);
     void modeTabShown(int index);
     // The impedance page measures Z or, when `phase`, the electric phase.
     void chooseImpedancePageCurve(bool phase);
@@ -221,28 +211,13 @@ private:
 
     // Owned by the Qt object tree.
     QTabWidget* m_modeTabs = nullptr;
-    QPushButton* m_start = nullptr;
-    QPushButton* m_testTone = nullptr;
-    QCheckBox* m_auto = nullptr;
-    SegmentDisplayWidget* m_fmin = nullptr;
-    SegmentDisplayWidget* m_fmax = nullptr;
-    std::array<QToolButton*, 4> m_stepButtons{}; // in StepButton order
-    QLabel* m_fminCaption = nullptr;
-    QLabel* m_fmaxCaption = nullptr;
-    SegmentDisplayWidget* m_xvalue = nullptr;
-    QLabel* m_xunit = nullptr;
-    QLabel* m_channelLabel = nullptr;
-    std::array<QPushButton*, 6> m_channelKeys{};
-    QButtonGroup* m_channelGroup = nullptr;
-    QLabel* m_levelLow = nullptr;
-    QLabel* m_levelHigh = nullptr;
+    RunPanelWidget* m_runPanel = nullptr;
     AcousticPanel* m_acousticPanel = nullptr;
     ExternalPanel* m_externalPanel = nullptr;
     ImpedancePanel* m_impedancePanel = nullptr;
     ThsPanel* m_thsPanel = nullptr;
     FftPanel* m_fftPanel = nullptr;
-    procedures::ElectricPhase* m_electricPhase = nullptr;
-    procedures::ThdSweep* m_distortion = nullptr;
+    StationActions* m_station = nullptr;
     StatusBarWidget* m_upperBar = nullptr;
     StatusBarWidget* m_lowerBar = nullptr;
     int m_busyCursorDepth = 0;

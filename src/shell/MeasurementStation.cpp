@@ -151,11 +151,8 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
         return amplitude / std::sqrt(2.0) * m_instrument.benchSetup.converter.outputFullScaleVolts /
                32767.0 * 1000.0;
     });
-    window.setCalibrateAction([this] { calibrate(); });
     m_micImport = std::make_unique<procedures::MicImport>(m_instrument, window, log, *m_corrections,
                                                           window.fileDialogs());
-    window.setImportMicAction([this] { m_micImport->sbMikDateiClick(); });
-    window.attachElectricPhase(m_phase.get());
     m_thieleSmall = std::make_unique<procedures::ThieleSmallRun>(
         context, *m_impedance,
         [this](procedures::ThsSetup step, const procedures::ThsInputs& inputs) {
@@ -167,7 +164,7 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_spectrum->registerWith(m_procedures);
     m_distortion = std::make_unique<procedures::ThdSweep>(context);
     m_distortion->registerWith(m_procedures);
-    window.attachDistortion(m_distortion.get());
+    window.attachStation(this);
     m_watch = std::make_unique<procedures::AudioDeviceWatch>(
         procedures::AudioDeviceWatch::Ports{
             m_instrument, window, log, m_devices,
@@ -218,9 +215,21 @@ void MeasurementStation::arrangeThieleSmall(procedures::ThsSetup step,
     m_bench.setSetup(setup);
 }
 
-bool MeasurementStation::calibrate() {
+void MeasurementStation::measureGroupDelay(int channel) {
+    m_phase->MessenGruppenLaufzeit(channel);
+}
+
+void MeasurementStation::showDistortionCurves() {
+    m_distortion->showCurves();
+}
+
+void MeasurementStation::calibrate() {
     m_userLoad = m_bench.setup().load;
-    return m_walk->run();
+    m_walk->run();
+}
+
+void MeasurementStation::importMicCorrection() {
+    m_micImport->sbMikDateiClick();
 }
 
 } // namespace z5::shell

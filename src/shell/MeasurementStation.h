@@ -6,6 +6,7 @@
 #include "procedures/AmplaSettings.h"
 #include "procedures/AudioChain.h"
 #include "procedures/AudioInterfaceChoice.h"
+#include "shell/StationActions.h"
 
 #include <memory>
 
@@ -41,11 +42,11 @@ class MainWindow;
 // one the settings or the command line choose, the signal chain on them and the measurement
 // procedures registered for their modes. The program owns one; the main window is its user
 // interface. Main thread only.
-class MeasurementStation {
+class MeasurementStation : public StationActions {
 public:
     MeasurementStation(core::Instrument& instrument, audio::device::Mixer& mixer,
                        const procedures::AudioOverride& override = {});
-    ~MeasurementStation();
+    ~MeasurementStation() override;
 
     audio::bench::VirtualBench& bench() { return m_bench; }
     audio::device::AudioDevices& devices() { return m_devices; }
@@ -72,9 +73,12 @@ public:
                  const procedures::AmplaSettingsTable& pointsPerOctave);
     // The correction files (after `connect`).
     procedures::Corrections& corrections() { return *m_corrections; }
-    // The "Calibrate" action; on the virtual bench the loads each step asks for are put on its
-    // sockets, and the user's load is back afterwards.
-    bool calibrate();
+    // StationActions (after `connect`). Calibrating on the virtual bench puts the loads each
+    // step asks for on its sockets, and the user's load is back afterwards.
+    void measureGroupDelay(int channel) override;
+    void showDistortionCurves() override;
+    void calibrate() override;
+    void importMicCorrection() override;
     // The microphone correction import (after `connect`).
     procedures::MicImport& micImport() { return *m_micImport; }
 

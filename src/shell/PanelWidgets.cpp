@@ -1,5 +1,8 @@
 #include "shell/PanelWidgets.h"
 
+#include "core/StatusView.h"
+
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -50,6 +53,19 @@ QLabel* numberedCaption(QWidget* parent, const char* name, const char* english, 
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("tag", tag);
     return label;
+}
+
+void paintKeyText(QAbstractButton* key, bool active) {
+    if (key == nullptr) {
+        return;
+    }
+    const core::KeyTextColours colours = core::keyTextColours(1);
+    const std::uint32_t bgr = active ? colours.active : colours.normal;
+    QPalette p = key->palette();
+    p.setColor(QPalette::ButtonText,
+               QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                      static_cast<int>((bgr >> 16) & 0xFF)));
+    key->setPalette(p);
 }
 
 } // namespace z5::shell

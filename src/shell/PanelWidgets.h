@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
+class QAbstractButton;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -19,6 +21,16 @@ QWidget* showingValue(QSlider* slider, const char* unit = "");
 
 // A checkable tool button.
 QToolButton* toggle(QWidget* parent, const char* name, const char* caption, bool down);
+
+// Marks a control with its text number: its caption comes from the language file.
+template <typename Control> Control* numbered(Control* control, int tag) {
+    control->setProperty("tag", tag);
+    return control;
+}
+
+// A key's caption in the program's light style: the active text colour while it stands for
+// something stored, else the normal one.
+void paintKeyText(QAbstractButton* key, bool active);
 
 // A form row's caption that carries a text number (its caption in the language file).
 QLabel* numberedCaption(QWidget* parent, const char* name, const char* english, int tag);
