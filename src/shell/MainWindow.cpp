@@ -7,6 +7,7 @@
 #include "core/Instrument.h"
 #include "core/QtText.h"
 #include "shell/CaptionLanguage.h"
+#include "shell/ChartKeysWidget.h"
 #include "shell/FftPanel.h"
 #include "shell/FrequencyResponsePanel.h"
 #include "shell/MainMenus.h"
@@ -20,19 +21,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -104,7 +98,7 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     m_upperBar->setObjectName(QStringLiteral("StatusBar1"));
     column->addWidget(m_upperBar);
     buildRunPanel(central, column);
-    buildViewAndPresetKeys(central);
+    buildChartKeys(central, column);
     buildModeTabs(central);
     m_lowerBar = new StatusBarWidget(1, central);
     m_lowerBar->setObjectName(QStringLiteral("StatusBar2"));
@@ -385,113 +379,39 @@ void MainWindow::buildRunPanel(QWidget* parent, QVBoxLayout* column) {
 void MainWindow::attachChart(charts::ChartTransfer* transfer) {
     m_chartTransfer = transfer;
     if (transfer != nullptr) {
-        transfer->setViewButtonHook([this](int slot) { showViewPressed(slot); });
-        showViewPressed(1);
+        transfer->setViewButtonHook([this](int slot) { m_chartKeys->showViewPressed(slot); });
+        m_chartKeys->showViewPressed(1);
         bindAction(*m_menus.chart, [transfer] { transfer->bringUp(); });
     } else {
         bindAction(*m_menus.chart, {});
     }
 }
 
-void MainWindow::showViewPressed(int slot) {
-    for (std::size_t i = 0; i < m_viewButtons.size(); ++i) {
-        m_viewButtons[i]->setChecked(static_cast<int>(i) + 1 == slot);
-    }
-}
-
-void MainWindow::buildViewAndPresetKeys(QWidget* parent) {
-    auto* row = new QHBoxLayout();
-    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
-    auto* viewCaption = numbered(new QLabel(QStringLiteral("XY view"), parent), 106);
-    viewCaption->setObjectName(QStringLiteral("Label3"));
-    row->addWidget(viewCaption);
-    const auto viewButton = [&](const char* name, const char* caption, const char* hint, int slot,
-                                int tag) {
-        auto* button = numbered(new QPushButton(QString::fromLatin1(caption), parent), tag);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setToolTip(QString::fromLatin1(hint));
-        button->setCheckable(true);
-        m_viewButtons[static_cast<std::size_t>(slot - 1)] = button;
-        connect(button, &QPushButton::clicked, this, [this, slot] {
-            if (m_chartTransfer != nullptr) {
-                m_chartTransfer->showView(slot);
-            } else {
-                showViewPressed(slot);
-            }
-        });
-        row->addWidget(button);
+void MainWindow::buildChartKeys(QWidget* parent, QVBoxLayout* column) {
+    ChartKeysWidget::Actions actions;
+    actions.showView = [this](int slot) {
+        if (m_chartTransfer != nullptr) {
+            m_chartTransfer->showView(slot);
+        } else {
+            m_chartKeys->showViewPressed(slot);
+        }
     };
-    viewButton("ma", "Resp./FFT", "View frequency response or FFT spectrum", 1, 231);
-    viewButton("mi", "Impedance", "View impedance graph", 2, 232);
-
-    // No text number: a built-in pair.
-    auto* clearAll =
-        new QPushButton(qs(m_instrument.texts.pick("Clear all", "Alle löschen")), parent);
-    clearAll->setObjectName(QStringLiteral("pnNeuMess"));
-    connect(clearAll, &QPushButton::clicked, this, [this] {
+    actions.clearAll = [this] {
         if (m_chartTransfer != nullptr && !m_instrument.messenbusy) {
             core::cleardata(m_instrument, *this, *m_chartTransfer,
                             m_instrument.inidata.MessagesConfirmXYOverwriting, 0);
         }
-    });
-    row->addWidget(clearAll);
-    const auto fileButton = [&](const char* name, const std::string& caption, const char* hint,
-                                void (procedures::MeasurementFiles::*command)()) {
-        auto* button = new QPushButton(qs(caption), parent);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setToolTip(QString::fromLatin1(hint));
-        connect(button, &QPushButton::clicked, this, [this, command] { (m_files.*command)(); });
-        row->addWidget(button);
     };
-    fileButton("pnFileOPen", m_instrument.texts.pick("Open", "Öffnen"),
-               "Open a measurement file (Ctrl+O)", &procedures::MeasurementFiles::pnFileOPenClick);
-    fileButton("pnFileSave", m_instrument.texts.pick("Save", "Speichern"),
-               "Save the measurements to a file (Ctrl+S)",
-               &procedures::MeasurementFiles::pnFileSaveClick);
-    row->addStretch(1);
-    // A row of its own for the companions and the frequency keys: in one row with the view and
-    // file keys the window was about 1000 pixels wide (1100 in German) and left no room for the
-    // chart beside it on common screens.
-    row = new QHBoxLayout();
-    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
-    // The chart assistant and the data editor are separate windows still to come.
-    struct Companion {
-        const char* name;
-        const char* english;
-        const char* german;
+    actions.open = [this] { m_files.pnFileOPenClick(); };
+    actions.save = [this] { m_files.pnFileSaveClick(); };
+    actions.presetClicked = [this](int key) {
+        m_fx.click(key);
+        return m_fx.isStoreArmed();
     };
-    for (const Companion& c : {Companion{"pnAddxyText", "Open xy assistant", "XY-Assistent öffnen"},
-                               Companion{"pnEDIT", "Data editor", "Dateneditor"}}) {
-        auto* companion = new QPushButton(qs(m_instrument.texts.pick(c.english, c.german)), parent);
-        companion->setObjectName(QString::fromLatin1(c.name));
-        companion->setEnabled(false);
-        row->addWidget(companion);
-    }
-    row->addSpacing(12);
-
-    for (int k = 1; k <= 6; ++k) {
-        auto* key = new QToolButton(parent);
-        key->setObjectName(QStringLiteral("f%1").arg(k));
-        key->setText(QStringLiteral("F%1").arg(k));
-        key->setProperty("tag", k);
-        key->setToolTip(QStringLiteral("Frequency range %1 (right button: delete)").arg(k));
-        connect(key, &QToolButton::clicked, this, [this, k] {
-            m_fx.click(k);
-            m_storePreset->setChecked(m_fx.isStoreArmed());
-        });
-        m_presetKeys[static_cast<std::size_t>(k - 1)] = key;
-        row->addWidget(key);
-    }
-    m_storePreset = numbered(new QToolButton(parent), 105);
-    m_storePreset->setObjectName(QStringLiteral("setfx"));
-    m_storePreset->setText(QStringLiteral("Store Fx"));
-    m_storePreset->setToolTip(
-        QStringLiteral("Store the frequency range: press this first, then the key F1..F6"));
-    m_storePreset->setCheckable(true);
-    connect(m_storePreset, &QToolButton::toggled, this,
-            [this](bool down) { m_fx.setStoreArmed(down); });
-    row->addWidget(m_storePreset);
-    row->addStretch(1);
+    actions.presetRightClicked = [this](int key) { m_fx.rightClick(key); };
+    actions.storeArmed = [this](bool armed) { m_fx.setStoreArmed(armed); };
+    m_chartKeys = new ChartKeysWidget(m_instrument, std::move(actions), parent);
+    column->addWidget(m_chartKeys);
 }
 
 void MainWindow::messenClick() {
@@ -499,16 +419,6 @@ void MainWindow::messenClick() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A preset key pressed with the right button alone offers to delete its range.
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto& mouse = static_cast<const QMouseEvent&>(*event);
-        const auto key = std::find(m_presetKeys.begin(), m_presetKeys.end(), watched);
-        if (key != m_presetKeys.end() && mouse.button() == Qt::RightButton &&
-            mouse.buttons() == Qt::RightButton && mouse.modifiers() == Qt::NoModifier) {
-            m_fx.rightClick(static_cast<int>(key - m_presetKeys.begin()) + 1);
-            return true;
-        }
-    }
     // The window sees its keys before the focused control, wherever its focus is. A key event
     // reaches the filter once per widget it propagates through; the handlers consume what
     // they use.
@@ -739,10 +649,7 @@ void MainWindow::setFrequencyDisplayLook(core::FrequencyInput which, core::Displ
 
 // The frequency-window keys F1..F6 arrive with the chart's frequency memories.
 void MainWindow::setFrequencyPresetsEnabled(bool enabled) {
-    for (QToolButton* key : m_presetKeys) {
-        key->setEnabled(enabled);
-    }
-    m_storePreset->setEnabled(enabled);
+    m_chartKeys->setPresetsEnabled(enabled);
 }
 
 void MainWindow::setStatusPanel(core::StatusBar bar, int panel, const std::string& text) {
@@ -778,13 +685,7 @@ void MainWindow::showTitle(const std::string& title) {
 
 void MainWindow::setPresetKey(int key, const std::string& caption, const std::string& hint,
                               bool active) {
-    if (key < 1 || key > static_cast<int>(m_presetKeys.size())) {
-        return;
-    }
-    QToolButton* button = m_presetKeys[static_cast<std::size_t>(key - 1)];
-    button->setText(qs(caption));
-    button->setToolTip(qs(hint));
-    paintKeyText(button, active);
+    m_chartKeys->setPresetKey(key, caption, hint, active);
 }
 
 void MainWindow::setChannelKeyActive(int channel, bool active) {
@@ -792,9 +693,7 @@ void MainWindow::setChannelKeyActive(int channel, bool active) {
 }
 
 void MainWindow::setViewKeyActive(int slot, bool active) {
-    if (slot >= 1 && slot <= static_cast<int>(m_viewButtons.size())) {
-        paintKeyText(m_viewButtons[static_cast<std::size_t>(slot - 1)], active);
-    }
+    m_chartKeys->setViewKeyActive(slot, active);
 }
 
 void MainWindow::selectMode(int mode) {

@@ -16,13 +16,10 @@
 
 #include <QMainWindow>
 #include <QTimer>
-#include <array>
 #include <memory>
 
 class QKeyEvent;
-class QPushButton;
 class QTabWidget;
-class QToolButton;
 class QVBoxLayout;
 
 namespace z5::audio::device {
@@ -52,6 +49,7 @@ class ExternalPanel;
 class ImpedancePanel;
 class ThsPanel;
 class FftPanel;
+class ChartKeysWidget;
 class RunPanelWidget;
 class StationActions;
 class StatusBarWidget;
@@ -182,9 +180,7 @@ private:
     void buildModeTabs(QWidget* parent);
     QWidget* buildParameterPanel(int mode, QWidget* page);
     void buildRunPanel(QWidget* parent, QVBoxLayout* column);
-    void buildViewAndPresetKeys(QWidget* parent);
-    // Shows the view button of data slot `slot` pressed (none for slots without one).
-    void showViewPressed(int slot);
+    void buildChartKeys(QWidget* parent, QVBoxLayout* column);
     void modeTabShown(int index);
     // The impedance page measures Z or, when `phase`, the electric phase.
     void chooseImpedancePageCurve(bool phase);
@@ -223,9 +219,7 @@ private:
     int m_busyCursorDepth = 0;
     charts::ChartTransfer* m_chartTransfer = nullptr;
     charts::FrequencyMemories m_fx;
-    std::array<QToolButton*, 6> m_presetKeys{};
-    std::array<QPushButton*, 2> m_viewButtons{}; // `ma` (slot 1), `mi` (slot 2)
-    QToolButton* m_storePreset = nullptr;
+    ChartKeysWidget* m_chartKeys = nullptr;
     std::unique_ptr<TestTone> m_tone;
     MainMenus m_menus;
     QtFileDialogs m_fileDialogs;
