@@ -26,6 +26,9 @@ constexpr int kInitDurationMs = 500;
 constexpr std::size_t kMinHostBuffer = 1024;
 constexpr int kShortBufferText = 167; // number of the short-buffer message
 constexpr std::int64_t kLateStreamMs = 3000;
+// A callback run ends when the host has delivered the blocks its duration needs; this timer
+// only ends one whose host stopped delivering (twice the run's time and this margin).
+constexpr int kHostWatchdogMarginMs = 500;
 
 std::string hex8(int value) {
     char text[9];
@@ -113,6 +116,13 @@ void PlayRecordEngine::SetSampleRateRec(std::uint32_t rate, std::uint32_t durati
         m_stopTimeMs = static_cast<int>(
             ASIOSetStopTimer_ms(duration_ms, m_host->bufferFrames(), m_host->sampleRate()));
         hnsDurationInternal = m_stopTimeMs;
+        // The run's end in the host's own clock: the blocks that hold the stop time.
+        const double blockMs =
+            m_host->sampleRate() > 0.0
+                ? static_cast<double>(m_host->bufferFrames()) * 1000.0 / m_host->sampleRate()
+                : 0.0;
+        m_stopAfterBlocks =
+            blockMs > 0.0 ? static_cast<std::int64_t>(std::ceil(m_stopTimeMs / blockMs - 1e-9)) : 0;
     }
 }
 
@@ -512,7 +522,7 @@ void PlayRecordEngine::onBlock(const float* const* inputs, float* const* outputs
     if (outBlock == 0 && AsioInBlock.load() == 0) {
         AsioDatenBereit = false;
         AsioInBlock = 0;
-        armStopTimer(m_stopTimeMs);
+        armStopTimer(2 * m_stopTimeMs + kHostWatchdogMarginMs);
     }
     const std::size_t outputsCount = m_outputChannels;
     const std::size_t inputsCount = m_inputChannels;
@@ -542,8 +552,9 @@ void PlayRecordEngine::onBlock(const float* const* inputs, float* const* outputs
     if (outBlock + 1 > kAsioVorlauf) {
         AsioInBlock = inBlock + 1;
     }
-    if (outBlock + 1 > kAsioBlocks) {
-        armStopTimer(1);
+    const std::int64_t stopAfter = m_stopAfterBlocks.load();
+    if (outBlock + 1 > kAsioBlocks || (stopAfter > 0 && outBlock + 1 >= stopAfter)) {
+        armStopTimer(0); // the blocks of the run are in, whatever the wall clock says
     }
 }
 

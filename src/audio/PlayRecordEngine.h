@@ -170,7 +170,10 @@ private:
     std::atomic<bool> m_stopArmed{false};
     std::atomic<std::int64_t> m_stopArmedAt{0}; // steady clock, ns
     std::atomic<int> m_stopIntervalMs{0};
-    int m_stopTimeMs = 0;             // interval a run arms the timer with
+    int m_stopTimeMs = 0; // the run's time, lag included
+    // Blocks after which a callback run ends (0: only the timer ends it); set on the main
+    // thread before the run, read by the host's.
+    std::atomic<std::int64_t> m_stopAfterBlocks{0};
     std::size_t m_outputChannels = 0; // of the host, read by its thread
     std::size_t m_inputChannels = 0;
 };
