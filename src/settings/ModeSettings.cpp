@@ -47,6 +47,7 @@ void addAmpla(std::vector<SettingEntry>& t) {
         },
         Z5_SAVE(panel.Editvolt)));
     t.push_back(decimalText(S, "Mic Dis", "1.0", 2, Z5_FIELD(panel.micabstand)));
+    // A correction of the loudspeaker voltage, per cent.
     t.push_back(decimal(S, "Ulsp %", "1.07", 10, 6, Z5_FIELD(inidata.Ampla.siUlspkorrProzent))
                     .inBlock(kBlock)
                     .range(kAboveZero, 100));
@@ -85,6 +86,7 @@ void addAmpla(std::vector<SettingEntry>& t) {
     // The noise signal's level, digits (0: not calibrated).
     t.push_back(integer(S, "PNOISE SIGNAL LEVEL", 0, Z5_FIELD(inidata.Ampla.PNOISE_Pegel_DIG))
                     .range(0, kFullScaleDigits));
+    // The noise's fade-in, samples.
     t.push_back(
         integer(S, "FadeInOut", 2500, Z5_FIELD(inidata.iNoiseFadeInOut)).range(0, kNoUpperLimit));
     t.push_back(integer(S, "MLS order", 13, Z5_FIELD(inidata.MLS_Ordnung)));

@@ -3,6 +3,7 @@
 #include "settings/SettingBuilders.h"
 #include "settings/SettingSections.h"
 
+#include <cstdint>
 #include <string>
 
 namespace z5::settings::entries {
@@ -83,18 +84,21 @@ void addSystem(std::vector<SettingEntry>& t) {
     // The measurement box: none, KORAX L, -, KORAX 3, KORAX M.
     t.push_back(integer(S, "KORAX", 4, Z5_FIELD(vardobox.BoxType)).range(0, 4));
     t.push_back(integer(S, "KORAX Port", 0, Z5_FIELD(vardobox.Port)));
+    // The serial box's port on or off.
     t.push_back(integer(S, "KORAX Port Active", 1, Z5_FIELD(vardobox.Auto)).choices({0, 1}));
     t.push_back(integer(S, "main width", 460, Z5_FIELD(inidata.iMainScreenWidth)));
     t.push_back(integer(S, "main heigth", 475, Z5_FIELD(inidata.iMainScreenHeigth)));
     t.push_back(integer(S, "main top", 130, Z5_FIELD(inidata.main_top)));
     t.push_back(integer(S, "main left", 150, Z5_FIELD(inidata.main_left)));
     t.push_back(integer(S, "Printer", -1, Z5_FIELD(inidata.druckerindex)).keepOnFailure());
-    // The adapter's series resistor and the calibration's test resistor, Ohm.
+    // The adapter's series resistor, Ohm.
     t.push_back(integer(S, "Rv", 470, Z5_FIELD(inidata.Rv)).guarded(470).range(1, 65535));
     t.push_back(integer(S, "ROffset 10Hz", 0, Z5_FIELD(inidata.iROffset10Hz)).guarded(0));
+    // The calibration's test resistor, Ohm.
     t.push_back(decimal(S, "Rtest", "10", 8, 2, Z5_FIELD(inidata.Rtest))
                     .guarded(10.0)
                     .range(kAboveZero, kLargestQuantity));
+    // One byte: 0 calibrated, anything else asks for a calibration.
     t.push_back(integer(S, "Cal Flag", 255, Z5_FIELD(inidata.calflag)).range(0, 255));
     t.push_back(boolean(S, "Disable Log File", true, Z5_FIELD(inidata.disablelog)));
     // The power amplifier's gain, V/V.
