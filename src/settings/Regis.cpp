@@ -113,7 +113,7 @@ void writeEntry(Registry32& registry, const SettingEntry& entry, const SettingVa
     }
 }
 
-void loadTable(Registry32& registry, core::Instrument& instrument) {
+void loadTable(Registry32& registry, core::Instrument& instrument, core::LogSink* log) {
     int failedBlock = 0;
     for (const SettingEntry& entry : settingsTable()) {
         if (entry.block != 0 && entry.block == failedBlock) {
@@ -124,7 +124,7 @@ void loadTable(Registry32& registry, core::Instrument& instrument) {
             failedBlock = entry.block;
             continue;
         }
-        entry.load(instrument, loaded.value);
+        loadSetting(entry, instrument, loaded.value, log);
     }
 }
 
@@ -189,7 +189,7 @@ void openreg(Registry32& registry, core::Instrument& instrument, const RegisCont
         context.loadLanguage(instrument.inidata.language);
     }
 
-    loadTable(registry, instrument);
+    loadTable(registry, instrument, context.log);
     loadChannelColours(registry, instrument);
     checkVersion(registry, instrument, context);
 

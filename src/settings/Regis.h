@@ -7,7 +7,8 @@
 
 namespace z5::core {
 class Instrument;
-}
+class LogSink;
+} // namespace z5::core
 
 namespace z5::settings {
 
@@ -22,6 +23,8 @@ struct RegisContext {
     std::function<std::uintptr_t(int)> loadLanguage;
     // A plain message box.
     std::function<void(const std::string&)> showMessage;
+    // Where a stored value that is out of its range is noted (none: it is replaced silently).
+    core::LogSink* log = nullptr;
 };
 
 // Loads every setting into the session, in the store's order, then applies the version check

@@ -27,7 +27,9 @@ void ProgramSettings::load(core::LogSink* log) {
         settings::Get_PRGPath(m_registry, settings::kThisProduct).toStdString();
     m_instrument.Pfad[0] = folder;
     m_instrument.Pfad[4] = folder;
-    settings::openreg(m_registry, m_instrument, m_context);
+    settings::RegisContext context = m_context;
+    context.log = log;
+    settings::openreg(m_registry, m_instrument, context);
     for (const auto& correction : audio::bench::correctBenchSetup(m_instrument.benchSetup)) {
         if (log != nullptr) {
             log->InsertLogEntry(core::MsgDlgType::Warning,

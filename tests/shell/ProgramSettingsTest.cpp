@@ -128,6 +128,11 @@ TEST(ProgramSettings, BenchValuesTheBenchCannotSimulateLoadTheirDefaultsAndAreLo
          "Bench; \"Latency\" -48 cannot be simulated; default 0 used"},
         {"Output full scale", "double:1.5", 1.5,
          [](const BenchSetup& b) { return b.converter.outputFullScaleVolts; }, ""},
+        // Out of the declared choices of the settings table.
+        {"Bits", "dword:20", 16.0, [](const BenchSetup& b) { return double(b.converter.bits); },
+         "Bench; \"Bits\" 20 cannot be simulated; default 16 used"},
+        {"Bits", "dword:24", 24.0, [](const BenchSetup& b) { return double(b.converter.bits); },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.stored);
