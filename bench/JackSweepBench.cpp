@@ -201,8 +201,8 @@ Prescribed prescribedTime(const core::TDatentyp& curve, const std::string& drive
                           std::size_t bufferFrames, double hostRate) {
     Prescribed p;
     auto addRun = [&](std::uint32_t durationHz) {
-        const std::uint32_t ms =
-            audio::SetDauer_msToFrequencyRecPlay(durationHz, kRate, 0, driverName);
+        const std::uint32_t ms = audio::SetDauer_msToFrequencyRecPlay(
+            durationHz, kRate, audio::DevicePath::CallbackHost, driverName);
         const std::uint32_t interval = audio::ASIOSetStopTimer_ms(ms, bufferFrames, hostRate);
         p.signalMs += ms;
         p.lagMs += interval - ms;

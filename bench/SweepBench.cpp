@@ -29,9 +29,9 @@ constexpr std::uint32_t kImpedancePointsPerDecade = 40;
 // The play/record time of the sweep on a card: every grid point for its duration, and the
 // 1 kHz reference, ms.
 double signalMilliseconds() {
-    double ms = audio::SetDauer_msToFrequencyRecPlay(50, kRate, 1, {});
+    double ms = audio::SetDauer_msToFrequencyRecPlay(50, kRate, audio::DevicePath::Streams, {});
     for (std::uint32_t f : procedures::steppedSineFrequencies(20, 20000, kPointsPerDecade)) {
-        ms += audio::SetDauer_msToFrequencyRecPlay(f / 2, kRate, 1, {});
+        ms += audio::SetDauer_msToFrequencyRecPlay(f / 2, kRate, audio::DevicePath::Streams, {});
     }
     return ms;
 }
@@ -70,7 +70,8 @@ double impedanceSignalMilliseconds() {
     double ms = 0;
     for (std::uint32_t f :
          procedures::steppedSineFrequencies(20, 20000, kImpedancePointsPerDecade)) {
-        ms += audio::SetDauer_msToFrequencyRecPlay(std::max(f / 4, 1u), kRate, 1, {});
+        ms += audio::SetDauer_msToFrequencyRecPlay(std::max(f / 4, 1u), kRate,
+                                                   audio::DevicePath::Streams, {});
     }
     return ms;
 }

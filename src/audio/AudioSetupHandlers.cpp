@@ -42,7 +42,7 @@ InterfaceSettingsView AudioSetupHandlers::onDeviceSelected(int captureIndex, int
                               static_cast<std::uint8_t>(renderIndex));
     m_engine.RecDeviceIndex = static_cast<std::uint32_t>(captureIndex);
     m_engine.PlayDeviceIndex = static_cast<std::uint32_t>(renderIndex);
-    m_selection.byReadASIOdata = 1;
+    m_selection.devicePath = DevicePath::Streams;
     const InterfaceSettingsView list = probeAndList(kDriverTypeWdm);
     m_mixer.ReloadWin10AllMixerData();
     m_mixer.SetWin10ActiveMixer(renderIndex, captureIndex);
@@ -53,7 +53,7 @@ AudioSetupHandlers::DriverSelected AudioSetupHandlers::onDriverSelected(const st
                                                                         bool dialogShown) {
     DriverSelected result;
     result.choice = m_selection.ASIODriverWahl(name, dialogShown);
-    m_selection.byReadASIOdata = 0;
+    m_selection.devicePath = DevicePath::CallbackHost;
     result.list = probeAndList(kDriverTypeAsio);
     if (result.choice.ok && name != m_inidata.ActiveAudioInterface.stDriver_Name_In_ASIO) {
         m_inidata.calflag = kCalflagDeviceChanged;

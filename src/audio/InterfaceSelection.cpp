@@ -40,8 +40,7 @@ int tableDriverType(std::uint8_t driverType) {
 } // namespace
 
 std::uint32_t SetDauer_msToFrequencyRecPlay(std::uint32_t fmin, std::uint32_t recRate,
-                                            std::uint8_t byReadASIOdata,
-                                            const std::string& asioDriverName) {
+                                            DevicePath path, const std::string& asioDriverName) {
     // Steinberg drivers get twice the step length.
     const std::uint32_t k = asioDriverName.find("Steinberg") != std::string::npos ? 2 : 1;
     // 0 Hz has no period; the longest step (1 Hz) is the safe reading.
@@ -50,7 +49,7 @@ std::uint32_t SetDauer_msToFrequencyRecPlay(std::uint32_t fmin, std::uint32_t re
     ms = std::max(ms, kMinStepMs * k);
     // Only the rule of current systems: the older "500 - latency" cap for long steps does not
     // apply here.
-    if (byReadASIOdata != 0) {
+    if (path == DevicePath::Streams) {
         ms = std::max(ms, kMinWdmStepMs);
     }
     return ms;
@@ -179,21 +178,21 @@ bool InterfaceSelection::probeExclusive(DataFlow flow, int rate) {
 }
 
 bool InterfaceSelection::CheckSampleRatePlay(int rate) {
-    if (byReadASIOdata != 0) {
+    if (devicePath == DevicePath::Streams) {
         return probeExclusive(DataFlow::Render, rate);
     }
     return m_host.canSampleRate(rate);
 }
 
 bool InterfaceSelection::CheckSampleRateRec_WDMASIO(int rate) {
-    if (byReadASIOdata != 0) {
+    if (devicePath == DevicePath::Streams) {
         return probeExclusive(DataFlow::Capture, rate);
     }
     return m_host.canSampleRate(rate);
 }
 
 void InterfaceSelection::AudioInterfaceMaxSamplerate(Taudiointerface& info) {
-    const bool wdm = byReadASIOdata != 0;
+    const bool wdm = devicePath == DevicePath::Streams;
     if (wdm) {
         info.DriverName = "WDM driver";
     } else {

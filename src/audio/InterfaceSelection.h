@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/DevicePath.h"
 #include "audio/device/CallbackHost.h"
 #include "audio/device/ExclusiveStreams.h"
 #include "core/IniData.h"
@@ -76,11 +77,10 @@ struct AsioDriverChoice {
 inline constexpr const char* kNoAsioDriverText = "No ASIO Driver active";
 
 // Duration (ms) of one measurement step whose lowest frequency is `fmin` (Hz), at the
-// recording rate `recRate` (Hz), on the WDM path (`byReadASIOdata` != 0) or the callback host
+// recording rate `recRate` (Hz), on the stream path ("WDM") or the callback host
 // with driver `asioDriverName`.
 std::uint32_t SetDauer_msToFrequencyRecPlay(std::uint32_t fmin, std::uint32_t recRate,
-                                            std::uint8_t byReadASIOdata,
-                                            const std::string& asioDriverName);
+                                            DevicePath path, const std::string& asioDriverName);
 
 // Stop-timer interval (ms) of a callback-host run of `ms` ms, with host blocks of
 // `bufferFrames` frames at `hostRate` Hz.
@@ -140,7 +140,7 @@ public:
 
     // Kept in step with the engine's copies by the program.
     std::uint8_t by24bitWASAPI = 16; // bits: 16 or 24
-    std::uint8_t byReadASIOdata = 1; // 1 exclusive streams ("WDM"), 0 callback host ("ASIO")
+    DevicePath devicePath = DevicePath::Streams;
 
     int iAnzahlPlayAudioInterfaces = 0;
     int iAnzahlRecAudioInterfaces = 0;

@@ -98,11 +98,11 @@ void PlayRecordEngine::debug(const std::string& text) const {
 }
 
 std::uint32_t PlayRecordEngine::isStreamPath() const {
-    return m_generator.byReadASIOdata != 0 ? 1 : 0;
+    return m_generator.devicePath == DevicePath::Streams ? 1 : 0;
 }
 
 std::size_t PlayRecordEngine::recordFrameSize() const {
-    return m_generator.byReadASIOdata == 0 ? 4 : frameSize();
+    return m_generator.devicePath == DevicePath::CallbackHost ? 4 : frameSize();
 }
 
 std::size_t PlayRecordEngine::frameSize() const {
@@ -112,7 +112,7 @@ std::size_t PlayRecordEngine::frameSize() const {
 void PlayRecordEngine::SetSampleRateRec(std::uint32_t rate, std::uint32_t duration_ms) {
     RecRate = rate;
     hnsDurationInternal = static_cast<std::int64_t>(duration_ms) * 10000;
-    if (m_generator.byReadASIOdata == 0 && m_host != nullptr) {
+    if (m_generator.devicePath == DevicePath::CallbackHost && m_host != nullptr) {
         m_stopTimeMs = static_cast<int>(
             ASIOSetStopTimer_ms(duration_ms, m_host->bufferFrames(), m_host->sampleRate()));
         hnsDurationInternal = m_stopTimeMs;
@@ -133,8 +133,8 @@ void PlayRecordEngine::SetDurationRecPlay(std::uint32_t ms) {
 
 std::uint32_t PlayRecordEngine::SetDauer_msToFrequencyRecPlay(std::uint32_t fmin,
                                                               const std::string& asioDriverName) {
-    const std::uint32_t ms = audio::SetDauer_msToFrequencyRecPlay(
-        fmin, RecRate, m_generator.byReadASIOdata, asioDriverName);
+    const std::uint32_t ms =
+        audio::SetDauer_msToFrequencyRecPlay(fmin, RecRate, m_generator.devicePath, asioDriverName);
     SetDurationRecPlay(ms);
     return ms;
 }
@@ -148,14 +148,14 @@ std::int64_t PlayRecordEngine::GetRec_Dauerms_toFFTN(std::uint32_t n) const {
 }
 
 std::uint32_t PlayRecordEngine::GetRealFrameSizeRec(bool cut) const {
-    if (m_generator.byReadASIOdata != 0 && cut) {
+    if (m_generator.devicePath == DevicePath::Streams && cut) {
         return static_cast<std::uint32_t>(std::nearbyint(RecFrameCount * kWdmCut));
     }
     return RecFrameCount;
 }
 
 double PlayRecordEngine::GetRecDigits(std::uint32_t pos, bool left) const {
-    if (m_generator.byReadASIOdata == 0) {
+    if (m_generator.devicePath == DevicePath::CallbackHost) {
         const std::size_t channel = left ? 0 : 1;
         const std::size_t index = pos / 4;
         if (channel >= ASIOinbuffapp.size() || index >= ASIOinbuffapp[channel].size()) {
@@ -183,7 +183,7 @@ double PlayRecordEngine::GetRecDigits(std::uint32_t pos, bool left) const {
 }
 
 std::int16_t PlayRecordEngine::GetRecData(std::uint32_t pos, bool left) const {
-    if (m_generator.byReadASIOdata == 0) {
+    if (m_generator.devicePath == DevicePath::CallbackHost) {
         const std::size_t channel = left ? 0 : 1;
         const std::size_t index = pos / 4;
         if (channel >= ASIOinbuffapp.size() || index >= ASIOinbuffapp[channel].size()) {
@@ -215,7 +215,7 @@ void PlayRecordEngine::generate(int kind, int variant, std::int16_t levelA, std:
     SignalGenerator& g = m_generator;
     if (kind == 0) {
         g.WaveOut(static_cast<std::uint8_t>(variant), static_cast<float>(freq), levelB, levelA,
-                  g.byReadASIOdata, lengthBytes);
+                  g.devicePath == DevicePath::Streams ? 1 : 0, lengthBytes);
         return;
     }
     const auto ampA = static_cast<std::uint32_t>(std::max<int>(levelA, 0));
@@ -640,7 +640,7 @@ int PlayRecordEngine::GetWDMLatenzInMs(std::int16_t level, std::uint32_t ms) {
     constexpr int kThreshold = 3000; // digits: the square wave has arrived
     constexpr int kRuns = 2;
     constexpr int kPauseMs = 250;
-    m_generator.byReadASIOdata = 1;
+    m_generator.devicePath = DevicePath::Streams;
     SetSampleRateRec(RecRate, ms);
     m_generator.SetSampleRatePlay(RecRate, ms);
     int latency = 0;

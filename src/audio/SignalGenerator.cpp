@@ -404,7 +404,7 @@ void SignalGenerator::noise_memory(std::uint32_t ampA, std::uint32_t ampB, std::
 
     // Channel 1 gets B, channel 2 gets A; the last frame of the buffer stays as it was.
     for (std::int64_t i = 0; i < last; ++i) {
-        if (byReadASIOdata != 0) {
+        if (devicePath == DevicePath::Streams) {
             writeFrame(m_play.who, len, static_cast<std::size_t>(i),
                        static_cast<std::uint16_t>(B[i]), static_cast<std::uint16_t>(A[i]));
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/DevicePath.h"
 #include "core/MeasurementRecords.h"
 
 #include <array>
@@ -163,7 +164,7 @@ public:
     std::int64_t PlayDauer_hns = kStartDurationMs * 10000; // 100 ns
     std::int64_t PlayDauer_ms = kStartDurationMs;
     std::uint8_t by24bitWASAPI = 16; // sample resolution of the active interface: 16 or 24 bits
-    std::uint8_t byReadASIOdata = 1; // 1: WDM path (byte buffer), 0: ASIO path (float buffers)
+    DevicePath devicePath = DevicePath::Streams; // the byte buffer, or the host's float buffers
     std::int16_t DreieckWert = 0;    // triangle: running value; pulse: pulse width in percent
     std::int16_t DreieckSchritt = 0; // triangle: step per sample, digits
 

@@ -10,7 +10,7 @@ class PlayRecordEngine;
 inline constexpr int kLowestTestToneHz = 11;
 
 // Plays one test tone through the engine on the path it is set up for (the generator's
-// `byReadASIOdata`), recording both inputs as every run does. `wtype` is the generator's wave
+// `devicePath`), recording both inputs as every run does. `wtype` is the generator's wave
 // type (0 sine .. 5 pulse); channel 1 plays at `ampB`, channel 2 at `ampA` (digits, clamped to
 // the 16-bit range); `latencyMs` is the configured stream latency. A frequency below 11 Hz
 // plays silence instead: a 1 Hz sine of amplitude 0, so the outputs are quiet while the run

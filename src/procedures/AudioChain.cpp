@@ -171,7 +171,7 @@ int AudioChain::sampleRate() const {
 void AudioChain::applySampleRate(int rate, int blockLength) {
     const auto& active = m_instrument.inidata.ActiveAudioInterface;
     m_generator.by24bitWASAPI = active.iResolution == 24 ? 24 : 16;
-    m_generator.byReadASIOdata = isAsioPath() ? 0 : 1;
+    m_generator.devicePath = isAsioPath() ? audio::DevicePath::CallbackHost : audio::DevicePath::Streams;
     m_generator.SetSampleRatePlay(static_cast<std::uint32_t>(rate), blockLength);
     m_engine->SetSampleRateRec(static_cast<std::uint32_t>(rate),
                                static_cast<std::uint32_t>(blockLength));

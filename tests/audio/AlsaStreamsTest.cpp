@@ -51,7 +51,7 @@ struct AlsaRig {
         hooks.message = [this](int, const std::string& text) { messages.push_back(text); };
         hooks.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         engine = std::make_unique<PlayRecordEngine>(generator, &devices, nullptr, hooks);
-        generator.byReadASIOdata = 1;
+        generator.devicePath = z5::audio::DevicePath::Streams;
     }
     bool use(const std::string& pcm) {
         const std::size_t play = indexOf(devices.activeEndpoints(DataFlow::Render), pcm);

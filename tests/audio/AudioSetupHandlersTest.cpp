@@ -71,7 +71,8 @@ TEST(AudioSetupHandlers, LatencyOfTheStreamPath) {
     // below zero.
     Rig rig(aeBench(480));
     EXPECT_EQ(rig.engine->GetWDMLatenzInMs(20000, 400), 11);
-    EXPECT_EQ(rig.generator.byReadASIOdata, 1) << "the engine stays on the stream path";
+    EXPECT_EQ(rig.generator.devicePath, z5::audio::DevicePath::Streams)
+        << "the engine stays on the stream path";
 }
 
 TEST(AudioSetupHandlers, GetLatencyStoresTheResult) {
@@ -132,7 +133,7 @@ TEST(AudioSetupHandlers, DriverAndPairSelection) {
 TEST(AudioSetupHandlers, SampleRateChangeOfTheHost) {
     Rig rig(aeBench(0));
     rig.bench.callbackHost().selectDriver(0);
-    rig.generator.byReadASIOdata = 0;
+    rig.generator.devicePath = z5::audio::DevicePath::CallbackHost;
     rig.engine->ASIOChangeSampleRate(96000);
     EXPECT_EQ(rig.bench.callbackHost().sampleRate(), 96000.0);
     EXPECT_EQ(rig.generator.PlayRate, 96000u);

@@ -212,7 +212,7 @@ TEST(InterfaceSelectionProbe, RatesTheConverterDoesNotOfferAreRefused) {
     Fixture f;
     EXPECT_FALSE(f.selection.CheckSampleRatePlay(22050));
     EXPECT_FALSE(f.selection.CheckSampleRateRec_WDMASIO(88200));
-    f.selection.byReadASIOdata = 0;
+    f.selection.devicePath = z5::audio::DevicePath::CallbackHost;
     EXPECT_FALSE(f.selection.CheckSampleRatePlay(22050));
     EXPECT_TRUE(f.selection.CheckSampleRateRec_WDMASIO(96000));
 }
@@ -310,7 +310,7 @@ TEST(InterfaceSelectionProbe, MaxSamplerateFillsTheWdmTableAndRestoresTheResolut
 
 TEST(InterfaceSelectionProbe, MaxSamplerateOnTheCallbackHost) {
     Fixture f(16);
-    f.selection.byReadASIOdata = 0;
+    f.selection.devicePath = z5::audio::DevicePath::CallbackHost;
     ASSERT_TRUE(f.bench.callbackHost().selectDriver(0));
     Taudiointerface info;
     f.selection.AudioInterfaceMaxSamplerate(info);
@@ -454,7 +454,8 @@ TEST(InterfaceSelectionDuration, StepDurationFromLowestFrequency) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fmin) + " Hz at " + std::to_string(c.rate) + " wdm " +
                      std::to_string(c.wdm) + " " + c.driver);
-        EXPECT_EQ(SetDauer_msToFrequencyRecPlay(c.fmin, c.rate, c.wdm, c.driver), c.ms);
+        const auto path = c.wdm != 0 ? DevicePath::Streams : DevicePath::CallbackHost;
+        EXPECT_EQ(SetDauer_msToFrequencyRecPlay(c.fmin, c.rate, path, c.driver), c.ms);
     }
 }
 

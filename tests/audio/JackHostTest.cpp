@@ -28,7 +28,7 @@ struct JackRig {
         hooks.message = [this](int, const std::string& text) { messages.push_back(text); };
         hooks.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         engine = std::make_unique<PlayRecordEngine>(generator, nullptr, &host, hooks);
-        generator.byReadASIOdata = 0;
+        generator.devicePath = z5::audio::DevicePath::CallbackHost;
         generator.by24bitWASAPI = 16;
         selected = host.selectDriver(0);
         if (selected) {
@@ -89,7 +89,7 @@ TEST(JackHost, DriverChoiceAndCapabilityTable) {
     EXPECT_EQ(choice.inputPairs, std::vector<std::string>{"system:capture_1 / system:capture_2"});
     EXPECT_EQ(choice.outputPairs,
               std::vector<std::string>{"system:playback_1 / system:playback_2"});
-    selection.byReadASIOdata = 0;
+    selection.devicePath = z5::audio::DevicePath::CallbackHost;
     Taudiointerface info;
     selection.AudioInterfaceMaxSamplerate(info);
     EXPECT_EQ(info.DriverName, "JACK: " + server.name());

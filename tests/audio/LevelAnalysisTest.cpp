@@ -56,7 +56,8 @@ struct Rig {
                                                     &bench.callbackHost(), hooks);
         analysis = std::make_unique<LevelAnalysis>(*engine, dsp, sink);
         generator.by24bitWASAPI = 16;
-        generator.byReadASIOdata = path == Path::Stream ? 1 : 0;
+        generator.devicePath = path == Path::Stream ? z5::audio::DevicePath::Streams
+                                                    : z5::audio::DevicePath::CallbackHost;
         if (path == Path::Callback) {
             bench.callbackHost().selectDriver(0);
             engine->ASIOInitStart();
@@ -420,7 +421,7 @@ TEST(LevelAnalysisFft, SpectrumPointsAndATone) {
         SCOPED_TRACE(c.frequency);
         Rig rig(flat);
         rig.generator.by24bitWASAPI = 16;
-        rig.generator.byReadASIOdata = 1;
+        rig.generator.devicePath = z5::audio::DevicePath::Streams;
         rig.generator.SetSampleRatePlay(48000, 300);
         rig.engine->SetSampleRateRec(48000, 300);
         auto curve = z5::core::TDatentyp::allocate(1);

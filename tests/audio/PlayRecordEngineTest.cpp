@@ -39,7 +39,7 @@ struct Rig {
     // A stream-path run of `ms` milliseconds at `bits`.
     int streamTone(int bits, std::uint32_t ms, std::uint32_t latencyMs, int level = 10000) {
         generator.by24bitWASAPI = static_cast<std::uint8_t>(bits);
-        generator.byReadASIOdata = 1;
+        generator.devicePath = z5::audio::DevicePath::Streams;
         generator.SetSampleRatePlay(kRate, ms);
         engine->SetSampleRateRec(kRate, ms);
         return engine->WavePlayRec(0, 0, static_cast<std::int16_t>(level),
@@ -128,7 +128,7 @@ TEST(PlayRecordEngineStreams, LatencyIsDroppedInWholeFramesWhateverTheRate) {
         setup.converter.bits = 24;
         Rig rig(setup);
         rig.generator.by24bitWASAPI = static_cast<std::uint8_t>(c.bits);
-        rig.generator.byReadASIOdata = 1;
+        rig.generator.devicePath = z5::audio::DevicePath::Streams;
         rig.generator.SetSampleRatePlay(c.rate, 100);
         rig.engine->SetSampleRateRec(c.rate, 100);
         ASSERT_EQ(rig.engine->WavePlayRec(0, 0, 10000, 10000, 1000, 0, c.latencyMs, 1), 0);
@@ -151,7 +151,7 @@ TEST(PlayRecordEngineStreams, LatencyIsDroppedInWholeFramesWhateverTheRate) {
 TEST(PlayRecordEngineStreams, NoiseRunRecordsNoise) {
     Rig rig(resistorInZ());
     rig.generator.by24bitWASAPI = 16;
-    rig.generator.byReadASIOdata = 1;
+    rig.generator.devicePath = z5::audio::DevicePath::Streams;
     rig.generator.SetSampleRatePlay(kRate, 300);
     rig.engine->SetSampleRateRec(kRate, 300);
     ASSERT_EQ(rig.engine->WavePlayRec(1, 0, 8000, 8000, 0, 2500, 50, 1), 0);
@@ -172,7 +172,7 @@ TEST(PlayRecordEngineStreams, RefusedFormatsSayWhy) {
     Rig odd(resistorInZ());
     odd.generator.SetSampleRatePlay(22050, 100);
     odd.generator.by24bitWASAPI = 16;
-    odd.generator.byReadASIOdata = 1;
+    odd.generator.devicePath = z5::audio::DevicePath::Streams;
     odd.engine->SetSampleRateRec(22050, 100);
     EXPECT_EQ(odd.engine->WavePlayRec(0, 0, 1000, 1000, 1000, 0, 50, 1), -1);
     EXPECT_EQ(odd.messages.at(0), "Rec. format/sample rate not supported. Use another samplerate.");
@@ -228,7 +228,7 @@ TEST(PlayRecordEngineStreams, ACardThatDoesNotMixInFloatIsRefused) {
 
 TEST(PlayRecordEngine, StepDurationIsApplied) {
     Rig rig(resistorInZ());
-    rig.generator.byReadASIOdata = 1;
+    rig.generator.devicePath = z5::audio::DevicePath::Streams;
     rig.engine->SetSampleRateRec(kRate, 50);
     EXPECT_EQ(rig.engine->SetDauer_msToFrequencyRecPlay(20, ""), 200u);
     EXPECT_EQ(rig.engine->hnsDurationInternal, 2'000'000) << "100 ns units on the stream path";
@@ -245,7 +245,7 @@ TEST(PlayRecordEngine, DurationForAnFftOfNPoints) {
 // The callback path on the bench host (1024-frame blocks).
 struct HostRig : Rig {
     explicit HostRig(const BenchSetup& setup) : Rig(setup) {
-        generator.byReadASIOdata = 0;
+        generator.devicePath = z5::audio::DevicePath::CallbackHost;
         generator.by24bitWASAPI = 16;
         bench.callbackHost().selectDriver(0);
         engine->ASIOInitStart();

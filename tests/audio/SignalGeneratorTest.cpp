@@ -435,7 +435,7 @@ TEST(SignalGeneratorNoiseMemory, WhiteNoiseIsCentredOnBothPaths) {
     constexpr std::size_t kFrames = 5000;
     Buffers buf(0, kFrames);
     SignalGenerator gen(kSeed);
-    gen.byReadASIOdata = 0;
+    gen.devicePath = z5::audio::DevicePath::CallbackHost;
     gen.setPlayBuffers(buf.spans());
     gen.noise_memory_init(1, 48000);
     gen.noise_memory(60000, 30000, 0, kFrames * 4, 1);
