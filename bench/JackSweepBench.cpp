@@ -99,7 +99,7 @@ public:
         if (active) {
             RunTimes run;
             run.activated = audio::nowNanoseconds();
-            run.stopIntervalMs = m_engine != nullptr ? m_engine->hnsDurationInternal : 0;
+            run.stopIntervalMs = m_engine != nullptr ? m_engine->runDuration() : 0;
             m_firstBlock = 0;
             m_open = true;
             m_runs.push_back(run);

@@ -40,8 +40,8 @@ InterfaceSettingsView AudioSetupHandlers::onDeviceSelected(int captureIndex, int
     m_inidata.SoundkartenidPlay = renderIndex;
     m_selection.SetSoundkarte(static_cast<std::uint8_t>(captureIndex),
                               static_cast<std::uint8_t>(renderIndex));
-    m_engine.RecDeviceIndex = static_cast<std::uint32_t>(captureIndex);
-    m_engine.PlayDeviceIndex = static_cast<std::uint32_t>(renderIndex);
+    m_engine.selectStreamDevices(static_cast<std::uint32_t>(captureIndex),
+                                 static_cast<std::uint32_t>(renderIndex));
     m_selection.devicePath = DevicePath::Streams;
     const InterfaceSettingsView list = probeAndList(kDriverTypeWdm);
     m_mixer.ReloadWin10AllMixerData();
@@ -63,12 +63,12 @@ AudioSetupHandlers::DriverSelected AudioSetupHandlers::onDriverSelected(const st
 
 void AudioSetupHandlers::onInputPairSelected(int index) {
     m_inidata.ActiveAudioInterface.iASIOInId = index;
-    m_engine.iASIOInId = index;
+    m_engine.selectChannelPairs(index, m_engine.outputChannelPair());
 }
 
 void AudioSetupHandlers::onOutputPairSelected(int index) {
     m_inidata.ActiveAudioInterface.iASIOutId = index;
-    m_engine.iASIOutId = index;
+    m_engine.selectChannelPairs(m_engine.inputChannelPair(), index);
 }
 
 std::optional<int> AudioSetupHandlers::onGetLatency() {

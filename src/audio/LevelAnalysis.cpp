@@ -189,7 +189,7 @@ bool LevelAnalysis::AnalogMesswerte(core::TMesswerte& m, const core::TFilterMMIO
         count2.feed(static_cast<int>(std::lround(b)), i, firstThird);
         pump();
     }
-    const double rate = m_engine.RecRate;
+    const double rate = m_engine.recordRate();
     m.FrequenzL = count1.frequency(rate);
     m.FrequenzR = count2.frequency(rate);
 
@@ -395,7 +395,7 @@ std::optional<LevelAnalysis::NoisePeriods> LevelAnalysis::noisePeriods(std::size
     // The system settles for 100 ms after the fade-in; 20 ms before the fade-out and the
     // slack left over on both sides keep the periods clear of the fades when the recording
     // does not start exactly with the playback (a card's latency not fully taken out).
-    const std::size_t rate = m_engine.RecRate;
+    const std::size_t rate = m_engine.recordRate();
     const std::size_t begin = layout.steadyBegin + rate / 10;
     const std::size_t end = std::min(frames, layout.steadyEnd);
     const std::size_t guard = rate / 50;
@@ -454,7 +454,7 @@ bool LevelAnalysis::PNoise(core::TFilterMMIO& f, core::PDatentyp data, bool inpu
         mute == 1 ? 0 : std::min<std::uint32_t>(level, dsp::kFullScaleDigitCount));
     const std::int16_t levelB = static_cast<std::int16_t>(
         mute == 2 ? 0 : std::min<std::uint32_t>(level, dsp::kFullScaleDigitCount));
-    const std::uint32_t rate = m_engine.RecRate;
+    const std::uint32_t rate = m_engine.recordRate();
     m_engine.SetDurationRecPlay(duration_ms);
     const int repetitions = std::max<int>(f.N, 1);
 
@@ -557,7 +557,7 @@ bool LevelAnalysis::addBankLevels(const core::TFilterMMIO& f, const std::vector<
     // Second-order band-passes of quality Q; the bank filters groups of bands together, and
     // the stop request is looked at between groups.
     constexpr std::size_t kBandsPerStep = 32;
-    const auto rate = static_cast<float>(m_engine.RecRate);
+    const auto rate = static_cast<float>(m_engine.recordRate());
     m_bandCoefficients.clear();
     for (const double fm : centres) {
         m_bandCoefficients.push_back(dsp::CalcIIRBandpass(f.Q, static_cast<float>(fm), rate));

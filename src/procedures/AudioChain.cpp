@@ -159,8 +159,8 @@ void AudioChain::asioInitStart() {
 }
 
 void AudioChain::setSoundkarte(int recordIndex, int playIndex) {
-    m_engine->RecDeviceIndex = static_cast<std::uint32_t>(std::max(recordIndex, 0));
-    m_engine->PlayDeviceIndex = static_cast<std::uint32_t>(std::max(playIndex, 0));
+    m_engine->selectStreamDevices(static_cast<std::uint32_t>(std::max(recordIndex, 0)),
+                                  static_cast<std::uint32_t>(std::max(playIndex, 0)));
 }
 
 int AudioChain::sampleRate() const {
@@ -171,7 +171,8 @@ int AudioChain::sampleRate() const {
 void AudioChain::applySampleRate(int rate, int blockLength) {
     const auto& active = m_instrument.inidata.ActiveAudioInterface;
     m_generator.by24bitWASAPI = active.iResolution == 24 ? 24 : 16;
-    m_generator.devicePath = isAsioPath() ? audio::DevicePath::CallbackHost : audio::DevicePath::Streams;
+    m_generator.devicePath =
+        isAsioPath() ? audio::DevicePath::CallbackHost : audio::DevicePath::Streams;
     m_generator.SetSampleRatePlay(static_cast<std::uint32_t>(rate), blockLength);
     m_engine->SetSampleRateRec(static_cast<std::uint32_t>(rate),
                                static_cast<std::uint32_t>(blockLength));

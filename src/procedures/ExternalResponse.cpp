@@ -61,7 +61,7 @@ std::uint32_t ExternalResponse::recordingMs(std::uint32_t n) const {
         ms = static_cast<std::uint64_t>(
             std::max<std::int64_t>(audio.engine().GetRec_Dauerms_toFFTN(n), 0));
     } else {
-        const std::uint32_t rate = std::max<std::uint32_t>(audio.engine().RecRate, 1);
+        const std::uint32_t rate = std::max<std::uint32_t>(audio.engine().recordRate(), 1);
         ms = std::uint64_t{n} * 1000 / rate;
         if (audio.generator().by24bitWASAPI == 24) {
             ms *= 2;
@@ -77,7 +77,7 @@ bool ExternalResponse::userStopped() const {
 
 float ExternalResponse::searchTone(bool leftInput, std::uint32_t n, std::uint32_t recordMs) {
     AudioChain& audio = m_context.audio;
-    const std::uint32_t rate = audio.engine().RecRate;
+    const std::uint32_t rate = audio.engine().recordRate();
     float f0 = 0.0f;
     while (!userStopped()) {
         m_blink = !m_blink;
@@ -127,7 +127,7 @@ bool ExternalResponse::mess_ExternFrequenzgang(core::PDatentyp data, std::uint32
     data->eintraege = 0;
     data->bEinheitIndex = kDbFullScaleUnit;
     const int slot = core::modeInfo(core::kModeEXTERN)->slot;
-    const std::uint32_t n = fftLength(m_context.audio.engine().RecRate);
+    const std::uint32_t n = fftLength(m_context.audio.engine().recordRate());
     const std::uint32_t recordMs = recordingMs(n);
     const UnitReferences ref{in.inidata.mv_digit, in.inidata.dbmVbezug, in.inidata.ZBezug};
 

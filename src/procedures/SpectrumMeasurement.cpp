@@ -51,7 +51,7 @@ std::uint32_t fftRecordingMs(AudioChain& audio, std::uint32_t n) {
         ms = 2 * audio.engine().GetRec_Dauerms_toFFTN(n);
     } else {
         // The latency and the tone's start lie in the extra half.
-        const std::int64_t rate = std::max<std::uint32_t>(audio.engine().RecRate, 1);
+        const std::int64_t rate = std::max<std::uint32_t>(audio.engine().recordRate(), 1);
         ms = (std::int64_t{n} * 1500 + rate / 2) / rate;
     }
     return static_cast<std::uint32_t>(std::max<std::int64_t>(ms, kMinRecordMs));
@@ -80,7 +80,7 @@ bool SpectrumMeasurement::MessenFFT(int channel) {
         return false;
     }
     const std::uint32_t n = fftLengthOfPosition(in.panel.TrackBarfft);
-    const std::uint32_t rate = audio.engine().RecRate;
+    const std::uint32_t rate = audio.engine().recordRate();
     audio.engine().SetDurationRecPlay(fftRecordingMs(audio, n));
 
     const std::uint32_t toneHz = testToneHz();

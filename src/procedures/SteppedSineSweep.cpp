@@ -98,7 +98,7 @@ bool SteppedSineSweep::toneSettled(std::uint32_t f, double tolerance) {
         m_input1[i] = static_cast<float>(engine.GetRecDigits(position, true));
         m_input2[i] = static_cast<float>(engine.GetRecDigits(position, false));
     }
-    const double period = static_cast<double>(engine.RecRate) / std::max(f, 1u);
+    const double period = static_cast<double>(engine.recordRate()) / std::max(f, 1u);
     const audio::SampleWindow steady = audio::steadyToneWindow(m_input1, period);
     const double halfPeriods = std::floor(static_cast<double>(steady.size()) / period / 2);
     if (halfPeriods < 1) {

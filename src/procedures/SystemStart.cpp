@@ -156,7 +156,7 @@ void SystemStart::run(const AudioInterfaceChoice& choice, const StartArguments& 
     info("SYSSTART; SK max Sample Rate =" + std::to_string(audio.iSamplerate));
     info("SYSSTART; System dwSamplerate=" + std::to_string(audio.iSamplerate));
     info("SYSSTART; System dwSystemfmax =" + std::to_string(ini.dwSystemfmax));
-    info("SYSSTART; SampleRate Rec DLL =" + std::to_string(m_audio.engine().RecRate));
+    info("SYSSTART; SampleRate Rec DLL =" + std::to_string(m_audio.engine().recordRate()));
     m_ui.setStartEnabled(!in.fehler.no_soundkarte);
 
     loadCorrections();

@@ -111,7 +111,7 @@ bool ThdSweep::Messenklirr_fft() {
 bool ThdSweep::measurePoint(std::uint32_t f) {
     core::Instrument& in = m_context.instrument;
     AudioChain& audio = m_context.audio;
-    const std::uint32_t rate = audio.engine().RecRate;
+    const std::uint32_t rate = audio.engine().recordRate();
     const bool hq = in.inidata.bothdHq;
     const std::uint32_t n = thdFftLength(f, rate, hq);
     audio.engine().SetDurationRecPlay(fftRecordingMs(audio, n));

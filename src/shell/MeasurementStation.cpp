@@ -70,7 +70,7 @@ bool MeasurementStation::measuresOnBench() {
     if (m_audio.isAsioPath()) {
         return m_audio.asioDriverName() == m_devices.benchDriverName();
     }
-    return m_audio.engine().RecDeviceIndex <
+    return m_audio.engine().captureDevice() <
            m_devices.benchEndpointCount(audio::device::DataFlow::Capture);
 }
 

@@ -56,8 +56,8 @@ struct AlsaRig {
     bool use(const std::string& pcm) {
         const std::size_t play = indexOf(devices.activeEndpoints(DataFlow::Render), pcm);
         const std::size_t rec = indexOf(devices.activeEndpoints(DataFlow::Capture), pcm);
-        engine->PlayDeviceIndex = static_cast<std::uint32_t>(play);
-        engine->RecDeviceIndex = static_cast<std::uint32_t>(rec);
+        engine->selectStreamDevices(static_cast<std::uint32_t>(rec),
+                                    static_cast<std::uint32_t>(play));
         return play < devices.activeEndpoints(DataFlow::Render).size() &&
                rec < devices.activeEndpoints(DataFlow::Capture).size();
     }
@@ -175,7 +175,7 @@ TEST(AlsaDevicesOnJack, LatencyMeasurementReadsTheCablesDelay) {
     Cable cable;
     AlsaRig rig;
     ASSERT_TRUE(rig.use("z5plug"));
-    rig.engine->RecRate = kRate;
+    rig.engine->SetSampleRateRec(kRate, 400);
     rig.generator.by24bitWASAPI = 16;
     // The detector fires where the square wave's first edge passes 3000 digits: up to a
     // millisecond after the wave starts.

@@ -126,7 +126,7 @@ TEST(AudioSetupHandlers, DriverAndPairSelection) {
     EXPECT_EQ(selected.choice.inputPairs, std::vector<std::string>{"Bench In 1 / Bench In 2"});
     rig.handlers->onInputPairSelected(0);
     rig.handlers->onOutputPairSelected(0);
-    EXPECT_EQ(rig.engine->iASIOInId, 0);
+    EXPECT_EQ(rig.engine->inputChannelPair(), 0);
     EXPECT_EQ(rig.inidata.ActiveAudioInterface.iASIOutId, 0);
 }
 
@@ -137,7 +137,7 @@ TEST(AudioSetupHandlers, SampleRateChangeOfTheHost) {
     rig.engine->ASIOChangeSampleRate(96000);
     EXPECT_EQ(rig.bench.callbackHost().sampleRate(), 96000.0);
     EXPECT_EQ(rig.generator.PlayRate, 96000u);
-    EXPECT_EQ(rig.engine->ASIOoutbuffapp.size(), 2u);
+    EXPECT_EQ(rig.engine->preparedHostOutputs(), 2u);
     EXPECT_EQ(rig.mixerSwitches, (std::vector<std::string>{"00", "11"}));
 }
 

@@ -138,6 +138,19 @@ BenchSetup loadInZ(const Load& load, int benchLatency) {
     return setup;
 }
 
+// A 16-bit stream recording with `count` frames of both inputs silent from `from` on, as a
+// card that drops a moment of its input leaves it.
+void dropFrames(PlayRecordEngine& engine, std::size_t from, std::size_t count) {
+    const std::size_t frames = engine.GetRealFrameSizeRec(false);
+    std::vector<std::int16_t> input1(frames), input2(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const bool dropped = i >= from && i < from + count;
+        input1[i] = dropped ? 0 : engine.recordedSample(i, 0);
+        input2[i] = dropped ? 0 : engine.recordedSample(i, 1);
+    }
+    engine.useRecording(input1, input2);
+}
+
 TEST(LevelAnalysis, ImpedanceAndPhaseOfReactiveLoadsAcrossTheBand) {
     Load rl;
     rl.rlc = {false, 8.0, 1e-3, 0.0};
@@ -275,8 +288,7 @@ TEST(LevelAnalysis, ADropoutAnywhereIsReportedButNotTheTonesOwnEnd) {
             // The card drops 1 ms of both inputs 70 % into the recording, past the settling.
             const std::size_t frames = rig.engine->GetRealFrameSizeRec(true);
             const std::size_t from = frames * 7 / 10;
-            std::fill_n(rig.engine->wh.begin() + static_cast<std::ptrdiff_t>(4 * from), 4 * 48,
-                        std::uint8_t{0});
+            dropFrames(*rig.engine, from, 48);
             EXPECT_EQ(rig.analyse().bSignalUnvollstaendig, 3) << "both inputs dropped out";
         }
     }
@@ -468,16 +480,11 @@ std::vector<double> idealPink(std::size_t n, std::uint32_t seed) {
 // Puts `signal` (repeated) on both inputs of a stream-path recording that the analyses read.
 void fakeRecording(PlayRecordEngine& engine, const std::vector<double>& signal,
                    std::size_t frames) {
-    engine.wh.assign(frames * 4, 0);
+    std::vector<std::int16_t> samples(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<std::uint16_t>(
-            static_cast<std::int16_t>(std::nearbyint(signal[i % signal.size()])));
-        for (std::size_t c = 0; c < 2; ++c) {
-            engine.wh[4 * i + 2 * c] = static_cast<std::uint8_t>(v & 0xFF);
-            engine.wh[4 * i + 2 * c + 1] = static_cast<std::uint8_t>(v >> 8);
-        }
+        samples[i] = static_cast<std::int16_t>(std::nearbyint(signal[i % signal.size()]));
     }
-    engine.RecFrameCount = static_cast<std::uint32_t>(frames);
+    engine.useRecording(samples, samples);
 }
 
 // Mean of the curve in dB over the band [from, to) Hz.

@@ -76,7 +76,7 @@ TEST(PlayRecordEngineStreams, ToneThroughAResistorMatchesTheBenchsTruth) {
         ASSERT_EQ(rig.streamTone(bits, 200, 50), 0);
         EXPECT_TRUE(rig.messages.empty());
         EXPECT_EQ(rig.waveOutOn, 1);
-        EXPECT_EQ(rig.engine->RecFrameCount, 9600u);
+        EXPECT_EQ(rig.engine->GetRealFrameSizeRec(false), 9600u);
         EXPECT_EQ(rig.engine->GetRealFrameSizeRec(false), 9600u);
         EXPECT_EQ(rig.engine->GetRealFrameSizeRec(true), 8832u) << "92 % on the stream path";
 
@@ -231,7 +231,7 @@ TEST(PlayRecordEngine, StepDurationIsApplied) {
     rig.generator.devicePath = z5::audio::DevicePath::Streams;
     rig.engine->SetSampleRateRec(kRate, 50);
     EXPECT_EQ(rig.engine->SetDauer_msToFrequencyRecPlay(20, ""), 200u);
-    EXPECT_EQ(rig.engine->hnsDurationInternal, 2'000'000) << "100 ns units on the stream path";
+    EXPECT_EQ(rig.engine->runDuration(), 2'000'000) << "100 ns units on the stream path";
     EXPECT_EQ(rig.generator.PlayDauer_ms, 200);
 }
 
@@ -260,8 +260,8 @@ struct HostRig : Rig {
 TEST(PlayRecordEngineHost, StopTimeCoversTheFourBlockLag) {
     HostRig rig(resistorInZ());
     rig.engine->SetSampleRateRec(kRate, 200);
-    EXPECT_EQ(rig.engine->hnsDurationInternal, 285) << "200 ms + round(4 x 1024 / 48 kHz)";
-    EXPECT_EQ(rig.engine->ASIOinbuffapp.at(0).size(), 1024u * 500);
+    EXPECT_EQ(rig.engine->runDuration(), 285) << "200 ms + round(4 x 1024 / 48 kHz)";
+    EXPECT_EQ(rig.engine->hostArrayFrames(), 1024u * 500);
 }
 
 TEST(PlayRecordEngineHost, ToneThroughAResistorLagsFourBlocks) {
@@ -302,8 +302,8 @@ TEST(PlayRecordEngineHost, NoiseRunRecordsNoise) {
 TEST(PlayRecordEngineHost, AStopTimeBeyond500BlocksEndsThroughTheShortTimer) {
     HostRig rig(resistorInZ());
     ASSERT_EQ(rig.tone(20000), 0) << "20 s does not fit into 500 blocks";
-    EXPECT_LE(rig.engine->RecFrameCount, 1024u * 500);
-    EXPECT_GT(rig.engine->RecFrameCount, 1024u * 400);
+    EXPECT_LE(rig.engine->GetRealFrameSizeRec(false), 1024u * 500);
+    EXPECT_GT(rig.engine->GetRealFrameSizeRec(false), 1024u * 400);
     EXPECT_FALSE(rig.bench.callbackHost().isActive());
 }
 
