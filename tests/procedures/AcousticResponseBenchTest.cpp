@@ -18,7 +18,7 @@
 
 using namespace z5;
 using namespace z5::audio::bench;
-using test::BenchRig;
+using test::ResponseRig;
 
 namespace {
 
@@ -102,7 +102,7 @@ struct AcousticRun {
     const core::TDatentyp& curve() const { return *rig.in.messdata(1, 1); }
     double Q() { return rig.procedures.acoustic().noiseFilter().Q; }
 
-    BenchRig rig;
+    ResponseRig rig;
     bool ok = false;
 };
 
@@ -170,7 +170,7 @@ TEST(AcousticResponse, AFlatSystemIsFlatIn20HzTo20kHzInOneRun) {
     setup.positionFollowsMode = false;
     for (const int item : {0, 5}) {
         SCOPED_TRACE(item);
-        BenchRig rig(setup);
+        ResponseRig rig(setup);
         rig.in.inidata.boAkustikKanalLinks = false;
         rig.in.inidata.Ampla.boFastMeas = true;
         rig.in.panel.trAmplaPo = item;
@@ -227,7 +227,7 @@ TEST(AcousticResponse, LevelReadsTheStatedVoltageWhateverTheAmplifierGain) {
 }
 
 TEST(AcousticResponse, EscEndsTheRunAndKeepsThePreviousCurve) {
-    BenchRig rig(acousticBench());
+    ResponseRig rig(acousticBench());
     calibrate(rig.in, acousticBench());
     rig.in.panel.trAmplaPo = 5; // 30 bands, 5 recordings
     rig.in.inidata.Ampla.boFastMeas = false;

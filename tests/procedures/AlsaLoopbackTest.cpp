@@ -2,15 +2,10 @@
 // test HOME plays into a cable client on a private `jackd -d dummy` and records its outputs.
 
 #include "audio/device/alsa/AlsaStreams.h"
-#include "audio/device/bench/VirtualBench.h"
-#include "core/Instrument.h"
-#include "core/LogSink.h"
 #include "core/Modes.h"
-#include "procedures/AudioChain.h"
 #include "procedures/FrequencyResponse.h"
 #include "support/AlsaTestHome.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/BenchRig.h"
 #include "support/JackLoopClient.h"
 #include "support/PrivateJackServer.h"
 
@@ -38,29 +33,23 @@ TEST(AlsaLoopback, ElectricResponseOfACableIsFlatAcrossTheBand) {
     ASSERT_TRUE(cable.isUp());
     audio::device::alsa::AlsaDevices devices;
 
-    core::Instrument in;
+    test::BenchRig rig(devices); // the bench's callback host is not measured here
+    core::Instrument& in = rig.in;
     in.inidata.ActiveAudioInterface.byDriver_type = 1; // the stream path
     in.inidata.ActiveAudioInterface.iSamplerate = 48000;
     in.inidata.LatenzDefault = 10;
     in.inidata.KALDATA[1].wavvalue = 20000;
     in.panel.TrackBarlae = 0;
     in.panel.TrackBarnae = 10;
-    in.panel.cbAmpleEinheit = 2;       // dB
-    audio::bench::VirtualBench unused; // the callback path is not measured here
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    core::DiscardLog log;
-    procedures::AudioChain audio(in, devices, unused.callbackHost(), mixer);
-    audio.attachUi(&ui);
-    audio.setSoundkarte(static_cast<int>(indexOf(devices, DataFlow::Capture, "z5plug")),
-                        static_cast<int>(indexOf(devices, DataFlow::Render, "z5plug")));
-    audio.applySampleRate(48000, 100);
-    procedures::FrequencyResponse responses({in, ui, chart, log, audio});
+    in.panel.cbAmpleEinheit = 2; // dB
+    rig.audio.setSoundkarte(static_cast<int>(indexOf(devices, DataFlow::Capture, "z5plug")),
+                            static_cast<int>(indexOf(devices, DataFlow::Render, "z5plug")));
+    rig.audio.applySampleRate(48000, 100);
+    procedures::FrequencyResponse responses(rig.context());
     in.mode.Index = std::to_string(core::kModeAMPLE);
 
     ASSERT_TRUE(responses.electric().MessenAmple(1))
-        << (ui.messages.empty() ? std::string("no message") : ui.messages.front().text);
+        << (rig.ui.messages.empty() ? std::string("no message") : rig.ui.messages.front().text);
     const core::TDatentyp& curve = *in.messdata(1, 1);
     ASSERT_EQ(curve.eintraege, 31u) << "20 Hz .. 20 kHz, 10 points per decade and each decade";
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {

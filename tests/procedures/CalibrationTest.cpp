@@ -4,10 +4,7 @@
 
 #include "procedures/Calibration.h"
 
-#include "audio/device/bench/VirtualBench.h"
-#include "core/Instrument.h"
 #include "files/MeasurementFileIo.h"
-#include "procedures/AudioChain.h"
 #include "procedures/CalibrationWalk.h"
 #include "procedures/Corrections.h"
 #include "procedures/ElectricPhase.h"
@@ -15,8 +12,7 @@
 #include "procedures/ImpedanceResponse.h"
 #include "settings/Regis.h"
 #include "settings/Registry32.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/BenchRig.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -55,9 +51,9 @@ double cardResponseDb(double f) {
 
 // The card above; the adapter follows the mode; loads the calibration asks for are put on the
 // sockets as a user would.
-struct CalibrationRig {
+struct CalibrationRig : test::BenchRig {
     explicit CalibrationRig(const BenchSetup& benchSetup = setup())
-        : folder(dir.path().toStdString()), bench(benchSetup) {
+        : test::BenchRig(benchSetup), folder(dir.path().toStdString()) {
         in.Pfad[0] = folder;
         in.inidata.ActiveAudioInterface.iSamplerate = 48000;
         in.inidata.dwSystemfmax = 24000; // half the rate, as the system start sets it
@@ -69,10 +65,6 @@ struct CalibrationRig {
         in.inidata.Ampla.pnoisemin = 100;
         in.inidata.Ampla.pnoisemax = 400;
         audio.generator().noise_memory_init(0, 48000);
-        audio.setModeListener(
-            [this](int mode, bool lineIn) { bench.setMeasurementMode(mode, lineIn); });
-        audio.attachUi(&ui);
-        audio.applySampleRate(48000, 50);
     }
     static BenchSetup setup() {
         BenchSetup s;
@@ -103,23 +95,15 @@ struct CalibrationRig {
 
     QTemporaryDir dir;
     std::string folder;
-    core::Instrument in;
-    VirtualBench bench;
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    test::RecordingLog log;
-    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
-    procedures::ProcedureContext context{in, ui, chart, log, audio};
-    procedures::FrequencyResponse frequency{context, procedures::parseAmplaSettings(kBands)};
-    procedures::ImpedanceResponse impedance{context};
-    procedures::ElectricPhase phase{context};
+    procedures::FrequencyResponse frequency{context(), procedures::parseAmplaSettings(kBands)};
+    procedures::ImpedanceResponse impedance{context()};
+    procedures::ElectricPhase phase{context()};
     procedures::Corrections corrections{in, ui, log};
-    procedures::Calibration calibration{{context, corrections, frequency.acoustic(),
+    procedures::Calibration calibration{{context(), corrections, frequency.acoustic(),
                                          frequency.electric(), impedance, phase,
                                          frequency.amplaSettings()}};
     procedures::CalibrationWalk walk = [this] {
-        procedures::CalibrationWalk w{context, calibration,
+        procedures::CalibrationWalk w{context(), calibration,
                                       [this](CalibrationSetup step) { arrange(step); }};
         // A voltmeter on the bench's output: RMS of the tone from its full scale.
         w.setVoltmeter([this](std::uint16_t amplitude) {

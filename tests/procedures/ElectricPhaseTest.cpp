@@ -3,14 +3,8 @@
 
 #include "procedures/ElectricPhase.h"
 
-#include "audio/device/Mixer.h"
-#include "audio/device/bench/VirtualBench.h"
-#include "core/Instrument.h"
-#include "core/LogSink.h"
 #include "core/Modes.h"
-#include "procedures/AudioChain.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/BenchRig.h"
 
 #include <cmath>
 #include <complex>
@@ -34,34 +28,23 @@ double lowPassPhase(double f, double fc) {
     return std::arg(1.0 / std::complex<double>(1 - x * x, std::numbers::sqrt2 * x)) * kDeg;
 }
 
-struct PhaseRig {
-    explicit PhaseRig(const TwoPort& twoPort, bool callbackPath) : bench(setupFor(twoPort)) {
-        audio.attachUi(&ui);
+// The adapter stays in "AE": input 2 records the output through the two-port.
+struct PhaseRig : test::BenchRig {
+    explicit PhaseRig(const TwoPort& twoPort, bool callbackPath)
+        : test::BenchRig(setupFor(twoPort)) {
         if (callbackPath) {
-            in.inidata.ActiveAudioInterface.byDriver_type = 0;
-            bench.callbackHost().selectDriver(0);
-            audio.asioInitStart();
+            useCallbackPath();
         }
-        audio.applySampleRate(48000, 50);
-        in.mode.Index = std::to_string(core::kModePHIE);
+        selectMode(core::kModePHIE);
         in.panel.TrackBarnpe = 10;
     }
     static BenchSetup setupFor(const TwoPort& twoPort) {
-        BenchSetup setup;
-        setup.position = AdapterPosition::AE;
-        setup.positionFollowsMode = false;
+        BenchSetup setup = test::fixedAdapter(AdapterPosition::AE);
         setup.twoPort = twoPort;
         return setup;
     }
 
-    core::Instrument in;
-    VirtualBench bench;
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    core::DiscardLog log;
-    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
-    procedures::ElectricPhase phase{{in, ui, chart, log, audio}};
+    procedures::ElectricPhase phase{context()};
 };
 
 TEST(ElectricPhase, FiltersFollowTheirTextbookPhaseOnBothPaths) {

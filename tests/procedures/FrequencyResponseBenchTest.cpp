@@ -22,8 +22,8 @@
 using namespace z5;
 using namespace z5::audio::bench;
 using procedures::FrequencyResponse;
-using test::BenchRig;
 using test::RecordingLog;
+using test::ResponseRig;
 
 namespace {
 
@@ -47,7 +47,7 @@ void loudElectricLevel(core::Instrument& in) {
 } // namespace
 
 TEST(ElectricResponse, GainOfASecondOrderLowPassFollowsTheTruth) {
-    BenchRig rig(lowPassTwoPort());
+    ResponseRig rig(lowPassTwoPort());
     loudElectricLevel(rig.in);
     rig.in.panel.cbAmpleEinheit = 2; // dB
     rig.in.panel.TrackBarnae = 10;
@@ -77,7 +77,7 @@ TEST(ElectricResponse, HighPassStopBandToMinus40dBOnBothDevicePaths) {
     setup.twoPort.highPassHz = 200.0;
     for (const bool callback : {false, true}) {
         SCOPED_TRACE(callback ? "callback path" : "stream path");
-        BenchRig rig(setup);
+        ResponseRig rig(setup);
         if (callback) {
             rig.useCallbackPath();
         }
@@ -97,7 +97,7 @@ TEST(ElectricResponse, HighPassStopBandToMinus40dBOnBothDevicePaths) {
 }
 
 TEST(ElectricResponse, TwoChannelsEachAgainstFullScale) {
-    BenchRig rig(lowPassTwoPort());
+    ResponseRig rig(lowPassTwoPort());
     loudElectricLevel(rig.in);
     rig.in.panel.cbAmplEStereoMEss = true;
     rig.in.panel.cbAmpleEinheit = 2;
@@ -133,7 +133,7 @@ TEST(ElectricResponse, TwoChannelsDivideByTheElectricCorrection) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        BenchRig rig(BenchSetup{});
+        ResponseRig rig(BenchSetup{});
         loudElectricLevel(rig.in);
         rig.in.panel.cbAmplEStereoMEss = true;
         rig.in.panel.TrackBarnae = 10;
@@ -172,7 +172,7 @@ TEST(ElectricResponse, LevelLinesAndSignalErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.calibratedLevel);
-        BenchRig rig(BenchSetup{});
+        ResponseRig rig(BenchSetup{});
         rig.in.inidata.KALDATA[1].wavvalue = static_cast<std::uint16_t>(c.calibratedLevel);
         rig.in.panel.TrackBarlae = 0;
         rig.in.panel.TrackBarnae = 10;
@@ -201,7 +201,7 @@ TEST(ElectricResponse, LevelLinesAndSignalErrors) {
 }
 
 TEST(ElectricResponse, TwoChannelsRefuseChannelSix) {
-    BenchRig rig(lowPassTwoPort());
+    ResponseRig rig(lowPassTwoPort());
     rig.in.panel.cbAmplEStereoMEss = true;
     rig.in.messdata(6, 1)->append(1, 2);
     EXPECT_FALSE(rig.runProcedure(core::kModeAMPLE, 6));
@@ -212,7 +212,7 @@ TEST(ElectricResponse, TwoChannelsRefuseChannelSix) {
 }
 
 TEST(ElectricResponse, KeepsNoPointAboveTheSystemsUpperFrequency) {
-    BenchRig rig(lowPassTwoPort());
+    ResponseRig rig(lowPassTwoPort());
     loudElectricLevel(rig.in);
     rig.in.inidata.dwSystemfmax = 5000;
     rig.in.panel.TrackBarnae = 10;
@@ -224,7 +224,7 @@ TEST(ElectricResponse, KeepsNoPointAboveTheSystemsUpperFrequency) {
 }
 
 TEST(ElectricResponse, UserStopEndsTheSweepAndIsLogged) {
-    BenchRig rig(lowPassTwoPort());
+    ResponseRig rig(lowPassTwoPort());
     loudElectricLevel(rig.in);
     int points = 0;
     rig.ui.onProcessEvents = [&] {
@@ -271,7 +271,7 @@ struct AcousticRun {
     }
     const core::TDatentyp& curve() const { return *rig.in.messdata(1, 1); }
 
-    BenchRig rig;
+    ResponseRig rig;
     bool ok = false;
 };
 
@@ -354,7 +354,7 @@ TEST(AcousticResponse, SignalCheckAgreesWithTheMeasurement) {
         SCOPED_TRACE(c.slider);
         BenchSetup setup = driverWithMicrophone();
         setup.amplifier.gainDb += c.amplifierDb;
-        BenchRig rig(setup);
+        ResponseRig rig(setup);
         rig.selectMode(core::kModeAMPLA);
         rig.in.panel.ampla_wavpegel = c.slider;
         rig.in.inidata.Ampla.pnoisemin = 1000;
@@ -379,7 +379,7 @@ TEST(AcousticResponse, SignalCheckAgreesWithTheMeasurement) {
 TEST(AcousticResponse, SignalCheckOnADeviceThatRefusesSaysWhy) {
     BenchSetup refused = driverWithMicrophone();
     refused.converter.outputFullScaleVolts = 0.0; // nothing the bench can simulate
-    BenchRig rig(refused);
+    ResponseRig rig(refused);
     rig.selectMode(core::kModeAMPLA);
     int deltadb = 0;
     EXPECT_EQ(rig.procedures.acoustic().CheckAmplaSignal(deltadb), -1);
@@ -394,7 +394,7 @@ TEST(ExternalResponse, NewTonesAddSortedPointsAndNearOnesNone) {
     BenchSetup setup;
     setup.external.rmsDigits = 1000.0;
     setup.external.input = 1;
-    BenchRig rig(setup);
+    ResponseRig rig(setup);
     // One tone per search; 1010 Hz lies within 2 % of 1000 Hz; 21 kHz reaches the end.
     const std::vector<double> tones = {1000, 3000, 500, 1010, 8000, 21000};
     std::size_t shown = 0;
@@ -440,7 +440,7 @@ TEST(FrequencyResponseRun, StartMeasuresIntoTheCurrentChannel) {
                           {core::kModeAMPLA, driverWithMicrophone()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        BenchRig rig(c.setup);
+        ResponseRig rig(c.setup);
         loudElectricLevel(rig.in);
         rig.in.panel.ampla_wavpegel = -10;
         rig.in.inidata.siMicVu = 40;
@@ -459,7 +459,7 @@ TEST(FrequencyResponseRun, StartMeasuresIntoTheCurrentChannel) {
 }
 
 TEST(AcousticResponse, LevelOffsetFromVoltageAndDistance) {
-    BenchRig rig(driverWithMicrophone());
+    ResponseRig rig(driverWithMicrophone());
     rig.in.panel.micabstand = "1 m";
     EXPECT_FALSE(rig.procedures.acoustic().SetUref("2.83"));
     EXPECT_EQ(rig.in.panel.Editvolt, core::formatFixedForUser(1.41, 2))

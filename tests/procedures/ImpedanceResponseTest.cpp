@@ -3,15 +3,9 @@
 
 #include "procedures/ImpedanceResponse.h"
 
-#include "audio/device/Mixer.h"
-#include "audio/device/bench/VirtualBench.h"
-#include "core/Instrument.h"
-#include "core/LogSink.h"
 #include "core/Modes.h"
 #include "core/ProcedureRegistry.h"
-#include "procedures/AudioChain.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/BenchRig.h"
 
 #include <cmath>
 #include <complex>
@@ -65,17 +59,13 @@ Complex driver(const DriverParameters& d, double f) {
     return d.Re + Complex(0, w * d.Le) + motional;
 }
 
-struct ImpedanceRig {
-    explicit ImpedanceRig(const Load& load) : bench(setupFor(load)) {
-        audio.attachUi(&ui);
+struct ImpedanceRig : test::BenchRig {
+    explicit ImpedanceRig(const Load& load) : test::BenchRig(setupFor(load)) {
         impedance.registerWith(registry);
-        audio.applySampleRate(48000, 50);
         in.inidata.KALDATA[2].wavvalue = 20000;
     }
     static BenchSetup setupFor(const Load& load) {
-        BenchSetup setup;
-        setup.position = AdapterPosition::Z;
-        setup.positionFollowsMode = false;
+        BenchSetup setup = test::fixedAdapter(AdapterPosition::Z);
         setup.load = load;
         // A card's own input noise, a third of a digit RMS. Without any, a tone whose period is
         // a whole number of samples (1 kHz and 10 kHz at 48 kHz) repeats its quantisation error
@@ -85,19 +75,12 @@ struct ImpedanceRig {
     }
     bool measure(int pointsPerDecade) {
         in.panel.TrackBarnz = pointsPerDecade;
-        in.mode.Index = std::to_string(core::kModeZ);
+        selectMode(core::kModeZ);
         return impedance.MessenZ(1);
     }
     const core::TDatentyp& curve() { return *in.messdata(1, 2); }
 
-    core::Instrument in;
-    VirtualBench bench;
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    core::DiscardLog log;
-    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
-    procedures::ImpedanceResponse impedance{{in, ui, chart, log, audio}};
+    procedures::ImpedanceResponse impedance{context()};
     core::ProcedureRegistry registry;
 };
 

@@ -1,16 +1,10 @@
 // The electric response measured through a JACK server: the client's outputs connected to its
 // own inputs on a private `jackd -d dummy`, so the device under test is a perfect cable.
 
-#include "audio/device/Mixer.h"
-#include "audio/device/bench/VirtualBench.h"
 #include "audio/device/jack/JackHost.h"
-#include "core/Instrument.h"
-#include "core/LogSink.h"
 #include "core/Modes.h"
-#include "procedures/AudioChain.h"
 #include "procedures/FrequencyResponse.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/BenchRig.h"
 #include "support/PrivateJackServer.h"
 
 #include <gtest/gtest.h>
@@ -19,26 +13,18 @@ using namespace z5;
 
 namespace {
 
-// A session on the callback path of a private server whose client's outputs feed its inputs.
-struct JackRig {
-    JackRig() {
-        in.inidata.ActiveAudioInterface.byDriver_type = 0; // the callback host
-        audio.attachUi(&ui);
-        audio.asioInitStart();
-        audio.applySampleRate(48000, 50);
-    }
-
+// A private server whose client's outputs feed its inputs.
+struct JackLoop {
     test::PrivateJackServer server{1024, 48000};
     audio::device::jack::JackHost host{{"z5test", true}};
-    bool driverSelected = host.selectDriver(0);
-    core::Instrument in;
-    audio::bench::VirtualBench unused; // the stream path is not measured here
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    core::DiscardLog log;
-    procedures::AudioChain audio{in, unused.exclusiveDevices(), host, mixer};
-    procedures::FrequencyResponse responses{{in, ui, chart, log, audio}};
+};
+
+// A session on the callback path of that server.
+struct JackRig : JackLoop, test::BenchRig {
+    JackRig() : test::BenchRig(host) {}
+
+    bool driverSelected = useCallbackPath();
+    procedures::FrequencyResponse responses{context()};
 };
 
 TEST(JackLoopback, ElectricResponseOfACableIsFlatAcrossTheBand) {

@@ -4,19 +4,14 @@
 // reads a line d bins off a bin centre at sinc(d) / (1 - d^2) of its level; white noise of
 // RMS s gives bins of RMS 2 s sqrt(0.375 N) / (0.5 N) in the spectrum's scale.
 
-#include "audio/device/bench/VirtualBench.h"
 #include "core/CurveStore.h"
-#include "core/Instrument.h"
-#include "core/LogSink.h"
 #include "core/Modes.h"
 #include "core/NumberFormat.h"
 #include "core/ProcedureRegistry.h"
 #include "core/RunDriver.h"
-#include "procedures/AudioChain.h"
 #include "procedures/SpectrumMeasurement.h"
 #include "procedures/ThdSweep.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/BenchRig.h"
 
 #include <algorithm>
 #include <cctype>
@@ -63,30 +58,14 @@ double shownPercent(const std::string& text, const std::string& label) {
 }
 
 // A session on the bench with both procedures registered, as the program wires them.
-struct SpectrumRig {
-    explicit SpectrumRig(const BenchSetup& setup) : bench(setup) {
-        audio.setModeListener(
-            [this](int mode, bool lineIn) { bench.setMeasurementMode(mode, lineIn); });
-        audio.attachUi(&ui);
+struct SpectrumRig : test::BenchRig {
+    explicit SpectrumRig(const BenchSetup& setup) : test::BenchRig(setup) {
         spectrum.registerWith(registry);
         distortion.registerWith(registry);
-        audio.applySampleRate(48000, 50);
         in.inidata.wavepegel = 32767; // levels re full scale
     }
 
-    void useCallbackPath() {
-        in.inidata.ActiveAudioInterface.byDriver_type = 0;
-        bench.callbackHost().selectDriver(0);
-        audio.asioInitStart();
-        audio.applySampleRate(48000, 50);
-    }
-
-    bool run(int mode, int channel = 1) {
-        in.mode.Index = std::to_string(mode);
-        in.Messdata_ModeIndex = static_cast<std::uint8_t>(core::modeInfo(mode)->slot);
-        in.mode.lspindex = static_cast<std::uint8_t>(channel);
-        return (*registry.find(mode))(core::ProcedureCall{mode, channel, 48000});
-    }
+    bool run(int mode, int channel = 1) { return runMode(registry, mode, channel); }
 
     // A tone of `hz` at `levelDb` re full scale on the line input the device feeds.
     void lineInTone(int hz, int levelDb, int fftExponent) {
@@ -100,15 +79,8 @@ struct SpectrumRig {
 
     const core::TDatentyp& curve(int channel, int slot) { return *in.messdata(channel, slot); }
 
-    core::Instrument in;
-    VirtualBench bench;
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    core::DiscardLog log;
-    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
-    procedures::SpectrumMeasurement spectrum{{in, ui, chart, log, audio}};
-    procedures::ThdSweep distortion{{in, ui, chart, log, audio}};
+    procedures::SpectrumMeasurement spectrum{context()};
+    procedures::ThdSweep distortion{context()};
     core::ProcedureRegistry registry;
 };
 

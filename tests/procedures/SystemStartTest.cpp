@@ -3,11 +3,12 @@
 
 #include "procedures/SystemStart.h"
 
-#include "audio/device/bench/VirtualBench.h"
 #include "core/ModeSelection.h"
 #include "core/Modes.h"
-#include "procedures/AudioChain.h"
-#include "support/DriverRig.h"
+#include "core/ProcedureRegistry.h"
+#include "core/RunDriver.h"
+#include "support/BenchRig.h"
+#include "support/FakeDevices.h"
 #include "support/ManualTimer.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,10 @@ public:
     std::vector<std::pair<core::MsgDlgType, std::string>> entries;
 };
 
-struct StartRig : test::DriverRig {
-    StartRig() {
+// A session the start has yet to set to its rate; the mode selection's run driver plays on a
+// fake, the start's own chain is the bench's.
+struct StartRig : test::BenchRig {
+    StartRig() : test::BenchRig({}, Rate::LeftToTheStart) {
         hooks.clearAll = [this] { events.push_back("clear"); };
         hooks.openMeasurementFile = [this](const std::string& path) {
             events.push_back("open " + path);
@@ -40,14 +43,15 @@ struct StartRig : test::DriverRig {
         hooks.startRemoteServer = [this] { events.push_back("remote"); };
     }
     void run(const AudioInterfaceChoice& choice, const procedures::StartArguments& args = {}) {
-        procedures::SystemStart start(in, ui, startLog, modes, chain, mixer, hooks);
+        procedures::SystemStart start(in, ui, startLog, modes, audio, mixer, hooks);
         start.run(choice, args);
         pending = start.pendingFiles();
         start.run(choice, args); // a second activation does not start again
     }
 
-    audio::bench::VirtualBench bench;
-    procedures::AudioChain chain{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
+    core::ProcedureRegistry registry;
+    test::FakeAudio driverAudio;
+    core::RunDriver driver{in, registry, {ui, chart, driverAudio, mixer, log}};
     test::ManualTimer stepTimer;
     core::ModeSelection modes{in, ui, driver, stepTimer};
     RecordingLog startLog;

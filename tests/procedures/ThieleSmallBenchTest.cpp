@@ -2,19 +2,13 @@
 // test mass or the box put on the bench's driver, the evaluation, the chart texts; compared
 // with the textbook relations of each driver's own parameters, written here.
 
-#include "audio/device/bench/VirtualBench.h"
 #include "core/DecimalText.h"
-#include "core/Instrument.h"
-#include "core/LogSink.h"
 #include "core/Modes.h"
 #include "core/NumberFormat.h"
-#include "core/ProcedureRegistry.h"
-#include "procedures/AudioChain.h"
 #include "procedures/ImpedanceResponse.h"
 #include "procedures/ThieleSmallRun.h"
 #include "settings/NumberText.h"
-#include "support/FakeDevices.h"
-#include "support/FakeUi.h"
+#include "support/BenchRig.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -75,10 +69,8 @@ Expected expectedOf(const Driver& d) {
     return e;
 }
 
-struct ThsRig {
-    explicit ThsRig(const Driver& d) : bench(setupFor(d)) {
-        audio.attachUi(&ui);
-        audio.applySampleRate(48000, 50);
+struct ThsRig : test::BenchRig {
+    explicit ThsRig(const Driver& d) : test::BenchRig(setupFor(d)) {
         in.inidata.KALDATA[2].wavvalue = 20000;
         ui.fmin = "10"; // the low resonances need their lower Z0 crossing
         in.panel.ree = std::to_string(d.Re);
@@ -86,9 +78,7 @@ struct ThsRig {
         in.panel.masse = std::to_string(d.massGrams);
     }
     static BenchSetup setupFor(const Driver& d) {
-        BenchSetup setup;
-        setup.position = AdapterPosition::Z;
-        setup.positionFollowsMode = false;
+        BenchSetup setup = test::fixedAdapter(AdapterPosition::Z);
         setup.load.kind = LoadKind::Driver;
         DriverParameters& p = setup.load.driver;
         p.Re = d.Re;
@@ -115,18 +105,10 @@ struct ThsRig {
         bench.setSetup(s);
     }
 
-    core::Instrument in;
-    VirtualBench bench;
-    test::RecordingMixer mixer;
-    test::FakeUi ui;
-    test::FakeChart chart;
-    test::RecordingLog log;
-    procedures::AudioChain audio{in, bench.exclusiveDevices(), bench.callbackHost(), mixer};
-    procedures::ImpedanceResponse impedance{{in, ui, chart, log, audio}};
+    procedures::ImpedanceResponse impedance{context()};
     std::vector<ThsSetup> steps;
     procedures::ThieleSmallRun run{
-        {in, ui, chart, log, audio},
-        impedance,
+        context(), impedance,
         [this](ThsSetup step, const procedures::ThsInputs& inputs) { arrange(step, inputs); }};
 };
 
