@@ -2,8 +2,8 @@
 
 #include "audio/PlayRecordEngine.h"
 #include "audio/device/Mixer.h"
+#include "core/DialogTypes.h"
 #include "core/IniData.h"
-#include "core/UiPort.h"
 
 namespace z5::audio {
 
