@@ -12,7 +12,6 @@ namespace z5::audio {
 
 namespace {
 
-constexpr int kError = 1;
 constexpr float kDigitsPerFullScale = 32767.0f;
 constexpr int kWaitTries = 300;
 constexpr int kWaitStepMs = 10;
@@ -90,10 +89,9 @@ void CallbackPathRun::initStart() {
             "JACK period too short. Set the JACK period to 1024..2048 frames (jackd -p 1024; "
             "with PipeWire PIPEWIRE_QUANTUM=1024/48000) and start the server again. Current "
             "period= ";
-        m_shared.message(
-            kError,
-            (m_shared.hooks.text ? m_shared.hooks.text(english, kShortBufferText) : english) +
-                std::to_string(m_blockFrames));
+        m_shared.program.message(core::MsgDlgType::Error,
+                                 m_shared.program.text(english, kShortBufferText) +
+                                     std::to_string(m_blockFrames));
         m_warnShortBuffer = false;
     }
     m_host->setBlockCallback(
@@ -157,8 +155,8 @@ void CallbackPathRun::stopTimerEvent() {
     m_frames = static_cast<std::uint32_t>(m_blockFrames * static_cast<std::uint64_t>(blocks));
     m_outBlock = 0;
     m_inBlock = 0;
-    m_shared.debug(">>>> Timer.  waverecord.recframecount=" + std::to_string(m_frames) +
-                   " ASIO Buffer size " + std::to_string(m_blockFrames));
+    m_shared.program.debug(">>>> Timer.  waverecord.recframecount=" + std::to_string(m_frames) +
+                           " ASIO Buffer size " + std::to_string(m_blockFrames));
     m_dataReady = true; // the end message
 }
 
@@ -179,7 +177,7 @@ std::int64_t CallbackPathRun::nextWaitStepNs() const {
 bool CallbackPathRun::waitForData() {
     bool arrived = false;
     for (int tries = 0; tries < kWaitTries; ++tries) {
-        m_shared.processEvents();
+        m_shared.program.processEvents();
         std::this_thread::sleep_for(std::chrono::nanoseconds(nextWaitStepNs()));
         if (m_stopArmed && nowNanoseconds() >= stopDueAt()) {
             stopTimerEvent();
@@ -198,12 +196,8 @@ bool CallbackPathRun::waitForData() {
 }
 
 void CallbackPathRun::changeSampleRate(std::uint32_t rate) {
-    if (m_shared.hooks.busyCursor) {
-        m_shared.hooks.busyCursor(true);
-    }
-    if (m_shared.hooks.mixersAll) {
-        m_shared.hooks.mixersAll(false, false);
-    }
+    m_shared.program.setBusyCursor(true);
+    m_shared.program.mixersAll(false, false);
     if (m_host != nullptr) {
         m_host->setSampleRate(rate);
     }
@@ -211,16 +205,12 @@ void CallbackPathRun::changeSampleRate(std::uint32_t rate) {
     setDuration(kInitDurationMs);
     m_shared.generator.SetSampleRatePlay(rate, kInitDurationMs);
     for (int pause = 0; pause < 2; ++pause) {
-        m_shared.processEvents();
-        m_shared.sleepMs(50);
+        m_shared.program.processEvents();
+        m_shared.program.sleepMs(50);
     }
     initStart();
-    if (m_shared.hooks.busyCursor) {
-        m_shared.hooks.busyCursor(false);
-    }
-    if (m_shared.hooks.mixersAll) {
-        m_shared.hooks.mixersAll(true, true);
-    }
+    m_shared.program.setBusyCursor(false);
+    m_shared.program.mixersAll(true, true);
 }
 
 void CallbackPathRun::reportHostProblem() {
@@ -240,8 +230,8 @@ RunResult CallbackPathRun::run(const SignalRequest& request) {
         }
         const std::string what = "the audio driver stalled (" + std::to_string(xruns) + " xrun" +
                                  (xruns == 1 ? "" : "s") + ") during the recording";
-        m_shared.log("Play/record: " + what + ", try " + std::to_string(attempt) + " of " +
-                     std::to_string(kRecordingTries));
+        m_shared.program.log("Play/record: " + what + ", try " + std::to_string(attempt) + " of " +
+                             std::to_string(kRecordingTries));
         if (attempt >= kRecordingTries) {
             m_shared.runFailed("No complete recording: " + what + " on each of " +
                                std::to_string(kRecordingTries) + " tries.");
@@ -268,8 +258,8 @@ RunResult CallbackPathRun::runOnce(const SignalRequest& request) {
     }
     // A signal longer than the arrays is cut at their end.
     frames = std::min<std::uint64_t>(frames, capacity);
-    m_shared.debug("<<< ASIO hnsdurationO " + std::to_string(frames));
-    m_shared.debug("<<< ASIO Länge ASIO Out Buffer " + std::to_string(capacity));
+    m_shared.program.debug("<<< ASIO hnsdurationO " + std::to_string(frames));
+    m_shared.program.debug("<<< ASIO Länge ASIO Out Buffer " + std::to_string(capacity));
 
     for (auto* buffers : {&m_out, &m_in}) {
         for (auto& channel : *buffers) {
@@ -295,7 +285,7 @@ RunResult CallbackPathRun::runOnce(const SignalRequest& request) {
     if (m_shared.noiseStopRequested()) {
         return fail();
     }
-    m_shared.processEvents();
+    m_shared.program.processEvents();
     // A host that went away mid-run leaves a recording with a hole: no result.
     if (!m_host->runProblem().empty()) {
         m_host->setActive(false);

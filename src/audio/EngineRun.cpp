@@ -4,47 +4,13 @@
 
 namespace z5::audio {
 
-namespace {
-constexpr int kError = 1;
-}
-
-void EngineShared::message(int kind, const std::string& text) const {
-    if (hooks.message) {
-        hooks.message(kind, text);
-    }
-}
-
-void EngineShared::debug(const std::string& text) const {
-    if (hooks.debug) {
-        hooks.debug(text);
-    }
-}
-
-void EngineShared::processEvents() const {
-    if (hooks.processEvents) {
-        hooks.processEvents();
-    }
-}
-
-void EngineShared::sleepMs(int ms) const {
-    if (hooks.sleepMs) {
-        hooks.sleepMs(ms);
-    }
-}
-
-void EngineShared::log(const std::string& text) const {
-    if (hooks.log) {
-        hooks.log(text);
-    }
-}
-
 void EngineShared::runFailed(const std::string& text) {
     lastRunProblem = text;
-    message(kError, text);
+    program.message(core::MsgDlgType::Error, text);
 }
 
 bool EngineShared::noiseStopRequested() const {
-    return lastSignal.kind == 1 && hooks.stopRequested && hooks.stopRequested();
+    return lastSignal.kind == 1 && program.stopRequested();
 }
 
 void EngineShared::generate(const SignalRequest& request, std::uint32_t lengthBytes,

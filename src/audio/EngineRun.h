@@ -1,33 +1,38 @@
 #pragma once
 
 #include "audio/SignalGenerator.h"
+#include "core/DialogTypes.h"
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
 namespace z5::audio {
 
-// What the engine needs from the program while it runs: messages, diagnostics, event pumping
-// and sleeping on the main thread, and the mixer's wave line.
-struct EngineHooks {
-    // A message box; kind as message-box kinds (0 warning, 1 error, 2 information).
-    std::function<void(int kind, const std::string& text)> message;
-    // The text of a numbered message in the user's language; none: the English text.
-    std::function<std::string(const std::string& english, int number)> text;
-    std::function<void(const std::string& text)> debug;
-    std::function<void()> processEvents;
-    std::function<void(int ms)> sleepMs;
-    std::function<void()> waveOutOn;
-    std::function<void(bool busy)> busyCursor;
+// What the engine needs from the program while it runs: messages, numbered texts in the
+// user's language, event pumping and waiting on the main thread, the busy cursor, the mixers,
+// the user's stop, the log. Every operation does nothing (and a text stays English) unless the
+// program says otherwise. Main thread only.
+class EngineHost {
+public:
+    virtual ~EngineHost() = default;
+
+    // A message about the run: a box, or a log line where no one can answer one.
+    virtual void message(core::MsgDlgType /*kind*/, const std::string& /*text*/) {}
+    virtual std::string text(const std::string& english, int /*number*/) const { return english; }
+    virtual void debug(const std::string& /*text*/) {}
+    virtual void processEvents() {}
+    virtual void sleepMs(int /*ms*/) {}
+    virtual void setBusyCursor(bool /*busy*/) {}
+    // The mixer's wave line on, as a run starts playing.
+    virtual void waveOutOn() {}
     // All mixers of the playback devices: playback and recording lines on or off.
-    std::function<void(bool play, bool record)> mixersAll;
+    virtual void mixersAll(bool /*play*/, bool /*record*/) {}
     // True when the user asked to stop: a noise run ends at its next look (a few hundred ms)
-    // and returns -1 without a message.
-    std::function<bool()> stopRequested;
+    // and gives no recording, without a message.
+    virtual bool stopRequested() const { return false; }
     // A line for the program's log (a run that is played again, and why).
-    std::function<void(const std::string& text)> log;
+    virtual void log(const std::string& /*text*/) {}
 };
 
 // What one run plays.
@@ -70,17 +75,12 @@ struct PlayedSignal {
 // duration of the next run, and the report of the last one. Main thread only.
 class EngineShared {
 public:
-    EngineShared(SignalGenerator& generator, EngineHooks hooks)
-        : generator(generator), hooks(std::move(hooks)) {}
+    EngineShared(SignalGenerator& generator, EngineHost& program)
+        : generator(generator), program(program) {}
 
-    void message(int kind, const std::string& text) const;
-    void debug(const std::string& text) const;
-    void processEvents() const;
-    void sleepMs(int ms) const;
-    void log(const std::string& text) const;
     // An error message that also ends the run without a recording.
     void runFailed(const std::string& text);
-    // A noise run the user asked to stop (see EngineHooks::stopRequested).
+    // A noise run the user asked to stop (see EngineHost::stopRequested).
     bool noiseStopRequested() const;
     // Fills the generator's play buffers with the request's signal, `lengthBytes` of frames
     // long; `bytes` is the stream path's byte buffer (the low-pass noise writes there).
@@ -88,7 +88,7 @@ public:
                   std::span<std::byte> bytes);
 
     SignalGenerator& generator;
-    EngineHooks hooks;
+    EngineHost& program;
     std::uint32_t recordRate = 44100; // Hz
     // The run's duration: 100 ns units on the stream path, ms (lag included) on the callback
     // path.

@@ -8,9 +8,8 @@
 namespace z5::audio {
 
 PlayRecordEngine::PlayRecordEngine(SignalGenerator& generator, device::ExclusiveDevices* exclusive,
-                                   device::CallbackHost* host, EngineHooks hooks)
-    : m_shared(generator, std::move(hooks)), m_streams(m_shared, exclusive),
-      m_callback(m_shared, host) {}
+                                   device::CallbackHost* host, EngineHost& engineHost)
+    : m_shared(generator, engineHost), m_streams(m_shared, exclusive), m_callback(m_shared, host) {}
 
 const DevicePathRun& PlayRecordEngine::activePath() const {
     if (m_shared.generator.devicePath == DevicePath::CallbackHost) {
@@ -132,7 +131,7 @@ int PlayRecordEngine::GetWDMLatenzInMs(std::int16_t level, std::uint32_t ms) {
             rate == 0
                 ? 0
                 : static_cast<int>(std::nearbyint(static_cast<double>(frames) / rate * 1000.0));
-        m_shared.sleepMs(kPauseMs);
+        m_shared.program.sleepMs(kPauseMs);
     }
     return latency;
 }

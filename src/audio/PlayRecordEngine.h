@@ -27,7 +27,7 @@ public:
     static constexpr int kRecordingTries = CallbackPathRun::kRecordingTries;
 
     PlayRecordEngine(SignalGenerator& generator, device::ExclusiveDevices* exclusive,
-                     device::CallbackHost* host, EngineHooks hooks);
+                     device::CallbackHost* host, EngineHost& engineHost);
     PlayRecordEngine(const PlayRecordEngine&) = delete;
     PlayRecordEngine& operator=(const PlayRecordEngine&) = delete;
 

@@ -14,8 +14,6 @@ namespace {
 using device::StreamFormat;
 using device::StreamResult;
 
-constexpr int kWarning = 0;
-constexpr int kError = 1;
 constexpr std::int64_t kLateStreamMs = 3000;
 
 std::string hex8(int value) {
@@ -162,8 +160,8 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
         return fail();
     }
     if (!capture->isFormatSupportedExclusive(recFormat.format)) {
-        m_shared.message(kWarning,
-                         "Rec. format/sample rate not supported. Use another samplerate.");
+        m_shared.program.message(core::MsgDlgType::Warning,
+                                 "Rec. format/sample rate not supported. Use another samplerate.");
         return fail();
     }
     if (const StreamResult init = capture->initialize(recFormat.format, duration);
@@ -203,9 +201,10 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
         playFormat.format.bytesPerSecond = playFormat.format.blockAlign * playRate;
     }
     if (!render->isFormatSupportedExclusive(playFormat.format)) {
-        m_shared.message(kWarning,
-                         "Error: Play format is not supported. Try an other sample rate, like "
-                         "44100Hz");
+        m_shared.program.message(
+            core::MsgDlgType::Warning,
+            "Error: Play format is not supported. Try an other sample rate, like "
+            "44100Hz");
         return fail();
     }
     if (render->initialize(playFormat.format, duration) != StreamResult::Ok) {
@@ -214,7 +213,7 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
     }
     const std::uint32_t playBuffer = render->bufferFrames();
     if (playBuffer == 0) {
-        m_shared.message(kError, "989 GetBufferSize error");
+        m_shared.program.message(core::MsgDlgType::Error, "989 GetBufferSize error");
     }
     render->streamLatency100ns();
 
@@ -226,9 +225,9 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
                                                       playFormat.format.sampleRate *
                                                       static_cast<double>(playAlign)));
     m_play.assign(length, 0);
-    m_shared.debug("<<< WDM hnsdurationO 100ns " + std::to_string(duration));
-    m_shared.debug("<<< WDM Frames " +
-                   std::to_string(length / std::max<std::size_t>(playAlign, 1)));
+    m_shared.program.debug("<<< WDM hnsdurationO 100ns " + std::to_string(duration));
+    m_shared.program.debug("<<< WDM Frames " +
+                           std::to_string(length / std::max<std::size_t>(playAlign, 1)));
 
     const std::span<std::byte> playBytes(reinterpret_cast<std::byte*>(m_play.data()),
                                          m_play.size());
@@ -246,14 +245,12 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
 
     if (const StreamResult started = render->start(); started != StreamResult::Ok) {
         if (const std::string text = startError(started); !text.empty()) {
-            m_shared.message(kError, text);
+            m_shared.program.message(core::MsgDlgType::Error, text);
         }
         m_shared.runFailed("WaveOut Start Error");
         return fail();
     }
-    if (m_shared.hooks.waveOutOn) {
-        m_shared.hooks.waveOutOn();
-    }
+    m_shared.program.waveOutOn();
 
     if (capture->start() != StreamResult::Ok) {
         render->stop();
@@ -272,7 +269,7 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
             (!capture->runProblem().empty() || nowNanoseconds() > lateLimit || pollMs <= 0)) {
             break;
         }
-        m_shared.sleepMs(pollMs);
+        m_shared.program.sleepMs(pollMs);
         if (m_shared.noiseStopRequested()) {
             capture->stop();
             render->stop();
@@ -287,8 +284,8 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
                 return fail();
             }
             done = done || packet.devicePosition + packet.frames >= m_frames;
-            m_shared.debug("  Rec framesavail " + std::to_string(packet.frames) + " Frame " +
-                           std::to_string(packet.devicePosition));
+            m_shared.program.debug("  Rec framesavail " + std::to_string(packet.frames) +
+                                   " Frame " + std::to_string(packet.devicePosition));
             const std::size_t bytes = std::min(packet.data.size(), blockAlign * packet.frames);
             for (std::size_t k = 0; k < bytes; ++k) {
                 // The first latencyBytes bytes are dropped, so the recording starts one
@@ -315,11 +312,11 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
                                            : problem);
         return fail();
     }
-    m_shared.processEvents();
-    m_shared.sleepMs(10);
+    m_shared.program.processEvents();
+    m_shared.program.sleepMs(10);
     render->stop();
-    m_shared.sleepMs(10);
-    m_shared.processEvents();
+    m_shared.program.sleepMs(10);
+    m_shared.program.processEvents();
     return RunResult{true, {}, rate, recordedFrames(false)};
 }
 

@@ -17,17 +17,6 @@ namespace {
 constexpr int kDefaultSampleRate = 48000; // Hz, before the user chose a rate
 constexpr std::uint64_t kNoiseSeed = 1;
 
-core::MsgDlgType dialogKind(int kind) {
-    switch (kind) {
-    case 0:
-        return core::MsgDlgType::Warning;
-    case 1:
-        return core::MsgDlgType::Error;
-    default:
-        return core::MsgDlgType::Information;
-    }
-}
-
 } // namespace
 
 AudioChain::AudioChain(core::Instrument& instrument, audio::device::ExclusiveDevices& exclusive,
@@ -41,7 +30,7 @@ AudioChain::AudioChain(core::Instrument& instrument, audio::device::ExclusiveDev
                   }),
       m_levels(instrument) {
     m_engine =
-        std::make_unique<audio::PlayRecordEngine>(m_generator, &exclusive, &host, engineHooks());
+        std::make_unique<audio::PlayRecordEngine>(m_generator, &exclusive, &host, m_engineSide);
     m_analysis = std::make_unique<audio::LevelAnalysis>(*m_engine, m_dsp, m_levels, [this] {
         if (m_ui != nullptr) {
             m_ui->processEvents();
@@ -58,56 +47,64 @@ AudioChain::AudioChain(core::Instrument& instrument, audio::device::ExclusiveDev
 
 AudioChain::~AudioChain() = default;
 
-audio::EngineHooks AudioChain::engineHooks() {
-    audio::EngineHooks hooks;
-    hooks.message = [this](int kind, const std::string& text) {
-        // A remote run waits on no box: the client reads the failure through ERROR?, the
-        // information line and the log say it.
-        if (m_instrument.ddeback.online) {
-            if (m_log != nullptr) {
-                m_log->InsertLogEntry(dialogKind(kind), "Play/record: " + text);
-            }
-            return;
+void AudioChain::EngineSide::message(core::MsgDlgType kind, const std::string& text) {
+    // A remote run waits on no box: the client reads the failure through ERROR?, the
+    // information line and the log say it.
+    if (m_chain.m_instrument.ddeback.online) {
+        if (m_chain.m_log != nullptr) {
+            m_chain.m_log->InsertLogEntry(kind, "Play/record: " + text);
         }
-        if (m_ui != nullptr) {
-            m_ui->message(dialogKind(kind), text, core::kButtonOk);
-        }
-    };
-    hooks.text = [this](const std::string& english, int number) {
-        return m_instrument.texts.translate(english, number);
-    };
-    hooks.processEvents = [this] {
-        if (m_ui != nullptr) {
-            m_ui->processEvents();
-        }
-    };
-    hooks.sleepMs = [this](int ms) {
-        if (m_ui != nullptr) {
-            m_ui->delay(ms);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        }
-    };
-    hooks.waveOutOn = [this] { m_mixer.WaveOutEinDLL(); };
-    hooks.stopRequested = [this] { return m_instrument.MessAbruch; };
-    hooks.log = [this](const std::string& text) {
-        if (m_log != nullptr) {
-            m_log->InsertLogEntry(core::MsgDlgType::Warning, text);
-        }
-    };
-    hooks.busyCursor = [this](bool busy) {
-        if (m_ui != nullptr) {
-            m_ui->setBusyCursor(busy);
-        }
-    };
-    hooks.mixersAll = [this](bool play, bool record) {
-        if (!play && !record) {
-            m_mixer.WaveOutAusDLL();
-        } else {
-            m_mixer.WaveOutEinDLL();
-        }
-    };
-    return hooks;
+        return;
+    }
+    if (m_chain.m_ui != nullptr) {
+        m_chain.m_ui->message(kind, text, core::kButtonOk);
+    }
+}
+
+std::string AudioChain::EngineSide::text(const std::string& english, int number) const {
+    return m_chain.m_instrument.texts.translate(english, number);
+}
+
+void AudioChain::EngineSide::processEvents() {
+    if (m_chain.m_ui != nullptr) {
+        m_chain.m_ui->processEvents();
+    }
+}
+
+void AudioChain::EngineSide::sleepMs(int ms) {
+    if (m_chain.m_ui != nullptr) {
+        m_chain.m_ui->delay(ms);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+void AudioChain::EngineSide::setBusyCursor(bool busy) {
+    if (m_chain.m_ui != nullptr) {
+        m_chain.m_ui->setBusyCursor(busy);
+    }
+}
+
+void AudioChain::EngineSide::waveOutOn() {
+    m_chain.m_mixer.WaveOutEinDLL();
+}
+
+void AudioChain::EngineSide::mixersAll(bool play, bool record) {
+    if (!play && !record) {
+        m_chain.m_mixer.WaveOutAusDLL();
+    } else {
+        m_chain.m_mixer.WaveOutEinDLL();
+    }
+}
+
+bool AudioChain::EngineSide::stopRequested() const {
+    return m_chain.m_instrument.MessAbruch;
+}
+
+void AudioChain::EngineSide::log(const std::string& text) {
+    if (m_chain.m_log != nullptr) {
+        m_chain.m_log->InsertLogEntry(core::MsgDlgType::Warning, text);
+    }
 }
 
 void AudioChain::attachUi(core::UiPort* ui) {

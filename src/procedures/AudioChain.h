@@ -89,7 +89,24 @@ public:
     std::string deviceLost() const override;
 
 private:
-    audio::EngineHooks engineHooks();
+    // What the engine asks of the program: boxes (a log line in a remote run), texts in the
+    // user's language, events and waits through the window, the mixers, ESC, the log.
+    class EngineSide final : public audio::EngineHost {
+    public:
+        explicit EngineSide(AudioChain& chain) : m_chain(chain) {}
+        void message(core::MsgDlgType kind, const std::string& text) override;
+        std::string text(const std::string& english, int number) const override;
+        void processEvents() override;
+        void sleepMs(int ms) override;
+        void setBusyCursor(bool busy) override;
+        void waveOutOn() override;
+        void mixersAll(bool play, bool record) override;
+        bool stopRequested() const override;
+        void log(const std::string& text) override;
+
+    private:
+        AudioChain& m_chain;
+    };
 
     core::Instrument& m_instrument;
     audio::device::CallbackHost& m_host;
@@ -102,6 +119,7 @@ private:
     audio::SignalGenerator m_generator;
     audio::dsp::DspBuffers m_dsp;
     LevelReports m_levels;
+    EngineSide m_engineSide{*this};
     std::unique_ptr<audio::PlayRecordEngine> m_engine;
     std::unique_ptr<audio::LevelAnalysis> m_analysis;
 };

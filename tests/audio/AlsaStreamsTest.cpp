@@ -8,6 +8,7 @@
 #include "audio/PlayRecordEngine.h"
 #include "audio/device/jack/JackHost.h"
 #include "support/AlsaTestHome.h"
+#include "support/FakeEngineHost.h"
 #include "support/JackLoopClient.h"
 #include "support/PrivateJackServer.h"
 
@@ -47,10 +48,7 @@ struct Cable {
 // The engine on the ALSA stream path, as the program runs it.
 struct AlsaRig {
     explicit AlsaRig(AlsaOptions options = {}) : devices(std::move(options)) {
-        EngineHooks hooks;
-        hooks.message = [this](int, const std::string& text) { messages.push_back(text); };
-        hooks.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-        engine = std::make_unique<PlayRecordEngine>(generator, &devices, nullptr, hooks);
+        engine = std::make_unique<PlayRecordEngine>(generator, &devices, nullptr, program);
         generator.devicePath = z5::audio::DevicePath::Streams;
     }
     bool use(const std::string& pcm) {
@@ -74,8 +72,9 @@ struct AlsaRig {
 
     AlsaDevices devices;
     SignalGenerator generator{3};
+    z5::test::FakeEngineHost program{true};
+    std::vector<std::string>& messages = program.messages;
     std::unique_ptr<PlayRecordEngine> engine;
-    std::vector<std::string> messages;
 };
 
 // The lag (frames) at which the recording best matches a 1 kHz sine of `amplitude` digits,

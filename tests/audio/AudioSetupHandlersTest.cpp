@@ -5,6 +5,7 @@
 #include "core/IniData.h"
 #include "core/UiPort.h"
 #include "support/FakeDevices.h"
+#include "support/FakeEngineHost.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -25,13 +26,8 @@ BenchSetup aeBench(int latencySamples) {
 // The engine, the selection and the handlers on the bench; dialogs answered from a queue.
 struct Rig {
     explicit Rig(const BenchSetup& setup) : bench(setup) {
-        EngineHooks hooks;
-        hooks.sleepMs = [](int) {};
-        hooks.mixersAll = [this](bool play, bool rec) {
-            mixerSwitches.push_back(std::to_string(play) + std::to_string(rec));
-        };
         engine = std::make_unique<PlayRecordEngine>(generator, &bench.exclusiveDevices(),
-                                                    &bench.callbackHost(), hooks);
+                                                    &bench.callbackHost(), program);
         engine->SetSampleRateRec(48000, 200);
         selection =
             std::make_unique<InterfaceSelection>(bench.exclusiveDevices(), bench.callbackHost());
@@ -54,6 +50,8 @@ struct Rig {
 
     VirtualBench bench;
     SignalGenerator generator{3};
+    z5::test::FakeEngineHost program;
+    std::vector<std::string>& mixerSwitches = program.mixerSwitches;
     std::unique_ptr<PlayRecordEngine> engine;
     std::unique_ptr<InterfaceSelection> selection;
     z5::test::RecordingMixer mixer;
@@ -62,7 +60,6 @@ struct Rig {
     std::deque<unsigned> answers;
     std::vector<int> asked;
     std::vector<std::pair<int, std::string>> shown;
-    std::vector<std::string> mixerSwitches;
     int stored = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "audio/InterfaceSelection.h"
 #include "audio/PlayRecordEngine.h"
 #include "audio/device/bench/VirtualBench.h"
+#include "support/FakeEngineHost.h"
 #include "support/PrivateJackServer.h"
 
 #include <chrono>
@@ -24,10 +25,7 @@ constexpr std::uint32_t kRate = 48000;
 // The engine on a JACK host, as the program runs it on the callback path.
 struct JackRig {
     explicit JackRig(bool loopback) : host(JackHostOptions{"z5test", loopback}) {
-        EngineHooks hooks;
-        hooks.message = [this](int, const std::string& text) { messages.push_back(text); };
-        hooks.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-        engine = std::make_unique<PlayRecordEngine>(generator, nullptr, &host, hooks);
+        engine = std::make_unique<PlayRecordEngine>(generator, nullptr, &host, program);
         generator.devicePath = z5::audio::DevicePath::CallbackHost;
         generator.by24bitWASAPI = 16;
         selected = host.selectDriver(0);
@@ -46,8 +44,9 @@ struct JackRig {
 
     JackHost host;
     SignalGenerator generator{3};
+    z5::test::FakeEngineHost program{true};
+    std::vector<std::string>& messages = program.messages;
     std::unique_ptr<PlayRecordEngine> engine;
-    std::vector<std::string> messages;
     bool selected = false;
 };
 

@@ -5,6 +5,7 @@
 #include "audio/device/bench/VirtualBench.h"
 #include "audio/dsp/ComplexFft.h"
 #include "audio/dsp/DspBuffers.h"
+#include "support/FakeEngineHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,10 +51,8 @@ enum class Path { Stream, Callback };
 struct Rig {
     explicit Rig(const BenchSetup& setup, Path devicePath = Path::Stream)
         : bench(setup), path(devicePath) {
-        EngineHooks hooks;
-        hooks.sleepMs = [](int) {};
         engine = std::make_unique<PlayRecordEngine>(generator, &bench.exclusiveDevices(),
-                                                    &bench.callbackHost(), hooks);
+                                                    &bench.callbackHost(), program);
         analysis = std::make_unique<LevelAnalysis>(*engine, dsp, sink);
         generator.by24bitWASAPI = 16;
         generator.devicePath = path == Path::Stream ? z5::audio::DevicePath::Streams
@@ -94,6 +93,7 @@ struct Rig {
     SignalGenerator generator{5};
     dsp::DspBuffers dsp;
     RecordingSink sink;
+    z5::test::FakeEngineHost program;
     std::unique_ptr<PlayRecordEngine> engine;
     std::unique_ptr<LevelAnalysis> analysis;
 };

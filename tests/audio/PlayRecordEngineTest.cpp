@@ -2,6 +2,7 @@
 
 #include "audio/device/bench/BenchModel.h"
 #include "audio/device/bench/VirtualBench.h"
+#include "support/FakeEngineHost.h"
 
 #include <cmath>
 #include <functional>
@@ -29,12 +30,8 @@ BenchSetup resistorInZ() {
 // A session of the engine on the bench; messages are collected, waits do not sleep.
 struct Rig {
     explicit Rig(const BenchSetup& setup) : bench(setup) {
-        EngineHooks hooks;
-        hooks.message = [this](int, const std::string& text) { messages.push_back(text); };
-        hooks.sleepMs = [](int) {};
-        hooks.waveOutOn = [this] { ++waveOutOn; };
         engine = std::make_unique<PlayRecordEngine>(generator, &bench.exclusiveDevices(),
-                                                    &bench.callbackHost(), hooks);
+                                                    &bench.callbackHost(), program);
     }
     // A stream-path run of `ms` milliseconds at `bits`.
     int streamTone(int bits, std::uint32_t ms, std::uint32_t latencyMs, int level = 10000) {
@@ -56,9 +53,10 @@ struct Rig {
 
     VirtualBench bench;
     SignalGenerator generator{7};
+    z5::test::FakeEngineHost program;
+    std::vector<std::string>& messages = program.messages;
+    int& waveOutOn = program.waveOutOnCount;
     std::unique_ptr<PlayRecordEngine> engine;
-    std::vector<std::string> messages;
-    int waveOutOn = 0;
 };
 
 double rms(const std::vector<double>& x, std::size_t from, std::size_t to) {
@@ -216,13 +214,11 @@ public:
 TEST(PlayRecordEngineStreams, ACardThatDoesNotMixInFloatIsRefused) {
     PcmMixingCard card;
     SignalGenerator generator{1};
-    std::vector<std::string> messages;
-    EngineHooks hooks;
-    hooks.message = [&](int, const std::string& text) { messages.push_back(text); };
-    PlayRecordEngine engine(generator, &card, nullptr, hooks);
+    z5::test::FakeEngineHost program;
+    PlayRecordEngine engine(generator, &card, nullptr, program);
     engine.SetSampleRateRec(kRate, 100);
     EXPECT_EQ(engine.WavePlayRec(0, 0, 1000, 1000, 1000, 0, 50, 1), -1);
-    EXPECT_EQ(messages,
+    EXPECT_EQ(program.messages,
               std::vector<std::string>{"Audio interface do not support IEEE Float mode."});
 }
 
@@ -334,16 +330,13 @@ TEST(PlayRecordEngineHost, ShortBufferWarningOnceInTheUsersLanguage) {
 
     ShortBlockHost host;
     SignalGenerator generator{7};
-    std::vector<std::string> messages;
-    EngineHooks hooks;
-    hooks.message = [&](int, const std::string& text) { messages.push_back(text); };
-    hooks.text = [](const std::string&, int number) {
-        return number == 167 ? std::string("Puffer zu klein: ") : std::string("?");
-    };
-    PlayRecordEngine engine(generator, nullptr, &host, hooks);
+    z5::test::FakeEngineHost program;
+    program.texts[167] = "Puffer zu klein: ";
+    PlayRecordEngine engine(generator, nullptr, &host, program);
     engine.ASIOInitStart();
     engine.ASIOInitStart();
-    EXPECT_EQ(messages, std::vector<std::string>{"Puffer zu klein: 256"}) << "once, text 167";
+    EXPECT_EQ(program.messages, std::vector<std::string>{"Puffer zu klein: 256"})
+        << "once, text 167";
 }
 
 } // namespace
