@@ -20,9 +20,9 @@ constexpr int kSettleMs = 1800;           // before the measurement
 
 AudioSetupHandlers::AudioSetupHandlers(InterfaceSelection& selection, PlayRecordEngine& engine,
                                        device::Mixer& mixer, core::tinidata& inidata,
-                                       SetupDialogs dialogs)
+                                       SetupDialogs& dialogs)
     : m_selection(selection), m_engine(engine), m_mixer(mixer), m_inidata(inidata),
-      m_dialogs(std::move(dialogs)) {}
+      m_dialogs(dialogs) {}
 
 InterfaceSettingsView AudioSetupHandlers::probeAndList(std::uint8_t driverType) {
     m_selection.AudioInterfaceMaxSamplerate(m_info);
@@ -75,28 +75,23 @@ std::optional<int> AudioSetupHandlers::onGetLatency() {
     using core::kButtonCancel;
     using core::kButtonNo;
     using core::kButtonYes;
-    const auto ask = [this](int kind, int number, const std::string& text, unsigned buttons) {
-        return m_dialogs.ask ? m_dialogs.ask(kind, number, text, buttons) : kButtonYes;
-    };
-    if (ask(kMessageConfirmation, 330, "Connect d5a with the audio interface. Continue?",
-            kButtonYes | kButtonCancel) != kButtonYes) {
+    using core::MsgDlgType;
+    if (m_dialogs.ask(MsgDlgType::Confirmation, 330,
+                      "Connect d5a with the audio interface. Continue?",
+                      kButtonYes | kButtonCancel) != kButtonYes) {
         return std::nullopt;
     }
-    if (ask(kMessageConfirmation, 331,
+    if (m_dialogs.ask(
+            MsgDlgType::Confirmation, 331,
             "Start the measurement? (Note: The selected audio interface will set as default. If "
             "it is different to the current the system must be re-calibrated.)",
-            kButtonYes | kButtonNo) == kButtonYes &&
-        m_dialogs.storeSetup) {
+            kButtonYes | kButtonNo) == kButtonYes) {
         m_dialogs.storeSetup();
     }
-    if (m_dialogs.busyWait) {
-        m_dialogs.busyWait(kSettleMs);
-    }
+    m_dialogs.busyWait(kSettleMs);
     int latency = m_engine.GetWDMLatenzInMs(kLatencyLevel, kLatencyMs);
     if (latency >= kLatencyImplausible) {
-        if (m_dialogs.show) {
-            m_dialogs.show(kMessageError, 343, "Error latency measurement. Is d5A connected?");
-        }
+        m_dialogs.show(MsgDlgType::Error, 343, "Error latency measurement. Is d5A connected?");
         latency = kLatencyFallback;
     }
     m_inidata.LatenzDefault = static_cast<std::uint16_t>(latency);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/InterfaceSelection.h"
+#include "core/DialogTypes.h"
 
 #include <functional>
 #include <optional>
@@ -17,16 +18,20 @@ namespace z5::audio {
 
 class PlayRecordEngine;
 
-// How the handlers reach the user. Texts come with their text number and English wording so
-// the program can show them in the user's language.
-struct SetupDialogs {
-    // A question; buttons and the answer use the button values of the UI port.
-    std::function<unsigned(int kind, int number, const std::string& english, unsigned buttons)> ask;
-    std::function<void(int kind, int number, const std::string& english)> show;
+// How the handlers reach the user: the setup dialog implements it. Texts come with their text
+// number and English wording so the program can show them in the user's language.
+class SetupDialogs {
+public:
+    virtual ~SetupDialogs() = default;
+
+    // A question; returns the button pressed (one of `buttons`).
+    virtual core::DlgButton ask(core::MsgDlgType kind, int number, const std::string& english,
+                                core::DlgButtons buttons) = 0;
+    virtual void show(core::MsgDlgType kind, int number, const std::string& english) = 0;
     // Waits with a busy cursor, keeping the window alive.
-    std::function<void(int ms)> busyWait;
+    virtual void busyWait(int ms) = 0;
     // The setup dialog stores what it shows before a latency measurement.
-    std::function<void()> storeSetup;
+    virtual void storeSetup() = 0;
 };
 
 // What the audio page of the setup dialog does when the user acts on it; the dialog only
@@ -34,7 +39,7 @@ struct SetupDialogs {
 class AudioSetupHandlers {
 public:
     AudioSetupHandlers(InterfaceSelection& selection, PlayRecordEngine& engine,
-                       device::Mixer& mixer, core::tinidata& inidata, SetupDialogs dialogs);
+                       device::Mixer& mixer, core::tinidata& inidata, SetupDialogs& dialogs);
 
     // WDM page: a capture or render device was chosen (indices into the device lists).
     // Returns the interface list to show.
@@ -59,7 +64,7 @@ private:
     PlayRecordEngine& m_engine;
     device::Mixer& m_mixer;
     core::tinidata& m_inidata;
-    SetupDialogs m_dialogs;
+    SetupDialogs& m_dialogs;
     Taudiointerface m_info;
 };
 

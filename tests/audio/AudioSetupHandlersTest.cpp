@@ -23,6 +23,31 @@ BenchSetup aeBench(int latencySamples) {
     return setup;
 }
 
+// The setup dialog's questions answered from a queue (Yes when it is empty), what it shows
+// and stores recorded.
+struct QueuedSetupDialogs final : SetupDialogs {
+    z5::core::DlgButton ask(z5::core::MsgDlgType, int number, const std::string&,
+                            z5::core::DlgButtons) override {
+        asked.push_back(number);
+        if (answers.empty()) {
+            return z5::core::kButtonYes;
+        }
+        const auto answer = static_cast<z5::core::DlgButton>(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+    void show(z5::core::MsgDlgType, int number, const std::string& text) override {
+        shown.emplace_back(number, text);
+    }
+    void busyWait(int) override {}
+    void storeSetup() override { ++stored; }
+
+    std::deque<unsigned> answers;
+    std::vector<int> asked;
+    std::vector<std::pair<int, std::string>> shown;
+    int stored = 0;
+};
+
 // The engine, the selection and the handlers on the bench; dialogs answered from a queue.
 struct Rig {
     explicit Rig(const BenchSetup& setup) : bench(setup) {
@@ -31,19 +56,6 @@ struct Rig {
         engine->SetSampleRateRec(48000, 200);
         selection =
             std::make_unique<InterfaceSelection>(bench.exclusiveDevices(), bench.callbackHost());
-        SetupDialogs dialogs;
-        dialogs.ask = [this](int, int number, const std::string&, unsigned) {
-            asked.push_back(number);
-            const unsigned answer = answers.empty() ? z5::core::kButtonYes : answers.front();
-            if (!answers.empty()) {
-                answers.pop_front();
-            }
-            return answer;
-        };
-        dialogs.show = [this](int, int number, const std::string& text) {
-            shown.emplace_back(number, text);
-        };
-        dialogs.storeSetup = [this] { ++stored; };
         handlers =
             std::make_unique<AudioSetupHandlers>(*selection, *engine, mixer, inidata, dialogs);
     }
@@ -56,11 +68,12 @@ struct Rig {
     std::unique_ptr<InterfaceSelection> selection;
     z5::test::RecordingMixer mixer;
     z5::core::tinidata inidata;
+    QueuedSetupDialogs dialogs;
     std::unique_ptr<AudioSetupHandlers> handlers;
-    std::deque<unsigned> answers;
-    std::vector<int> asked;
-    std::vector<std::pair<int, std::string>> shown;
-    int stored = 0;
+    std::deque<unsigned>& answers = dialogs.answers;
+    std::vector<int>& asked = dialogs.asked;
+    std::vector<std::pair<int, std::string>>& shown = dialogs.shown;
+    int& stored = dialogs.stored;
 };
 
 TEST(AudioSetupHandlers, LatencyOfTheStreamPath) {
