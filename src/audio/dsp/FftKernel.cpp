@@ -1,0 +1,481 @@
+#include "audio/dsp/FftKernel.h"
+
+#include "audio/dsp/FftTwiddles.h"
+#include "audio/dsp/FftVectors.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace z5::audio::dsp::fftkernel {
+
+namespace {
+
+// Up to 2^kStockhamMaxLog points (1 MiB of data and scratch) the transform runs as Stockham
+// stages between the data and one scratch array, all in the L2 cache. Larger transforms first
+// split into blocks of 2^kBlockLog or 2^(kBlockLog + 1) points (so the splitting stages are all
+// radix-4) that each stay in the L1/L2 cache.
+constexpr unsigned kStockhamMaxLogFloat = 16;
+constexpr unsigned kBlockLogFloat = 12;
+constexpr unsigned kStockhamMaxLogDouble = 15;
+constexpr unsigned kBlockLogDouble = 11;
+
+// Tiles of the final transposition of large transforms: 16 x 16 values, a cache line per row.
+constexpr std::size_t kTile = 16;
+
+// --- Scratch ------------------------------------------------------------------------------
+
+template <typename T> class Scratch {
+public:
+    T* reserve(std::size_t count) {
+        if (count > m_capacity) {
+            m_values = std::make_unique_for_overwrite<T[]>(count);
+            m_capacity = count;
+        }
+        return m_values.get();
+    }
+    void trim() {
+        if (m_capacity * sizeof(T) > kKeptScratchBytes) {
+            m_values.reset();
+            m_capacity = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<T[]> m_values;
+    std::size_t m_capacity = 0;
+};
+
+template <typename T> Scratch<T>& threadScratch() {
+    thread_local Scratch<T> scratch;
+    return scratch;
+}
+
+// --- Stages -------------------------------------------------------------------------------
+//
+// A Stockham radix-R stage of len points at stride s (n = len s) reads the R values
+// x[q + s (p + r len/R)], r < R, and writes their DFT, output k rotated by
+// e^(-2 pi i k p / len), to y[q + s (R p + k)], for p < len/R and q < s. After stages of
+// len = n, n/R1, n/(R1 R2) ... the result is in natural order.
+
+// Stride s >= W: the vectors run along q.
+template <typename T, int W, int R, bool kScale>
+[[gnu::always_inline]] inline void stageAlongStride(Split<T> x, Split<T> y, std::size_t n,
+                                                    std::size_t s, const T* tw, T scale) {
+    using S = Simd<T, W>;
+    using V = typename S::V;
+    const std::size_t part = n / R;
+    const std::size_t m = part / s;
+    const V factor = S::splat(scale);
+    for (std::size_t p = 0; p < m; ++p) {
+        const Split<T> in = x.offset(s * p);
+        const Split<T> out = y.offset(R * s * p);
+        for (std::size_t q = 0; q < s; q += W) {
+            std::array<Cx<V>, R> v;
+            for (std::size_t r = 0; r < R; ++r) {
+                v[r] = loadCx<T, W>(in, q + r * part);
+                if constexpr (kScale) {
+                    v[r] = scaled(v[r], factor);
+                }
+            }
+            dft<T, R>(v);
+            storeCx<T, W>(out, q, v[0]);
+            for (std::size_t k = 1; k < R; ++k) {
+                const V c = S::splat(tw[(2 * k - 2) * m + p]);
+                const V sn = S::splat(tw[(2 * k - 1) * m + p]);
+                storeCx<T, W>(out, q + k * s, rotate(v[k], c, sn));
+            }
+        }
+    }
+}
+
+// Stride 1 (the first stage): the vectors run along p, and the R outputs of a vector are
+// interleaved before they are stored as R W contiguous values.
+template <typename T, int W, int R, bool kScale>
+[[gnu::always_inline]] inline void stageAlongPositions(Split<T> x, Split<T> y, std::size_t n,
+                                                       const T* tw, T scale) {
+    using S = Simd<T, W>;
+    using V = typename S::V;
+    const std::size_t part = n / R; // also the length of each twiddle run
+    const V factor = S::splat(scale);
+    for (std::size_t i = 0; i < part; i += W) {
+        std::array<Cx<V>, R> v;
+        for (std::size_t r = 0; r < R; ++r) {
+            v[r] = loadCx<T, W>(x, i + r * part);
+            if constexpr (kScale) {
+                v[r] = scaled(v[r], factor);
+            }
+        }
+        dft<T, R>(v);
+        std::array<V, R> re;
+        std::array<V, R> im;
+        re[0] = v[0].re;
+        im[0] = v[0].im;
+        for (std::size_t k = 1; k < R; ++k) {
+            const Cx<V> rotated = rotate(v[k], S::load(tw + (2 * k - 2) * part + i),
+                                         S::load(tw + (2 * k - 1) * part + i));
+            re[k] = rotated.re;
+            im[k] = rotated.im;
+        }
+        storeInterleaved<T, W, R>(re, y.re + R * i);
+        storeInterleaved<T, W, R>(im, y.im + R * i);
+    }
+}
+
+// The last stage (len = R, stride n/R): no twiddles, and each output lands where its inputs
+// were, so x may be y.
+template <typename T, int W, int R, bool kScale>
+[[gnu::always_inline]] inline void stageLast(Split<T> x, Split<T> y, std::size_t n, T scale) {
+    using S = Simd<T, W>;
+    using V = typename S::V;
+    const std::size_t s = n / R;
+    const V factor = S::splat(scale);
+    for (std::size_t q = 0; q < s; q += W) {
+        std::array<Cx<V>, R> v;
+        for (std::size_t r = 0; r < R; ++r) {
+            v[r] = loadCx<T, W>(x, q + r * s);
+            if constexpr (kScale) {
+                v[r] = scaled(v[r], factor);
+            }
+        }
+        dft<T, R>(v);
+        for (std::size_t k = 0; k < R; ++k) {
+            storeCx<T, W>(y, q + k * s, v[k]);
+        }
+    }
+}
+
+// In-place radix-4 decimation in frequency over len points: quarter k ends up holding the
+// sequence whose DFT gives the frequencies 4j + k.
+template <typename T, int W, bool kScale>
+[[gnu::always_inline]] inline void splitRadix4(Split<T> x, std::size_t len, const T* tw, T scale) {
+    using S = Simd<T, W>;
+    using V = typename S::V;
+    const std::size_t quarter = len / 4;
+    const V factor = S::splat(scale);
+    for (std::size_t j = 0; j < quarter; j += W) {
+        std::array<Cx<V>, 4> v;
+        for (std::size_t r = 0; r < 4; ++r) {
+            v[r] = loadCx<T, W>(x, j + r * quarter);
+            if constexpr (kScale) {
+                v[r] = scaled(v[r], factor);
+            }
+        }
+        dft<T, 4>(v);
+        storeCx<T, W>(x, j, v[0]);
+        for (std::size_t k = 1; k < 4; ++k) {
+            const V c = S::load(tw + (2 * k - 2) * quarter + j);
+            const V sn = S::load(tw + (2 * k - 1) * quarter + j);
+            storeCx<T, W>(x, j + k * quarter, rotate(v[k], c, sn));
+        }
+    }
+}
+
+// --- Transforms ---------------------------------------------------------------------------
+
+// log2 of the radices of a Stockham transform of 2^log2n points: the first radix at least the
+// vector width (2^log2First; the vector stage along positions interleaves whole squares), then
+// radix 8, then 4, a last 2 only where nothing else fits.
+struct StagePlan {
+    std::array<unsigned, kMaxLog2Size> log2Radix{};
+    std::size_t count = 0;
+};
+
+StagePlan stagePlan(unsigned log2n, unsigned log2First) {
+    StagePlan plan;
+    unsigned rest = log2n;
+    if (log2First > 3 && log2n >= log2First + 2) {
+        plan.log2Radix[plan.count++] = log2First;
+        rest -= log2First;
+    }
+    unsigned eights = rest / 3;
+    unsigned fours = 0;
+    unsigned twos = 0;
+    if (rest % 3 == 1) {
+        if (eights > 0) {
+            eights -= 1;
+            fours = 2;
+        } else {
+            twos = 1;
+        }
+    } else if (rest % 3 == 2) {
+        fours = 1;
+    }
+    for (unsigned i = 0; i < eights; ++i) {
+        plan.log2Radix[plan.count++] = 3;
+    }
+    for (unsigned i = 0; i < fours; ++i) {
+        plan.log2Radix[plan.count++] = 2;
+    }
+    if (twos > 0) {
+        plan.log2Radix[plan.count++] = 1;
+    }
+    return plan;
+}
+
+// The first radix for vectors of W lanes, and the smallest transform they run: the first stage
+// needs n / radix >= W, the last one n / 8 >= W.
+constexpr unsigned log2FirstRadix(int w) {
+    return w > 8 ? 4 : 3;
+}
+constexpr std::size_t smallestVectorSize(int w) {
+    return (w > 8 ? 16 : 8) * static_cast<std::size_t>(w);
+}
+
+// One Stockham stage of radix 2^log2Radix over 2^log2Len points from x to y.
+template <typename T, int W, bool kScale>
+[[gnu::always_inline]] inline void stockhamStage(Split<T> x, Split<T> y, std::size_t n,
+                                                 unsigned log2Len, unsigned log2Radix, T scale) {
+    const std::size_t s = n >> log2Len;
+    if (log2Len == log2Radix) {
+        if (log2Radix == 3) {
+            stageLast<T, W, 8, kScale>(x, y, n, scale);
+        } else if (log2Radix == 2) {
+            stageLast<T, W, 4, kScale>(x, y, n, scale);
+        } else {
+            stageLast<T, W, 2, kScale>(x, y, n, scale);
+        }
+        return;
+    }
+    const T* tw = stageTwiddles<T>(log2Len, log2Radix);
+    if (s >= static_cast<std::size_t>(W)) {
+        if (log2Radix == 3) {
+            stageAlongStride<T, W, 8, kScale>(x, y, n, s, tw, scale);
+        } else {
+            stageAlongStride<T, W, 4, kScale>(x, y, n, s, tw, scale);
+        }
+    } else {
+        // Only the first stage (s = 1), whose radix is a multiple of W.
+        if constexpr (W == 16) {
+            stageAlongPositions<T, W, 16, kScale>(x, y, n, tw, scale);
+        } else if constexpr (W == 8) {
+            stageAlongPositions<T, W, 8, kScale>(x, y, n, tw, scale);
+        } else if constexpr (W > 1) {
+            if (log2Radix == 3) {
+                stageAlongPositions<T, W, 8, kScale>(x, y, n, tw, scale);
+            } else {
+                stageAlongPositions<T, W, 4, kScale>(x, y, n, tw, scale);
+            }
+        }
+    }
+}
+
+// The whole transform of 2^log2n points from src to dst (which may be src) through tmp.
+// Passes alternate so that the last one writes dst; when src is dst and the number of stages
+// is odd, the last stage (which needs no second buffer) runs in place.
+template <typename T, int W>
+[[gnu::always_inline]] inline void stockham(Split<T> src, Split<T> dst, Split<T> tmp,
+                                            unsigned log2n, T scale, bool scaleFirst) {
+    const std::size_t n = std::size_t{1} << log2n;
+    const StagePlan plan = stagePlan(log2n, W > 1 ? log2FirstRadix(W) : 3);
+    Split<T> from = src;
+    unsigned log2Len = log2n;
+    for (std::size_t i = 0; i < plan.count; ++i) {
+        const std::size_t left = plan.count - i; // this stage and the ones after it
+        Split<T> to = dst;
+        if (src.re == dst.re) {
+            const bool inPlaceLast = plan.count % 2 == 1 && left == 1;
+            to = inPlaceLast || (i % 2 == 1) ? dst : tmp;
+        } else if (left > 1) {
+            to = (left - 1) % 2 == 1 ? tmp : dst;
+        }
+        if (i == 0 && scaleFirst) {
+            stockhamStage<T, W, true>(from, to, n, log2Len, plan.log2Radix[i], scale);
+        } else {
+            stockhamStage<T, W, false>(from, to, n, log2Len, plan.log2Radix[i], scale);
+        }
+        log2Len -= plan.log2Radix[i];
+        from = to;
+    }
+}
+
+// Digit reversal in base 4 over `digits` digits.
+std::size_t reverseBase4(std::size_t value, unsigned digits) {
+    std::size_t result = 0;
+    for (unsigned d = 0; d < digits; ++d) {
+        result = (result << 2) | (value & 3u);
+        value >>= 2;
+    }
+    return result;
+}
+
+// dst[k R + rho(b)] = src[b B + k] for R blocks b of B values: block b holds the frequencies
+// k R + rho(b) in natural order. Through 16 x 16 tiles, so neither side is read or written
+// with a power-of-two stride longer than a tile.
+template <typename T>
+void gatherBlocks(Split<T> src, Split<T> dst, std::size_t blocks, std::size_t blockSize,
+                  unsigned digits) {
+    const std::size_t rows = std::min(blocks, kTile);
+    std::array<T, kTile * kTile> tileRe;
+    std::array<T, kTile * kTile> tileIm;
+    std::array<std::size_t, kTile> starts{};
+    for (std::size_t r0 = 0; r0 < blocks; r0 += rows) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            starts[r] = reverseBase4(r0 + r, digits) * blockSize;
+        }
+        for (std::size_t k0 = 0; k0 < blockSize; k0 += kTile) {
+            for (std::size_t r = 0; r < rows; ++r) {
+                std::memcpy(&tileRe[r * kTile], src.re + starts[r] + k0, kTile * sizeof(T));
+                std::memcpy(&tileIm[r * kTile], src.im + starts[r] + k0, kTile * sizeof(T));
+            }
+            for (std::size_t k = 0; k < kTile; ++k) {
+                T* outRe = dst.re + (k0 + k) * blocks + r0;
+                T* outIm = dst.im + (k0 + k) * blocks + r0;
+                for (std::size_t r = 0; r < rows; ++r) {
+                    outRe[r] = tileRe[r * kTile + k];
+                    outIm[r] = tileIm[r * kTile + k];
+                }
+            }
+        }
+    }
+}
+
+template <typename T, int W>
+[[gnu::always_inline]] inline void transform(T* re, T* im, unsigned log2n, T scale) {
+    const std::size_t n = std::size_t{1} << log2n;
+    const bool scaleFirst = scale != T(1);
+    const Split<T> data{re, im};
+    if (n == 1) {
+        re[0] *= scale;
+        im[0] *= scale;
+        return;
+    }
+    Scratch<T>& scratch = threadScratch<T>();
+    constexpr std::size_t kPad = 64 / sizeof(T) * 3;
+    constexpr bool kFloat = sizeof(T) == 4;
+    constexpr unsigned kStockhamMaxLog = kFloat ? kStockhamMaxLogFloat : kStockhamMaxLogDouble;
+    constexpr unsigned kBlockLog = kFloat ? kBlockLogFloat : kBlockLogDouble;
+    if (log2n <= kStockhamMaxLog) {
+        T* memory = scratch.reserve(2 * n + kPad);
+        stockham<T, W>(data, data, {memory, memory + n + kPad}, log2n, scale, scaleFirst);
+        scratch.trim();
+        return;
+    }
+    // Radix-4 splitting stages down to blocks, depth first: before block b, every splitting
+    // stage whose range starts at it. Then the block's own stages into `whole`, and at the end
+    // all blocks back into natural order.
+    const unsigned blockLog = kBlockLog + (log2n - kBlockLog) % 2;
+    const std::size_t blockSize = std::size_t{1} << blockLog;
+    const unsigned digits = (log2n - blockLog) / 2;
+    const std::size_t blocks = n >> blockLog;
+    T* memory = scratch.reserve(2 * (n + blockSize) + 3 * kPad);
+    const Split<T> whole{memory, memory + n + kPad};
+    const Split<T> block{memory + 2 * n + 2 * kPad, memory + 2 * n + blockSize + 3 * kPad};
+    bool scaleNext = scaleFirst;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t start = b << blockLog;
+        for (unsigned l = log2n; l > blockLog; l -= 2) {
+            if ((start & ((std::size_t{1} << l) - 1)) != 0) {
+                continue;
+            }
+            const T* tw = stageTwiddles<T>(l, 2);
+            if (scaleNext) {
+                splitRadix4<T, W, true>(data.offset(start), std::size_t{1} << l, tw, scale);
+                scaleNext = false;
+            } else {
+                splitRadix4<T, W, false>(data.offset(start), std::size_t{1} << l, tw, scale);
+            }
+        }
+        stockham<T, W>(data.offset(start), whole.offset(start), block, blockLog, T(1), false);
+    }
+    gatherBlocks(whole, data, blocks, blockSize, digits);
+    scratch.trim();
+}
+
+// The widest vectors that the size allows.
+template <typename T, int W>
+[[gnu::always_inline]] inline void dispatch(T* re, T* im, unsigned log2n, T scale) {
+    if constexpr (W == 1) {
+        transform<T, 1>(re, im, log2n, scale);
+    } else {
+        if ((std::size_t{1} << log2n) >= smallestVectorSize(W)) {
+            transform<T, W>(re, im, log2n, scale);
+        } else {
+            dispatch<T, W / 2>(re, im, log2n, scale);
+        }
+    }
+}
+
+// One build per instruction set: 128-bit vectors everywhere, 256-bit with AVX2 and FMA,
+// 512-bit with AVX-512.
+void portable(float* re, float* im, unsigned log2n, float scale) {
+    dispatch<float, 4>(re, im, log2n, scale);
+}
+void portable(double* re, double* im, unsigned log2n, double scale) {
+    dispatch<double, 2>(re, im, log2n, scale);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define Z5_FFT_WIDE_KERNELS 1
+[[gnu::target("avx2,fma")]] void wide(float* re, float* im, unsigned log2n, float scale) {
+    dispatch<float, 8>(re, im, log2n, scale);
+}
+[[gnu::target("avx2,fma")]] void wide(double* re, double* im, unsigned log2n, double scale) {
+    dispatch<double, 4>(re, im, log2n, scale);
+}
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")]] void
+widest(float* re, float* im, unsigned log2n, float scale) {
+    dispatch<float, 16>(re, im, log2n, scale);
+}
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")]] void
+widest(double* re, double* im, unsigned log2n, double scale) {
+    dispatch<double, 8>(re, im, log2n, scale);
+}
+
+// The widest build this CPU runs.
+Build bestBuild() {
+    static const Build best = [] {
+        const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
+            return Build::Avx512;
+        }
+        return avx2 ? Build::Avx2 : Build::Portable;
+    }();
+    return best;
+}
+#else
+Build bestBuild() {
+    return Build::Portable;
+}
+#endif
+
+} // namespace
+
+bool available(Build build) {
+    // The builds are ordered: a CPU that runs one runs the narrower ones.
+    return static_cast<int>(build) <= static_cast<int>(bestBuild());
+}
+
+template <typename T> void forwardWith(Build build, T* re, T* im, unsigned log2Size, T scale) {
+    switch (build) {
+#ifdef Z5_FFT_WIDE_KERNELS
+    case Build::Avx512:
+        widest(re, im, log2Size, scale);
+        return;
+    case Build::Avx2:
+        wide(re, im, log2Size, scale);
+        return;
+#endif
+    default:
+        portable(re, im, log2Size, scale);
+    }
+}
+
+template <typename T> void forward(T* re, T* im, unsigned log2Size, T scale) {
+    forwardWith(bestBuild(), re, im, log2Size, scale);
+}
+
+template void forward<float>(float*, float*, unsigned, float);
+template void forward<double>(double*, double*, unsigned, double);
+template void forwardWith<float>(Build, float*, float*, unsigned, float);
+template void forwardWith<double>(Build, double*, double*, unsigned, double);
+
+} // namespace z5::audio::dsp::fftkernel
