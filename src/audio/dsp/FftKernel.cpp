@@ -414,19 +414,31 @@ void portable(double* re, double* im, unsigned log2n, double scale) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define Z5_FFT_WIDE_KERNELS 1
+// Clears the upper halves of the vector registers before returning to code built for SSE:
+// left dirty, they make every later SSE instruction (libm's sin and cos, complex division in
+// libgcc) several times slower until the next clear. GCC's own vzeroupper does not cover every
+// exit of these large functions.
+[[gnu::target("avx"), gnu::always_inline]] inline void leaveVectorState() {
+    __builtin_ia32_vzeroupper();
+}
+
 [[gnu::target("avx2,fma")]] void wide(float* re, float* im, unsigned log2n, float scale) {
     dispatch<float, 8>(re, im, log2n, scale);
+    leaveVectorState();
 }
 [[gnu::target("avx2,fma")]] void wide(double* re, double* im, unsigned log2n, double scale) {
     dispatch<double, 4>(re, im, log2n, scale);
+    leaveVectorState();
 }
 [[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")]] void
 widest(float* re, float* im, unsigned log2n, float scale) {
     dispatch<float, 16>(re, im, log2n, scale);
+    leaveVectorState();
 }
 [[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")]] void
 widest(double* re, double* im, unsigned log2n, double scale) {
     dispatch<double, 8>(re, im, log2n, scale);
+    leaveVectorState();
 }
 
 // The widest build this CPU runs.
