@@ -20,12 +20,12 @@ namespace {
 
 // Up to 2^kStockhamMaxLog points (1 MiB of data and scratch) the transform runs as Stockham
 // stages between the data and one scratch array, all in the L2 cache. Larger transforms first
-// split into blocks of 2^kBlockLog or 2^(kBlockLog + 1) points (so the splitting stages are all
-// radix-4) that each stay in the L1/L2 cache.
+// split into blocks of 2^kBlockLog points (16 KiB, so a block and its scratch stay in the L1
+// cache) by decimation-in-frequency stages in place.
 constexpr unsigned kStockhamMaxLogFloat = 16;
-constexpr unsigned kBlockLogFloat = 12;
+constexpr unsigned kBlockLogFloat = 11;
 constexpr unsigned kStockhamMaxLogDouble = 15;
-constexpr unsigned kBlockLogDouble = 11;
+constexpr unsigned kBlockLogDouble = 10;
 
 // Tiles of the final transposition of large transforms: 16 x 16 values, a cache line per row.
 constexpr std::size_t kTile = 16;
@@ -152,28 +152,28 @@ template <typename T, int W, int R, bool kScale>
     }
 }
 
-// In-place radix-4 decimation in frequency over len points: quarter k ends up holding the
-// sequence whose DFT gives the frequencies 4j + k.
-template <typename T, int W, bool kScale>
-[[gnu::always_inline]] inline void splitRadix4(Split<T> x, std::size_t len, const T* tw, T scale) {
+// In-place decimation in frequency of radix R (2 or 4) over len points: part k ends up
+// holding the sequence whose DFT gives the frequencies R j + k.
+template <typename T, int W, int R, bool kScale>
+[[gnu::always_inline]] inline void splitStage(Split<T> x, std::size_t len, const T* tw, T scale) {
     using S = Simd<T, W>;
     using V = typename S::V;
-    const std::size_t quarter = len / 4;
+    const std::size_t part = len / R;
     const V factor = S::splat(scale);
-    for (std::size_t j = 0; j < quarter; j += W) {
-        std::array<Cx<V>, 4> v;
-        for (std::size_t r = 0; r < 4; ++r) {
-            v[r] = loadCx<T, W>(x, j + r * quarter);
+    for (std::size_t j = 0; j < part; j += W) {
+        std::array<Cx<V>, R> v;
+        for (std::size_t r = 0; r < R; ++r) {
+            v[r] = loadCx<T, W>(x, j + r * part);
             if constexpr (kScale) {
                 v[r] = scaled(v[r], factor);
             }
         }
-        dft<T, 4>(v);
+        dft<T, R>(v);
         storeCx<T, W>(x, j, v[0]);
-        for (std::size_t k = 1; k < 4; ++k) {
-            const V c = S::load(tw + (2 * k - 2) * quarter + j);
-            const V sn = S::load(tw + (2 * k - 1) * quarter + j);
-            storeCx<T, W>(x, j + k * quarter, rotate(v[k], c, sn));
+        for (std::size_t k = 1; k < R; ++k) {
+            const V c = S::load(tw + (2 * k - 2) * part + j);
+            const V sn = S::load(tw + (2 * k - 1) * part + j);
+            storeCx<T, W>(x, j + k * part, rotate(v[k], c, sn));
         }
     }
 }
@@ -306,19 +306,27 @@ std::size_t reverseBase4(std::size_t value, unsigned digits) {
     return result;
 }
 
-// dst[k R + rho(b)] = src[b B + k] for R blocks b of B values: block b holds the frequencies
-// k R + rho(b) in natural order. Through 16 x 16 tiles, so neither side is read or written
-// with a power-of-two stride longer than a tile.
+// After the splitting stages (one of radix 2^log2First, then `fours` of radix 4), block b holds
+// the frequencies k R + r (R the number of blocks) where r's digits are b's reversed: the first
+// stage's part is b's most significant digit and r's least significant one. The block of r:
+std::size_t blockOfResidue(std::size_t r, unsigned log2First, unsigned fours) {
+    const std::size_t first = r & ((std::size_t{1} << log2First) - 1);
+    return (first << (2 * fours)) + reverseBase4(r >> log2First, fours);
+}
+
+// dst[k R + r] = src[b B + k] for the R blocks b of B values, b = blockOfResidue(r). Through
+// 16 x 16 tiles, so neither side is read or written with a power-of-two stride longer than a
+// tile.
 template <typename T>
 void gatherBlocks(Split<T> src, Split<T> dst, std::size_t blocks, std::size_t blockSize,
-                  unsigned digits) {
+                  unsigned log2First, unsigned fours) {
     const std::size_t rows = std::min(blocks, kTile);
     std::array<T, kTile * kTile> tileRe;
     std::array<T, kTile * kTile> tileIm;
     std::array<std::size_t, kTile> starts{};
     for (std::size_t r0 = 0; r0 < blocks; r0 += rows) {
         for (std::size_t r = 0; r < rows; ++r) {
-            starts[r] = reverseBase4(r0 + r, digits) * blockSize;
+            starts[r] = blockOfResidue(r0 + r, log2First, fours) * blockSize;
         }
         for (std::size_t k0 = 0; k0 < blockSize; k0 += kTile) {
             for (std::size_t r = 0; r < rows; ++r) {
@@ -358,12 +366,13 @@ template <typename T, int W>
         scratch.trim();
         return;
     }
-    // Radix-4 splitting stages down to blocks, depth first: before block b, every splitting
-    // stage whose range starts at it. Then the block's own stages into `whole`, and at the end
-    // all blocks back into natural order.
-    const unsigned blockLog = kBlockLog + (log2n - kBlockLog) % 2;
+    // Splitting stages down to blocks (radix 4, the first radix 2 when the levels are odd),
+    // depth first: before block b, every splitting stage whose range starts at it. Then the
+    // block's own stages into `whole`, and at the end all blocks back into natural order.
+    const unsigned blockLog = kBlockLog;
     const std::size_t blockSize = std::size_t{1} << blockLog;
-    const unsigned digits = (log2n - blockLog) / 2;
+    const unsigned log2First = (log2n - blockLog) % 2 == 1 ? 1 : 2;
+    const unsigned fours = (log2n - blockLog - log2First) / 2;
     const std::size_t blocks = n >> blockLog;
     T* memory = scratch.reserve(2 * (n + blockSize) + 3 * kPad);
     const Split<T> whole{memory, memory + n + kPad};
@@ -371,21 +380,30 @@ template <typename T, int W>
     bool scaleNext = scaleFirst;
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t start = b << blockLog;
-        for (unsigned l = log2n; l > blockLog; l -= 2) {
-            if ((start & ((std::size_t{1} << l) - 1)) != 0) {
-                continue;
-            }
-            const T* tw = stageTwiddles<T>(l, 2);
-            if (scaleNext) {
-                splitRadix4<T, W, true>(data.offset(start), std::size_t{1} << l, tw, scale);
+        for (unsigned l = log2n; l > blockLog;) {
+            const unsigned log2Radix = l == log2n ? log2First : 2;
+            if ((start & ((std::size_t{1} << l) - 1)) == 0) {
+                const T* tw = stageTwiddles<T>(l, log2Radix);
+                const Split<T> at = data.offset(start);
+                const std::size_t len = std::size_t{1} << l;
+                if (log2Radix == 1) {
+                    if (scaleNext) {
+                        splitStage<T, W, 2, true>(at, len, tw, scale);
+                    } else {
+                        splitStage<T, W, 2, false>(at, len, tw, scale);
+                    }
+                } else if (scaleNext) {
+                    splitStage<T, W, 4, true>(at, len, tw, scale);
+                } else {
+                    splitStage<T, W, 4, false>(at, len, tw, scale);
+                }
                 scaleNext = false;
-            } else {
-                splitRadix4<T, W, false>(data.offset(start), std::size_t{1} << l, tw, scale);
             }
+            l -= log2Radix;
         }
         stockham<T, W>(data.offset(start), whole.offset(start), block, blockLog, T(1), false);
     }
-    gatherBlocks(whole, data, blocks, blockSize, digits);
+    gatherBlocks(whole, data, blocks, blockSize, log2First, fours);
     scratch.trim();
 }
 
@@ -403,13 +421,208 @@ template <typename T, int W>
     }
 }
 
+// --- Real input -----------------------------------------------------------------------------
+
+template <typename T, int W, class V, std::size_t... I>
+[[gnu::always_inline]] inline V reversed(V v, std::index_sequence<I...>) {
+    return __builtin_shufflevector(v, v, (W - 1 - I)...);
+}
+template <typename T, int W, class V> [[gnu::always_inline]] inline V loadReversed(const T* p) {
+    return reversed<T, W>(Simd<T, W>::load(p), std::make_index_sequence<W>{});
+}
+template <typename T, int W, class V> [[gnu::always_inline]] inline void storeReversed(T* p, V v) {
+    Simd<T, W>::store(p, reversed<T, W>(v, std::make_index_sequence<W>{}));
+}
+// The even and the odd lanes of the 2W values a, b.
+template <class V, std::size_t... I>
+[[gnu::always_inline]] inline V evenLanes(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I)...);
+}
+template <class V, std::size_t... I>
+[[gnu::always_inline]] inline V oddLanes(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I + 1)...);
+}
+
+// re[m] = x[2m], im[m] = x[2m + 1] for m < h; and back.
+template <int W>
+[[gnu::always_inline]] inline void deinterleave(const double* x, double* re, double* im,
+                                                std::size_t h) {
+    using S = Simd<double, W>;
+    std::size_t m = 0;
+    if constexpr (W > 1) {
+        constexpr auto lanes = std::make_index_sequence<W>{};
+        for (; m + W <= h; m += W) {
+            const typename S::V a = S::load(x + 2 * m);
+            const typename S::V b = S::load(x + 2 * m + W);
+            S::store(re + m, evenLanes(a, b, lanes));
+            S::store(im + m, oddLanes(a, b, lanes));
+        }
+    }
+    for (; m < h; ++m) {
+        re[m] = x[2 * m];
+        im[m] = x[2 * m + 1];
+    }
+}
+
+template <int W>
+[[gnu::always_inline]] inline void interleave(const double* re, const double* im, double* x,
+                                              std::size_t h) {
+    using S = Simd<double, W>;
+    std::size_t m = 0;
+    if constexpr (W > 1) {
+        constexpr auto lanes = std::make_index_sequence<W>{};
+        for (; m + W <= h; m += W) {
+            const typename S::V a = S::load(re + m);
+            const typename S::V b = S::load(im + m);
+            S::store(x + 2 * m, zipLow(a, b, lanes));
+            S::store(x + 2 * m + W, zipHigh(a, b, lanes));
+        }
+    }
+    for (; m < h; ++m) {
+        x[2 * m] = re[m];
+        x[2 * m + 1] = im[m];
+    }
+}
+
+// Bins k and h - k of the real spectrum from the half-size spectrum Z: with E = (Z[k] +
+// conj Z[h-k]) / 2 (the even samples' spectrum) and iO = (Z[k] - conj Z[h-k]) / 2 (i times the
+// odd ones'), X[k] = E + W^k O and X[h-k] = conj(E - W^k O), W = e^(-2 pi i / n). Vectors of
+// k < h/2 pair with reversed vectors of h - k > h/2; the rest, and k = h/2, one by one.
+template <int W>
+[[gnu::always_inline]] inline void splitSpectrum(double* re, double* im, std::size_t h,
+                                                 QuarterWave w) {
+    using S = Simd<double, W>;
+    using V = typename S::V;
+    const double z0r = re[0];
+    const double z0i = im[0];
+    re[0] = z0r + z0i;
+    im[0] = 0.0;
+    re[h] = z0r - z0i;
+    im[h] = 0.0;
+    const V half = S::splat(0.5);
+    std::size_t k = 1;
+    for (; W > 1 && k + W <= h / 2; k += W) {
+        const std::size_t mirror = h - k - (W - 1);
+        const V ar = S::load(re + k), ai = S::load(im + k);
+        const V br = loadReversed<double, W, V>(re + mirror);
+        const V bi = -loadReversed<double, W, V>(im + mirror);
+        const V er = half * (ar + br), ei = half * (ai + bi);
+        const V dr = half * (ar - br), di = half * (ai - bi);
+        const V c = S::load(w.cos + k), sn = S::load(w.sin + k);
+        const V tr = c * di - sn * dr;
+        const V ti = -c * dr - sn * di;
+        S::store(re + k, er + tr);
+        S::store(im + k, ei + ti);
+        storeReversed<double, W>(re + mirror, er - tr);
+        storeReversed<double, W>(im + mirror, ti - ei);
+    }
+    for (; k <= h / 2; ++k) {
+        const double ar = re[k], ai = im[k];
+        const double br = re[h - k], bi = -im[h - k];
+        const double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
+        const double dr = 0.5 * (ar - br), di = 0.5 * (ai - bi);
+        const double c = w.cos[k], sn = w.sin[k];
+        const double tr = c * di - sn * dr;
+        const double ti = -c * dr - sn * di;
+        re[k] = er + tr;
+        im[k] = ei + ti;
+        re[h - k] = er - tr;
+        im[h - k] = ti - ei;
+    }
+}
+
+// The steps of splitSpectrum backwards, scaled by 2 so that the half-size inverse ends at
+// n x the sequence: Z[k] = S + i U, Z[h-k] = conj(S) + i conj(U) with S = X[k] + conj X[h-k],
+// U = (X[k] - conj X[h-k]) conj(W^k).
+template <int W>
+[[gnu::always_inline]] inline void joinSpectrum(double* re, double* im, std::size_t h,
+                                                QuarterWave w) {
+    using S = Simd<double, W>;
+    using V = typename S::V;
+    const double x0 = re[0];
+    const double xh = re[h];
+    re[0] = x0 + xh;
+    im[0] = x0 - xh;
+    std::size_t k = 1;
+    for (; W > 1 && k + W <= h / 2; k += W) {
+        const std::size_t mirror = h - k - (W - 1);
+        const V ar = S::load(re + k), ai = S::load(im + k);
+        const V br = loadReversed<double, W, V>(re + mirror);
+        const V bi = -loadReversed<double, W, V>(im + mirror);
+        const V sr = ar + br, si = ai + bi;
+        const V dr = ar - br, di = ai - bi;
+        const V c = S::load(w.cos + k), sn = S::load(w.sin + k);
+        const V ur = dr * c - di * sn;
+        const V ui = dr * sn + di * c;
+        storeReversed<double, W>(re + mirror, sr + ui);
+        storeReversed<double, W>(im + mirror, ur - si);
+        S::store(re + k, sr - ui);
+        S::store(im + k, si + ur);
+    }
+    for (; k <= h / 2; ++k) {
+        const double ar = re[k], ai = im[k];
+        const double br = re[h - k], bi = -im[h - k];
+        const double sr = ar + br, si = ai + bi;
+        const double dr = ar - br, di = ai - bi;
+        const double c = w.cos[k], sn = w.sin[k];
+        const double ur = dr * c - di * sn;
+        const double ui = dr * sn + di * c;
+        re[h - k] = sr + ui;
+        im[h - k] = ur - si;
+        re[k] = sr - ui;
+        im[k] = si + ur;
+    }
+}
+
+// --- Builds -------------------------------------------------------------------------------
+
+// What a build runs, at its vector width in bytes.
+template <typename T> struct ComplexForward {
+    using Value = T;
+    T* re;
+    T* im;
+    unsigned log2n;
+    T scale;
+    template <int kBytes> [[gnu::always_inline]] void run() const {
+        dispatch<T, kBytes / static_cast<int>(sizeof(T))>(re, im, log2n, scale);
+    }
+};
+
+struct RealForward {
+    using Value = double;
+    const double* samples;
+    double* re;
+    double* im;
+    unsigned log2n;
+    template <int kBytes> [[gnu::always_inline]] void run() const {
+        constexpr int kLanes = kBytes / 8;
+        const std::size_t h = std::size_t{1} << (log2n - 1);
+        deinterleave<kLanes>(samples, re, im, h);
+        dispatch<double, kLanes>(re, im, log2n - 1, 1.0);
+        splitSpectrum<kLanes>(re, im, h, quarterWave(log2n));
+    }
+};
+
+struct RealInverse {
+    using Value = double;
+    double* re;
+    double* im;
+    double* samples;
+    unsigned log2n;
+    template <int kBytes> [[gnu::always_inline]] void run() const {
+        constexpr int kLanes = kBytes / 8;
+        const std::size_t h = std::size_t{1} << (log2n - 1);
+        joinSpectrum<kLanes>(re, im, h, quarterWave(log2n));
+        // The e^(+i) transform is the e^(-i) one with re and im exchanged.
+        dispatch<double, kLanes>(im, re, log2n - 1, 1.0);
+        interleave<kLanes>(re, im, samples, h);
+    }
+};
+
 // One build per instruction set: 128-bit vectors everywhere, 256-bit with AVX2 and FMA,
 // 512-bit with AVX-512.
-void portable(float* re, float* im, unsigned log2n, float scale) {
-    dispatch<float, 4>(re, im, log2n, scale);
-}
-void portable(double* re, double* im, unsigned log2n, double scale) {
-    dispatch<double, 2>(re, im, log2n, scale);
+template <class Op> void runPortable(const Op& op) {
+    op.template run<16>();
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -422,22 +635,13 @@ void portable(double* re, double* im, unsigned log2n, double scale) {
     __builtin_ia32_vzeroupper();
 }
 
-[[gnu::target("avx2,fma")]] void wide(float* re, float* im, unsigned log2n, float scale) {
-    dispatch<float, 8>(re, im, log2n, scale);
+template <class Op> [[gnu::target("avx2,fma")]] void runWide(const Op& op) {
+    op.template run<32>();
     leaveVectorState();
 }
-[[gnu::target("avx2,fma")]] void wide(double* re, double* im, unsigned log2n, double scale) {
-    dispatch<double, 4>(re, im, log2n, scale);
-    leaveVectorState();
-}
-[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")]] void
-widest(float* re, float* im, unsigned log2n, float scale) {
-    dispatch<float, 16>(re, im, log2n, scale);
-    leaveVectorState();
-}
-[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")]] void
-widest(double* re, double* im, unsigned log2n, double scale) {
-    dispatch<double, 8>(re, im, log2n, scale);
+template <class Op>
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")]] void runWidest(const Op& op) {
+    op.template run<64>();
     leaveVectorState();
 }
 
@@ -459,6 +663,21 @@ Build bestBuild() {
 }
 #endif
 
+template <class Op> void runWith(Build build, const Op& op) {
+    switch (build) {
+#ifdef Z5_FFT_WIDE_KERNELS
+    case Build::Avx512:
+        runWidest(op);
+        return;
+    case Build::Avx2:
+        runWide(op);
+        return;
+#endif
+    default:
+        runPortable(op);
+    }
+}
+
 } // namespace
 
 bool available(Build build) {
@@ -467,27 +686,24 @@ bool available(Build build) {
 }
 
 template <typename T> void forwardWith(Build build, T* re, T* im, unsigned log2Size, T scale) {
-    switch (build) {
-#ifdef Z5_FFT_WIDE_KERNELS
-    case Build::Avx512:
-        widest(re, im, log2Size, scale);
-        return;
-    case Build::Avx2:
-        wide(re, im, log2Size, scale);
-        return;
-#endif
-    default:
-        portable(re, im, log2Size, scale);
-    }
+    runWith(build, ComplexForward<T>{re, im, log2Size, scale});
 }
 
 template <typename T> void forward(T* re, T* im, unsigned log2Size, T scale) {
-    forwardWith(bestBuild(), re, im, log2Size, scale);
+    runWith(bestBuild(), ComplexForward<T>{re, im, log2Size, scale});
 }
 
 template void forward<float>(float*, float*, unsigned, float);
 template void forward<double>(double*, double*, unsigned, double);
 template void forwardWith<float>(Build, float*, float*, unsigned, float);
 template void forwardWith<double>(Build, double*, double*, unsigned, double);
+
+void realForward(const double* samples, double* re, double* im, unsigned log2Size) {
+    runWith(bestBuild(), RealForward{samples, re, im, log2Size});
+}
+
+void realInverse(double* re, double* im, double* samples, unsigned log2Size) {
+    runWith(bestBuild(), RealInverse{re, im, samples, log2Size});
+}
 
 } // namespace z5::audio::dsp::fftkernel

@@ -40,9 +40,9 @@ public:
         return cache;
     }
 
-    // log2Radix: 2, 3 or 4.
+    // log2Radix: 1 .. 4.
     const T* table(unsigned log2Len, unsigned log2Radix) {
-        Slot& slot = m_slots[log2Radix - 2][log2Len];
+        Slot& slot = m_slots[log2Radix - 1][log2Len];
         std::call_once(slot.once, [&] { slot.values = stageTable<T>(log2Len, log2Radix); });
         return slot.values.data();
     }
@@ -52,7 +52,7 @@ private:
         std::once_flag once;
         std::vector<T> values;
     };
-    std::array<std::array<Slot, kMaxLog2Size + 1>, 3> m_slots;
+    std::array<std::array<Slot, kMaxLog2Size + 1>, 4> m_slots;
 };
 
 class QuarterWaveCache {

@@ -11,7 +11,7 @@ namespace z5::audio::dsp::fftkernel {
 
 // A radix-R stage of len = 2^log2Len points multiplies its output k at position p < len/R by
 // e^(-2 pi i k p / len). Its table holds, for k = 1 .. R-1, the run of cos(2 pi k p / len)
-// and then the run of sin(2 pi k p / len), p = 0 .. len/R - 1. log2Radix: 2, 3 or 4;
+// and then the run of sin(2 pi k p / len), p = 0 .. len/R - 1. log2Radix: 1 .. 4;
 // log2Radix <= log2Len <= kMaxLog2Size (20).
 template <typename T> const T* stageTwiddles(unsigned log2Len, unsigned log2Radix);
 
