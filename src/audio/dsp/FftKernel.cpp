@@ -180,42 +180,28 @@ template <typename T, int W, int R, bool kScale>
 
 // --- Transforms ---------------------------------------------------------------------------
 
-// log2 of the radices of a Stockham transform of 2^log2n points: the first radix at least the
-// vector width (2^log2First; the vector stage along positions interleaves whole squares), then
-// radix 8, then 4, a last 2 only where nothing else fits.
+// log2 of the radices of a Stockham transform of 2^log2n points: a first radix of
+// 2^log2First when that is more than 8 (the vector stage along positions interleaves whole
+// squares of W lanes), then as few stages as radices up to 2^maxLog2 allow, the larger first,
+// none below 4 but a lone 2.
 struct StagePlan {
     std::array<unsigned, kMaxLog2Size> log2Radix{};
     std::size_t count = 0;
 };
 
-StagePlan stagePlan(unsigned log2n, unsigned log2First) {
+StagePlan stagePlan(unsigned log2n, unsigned log2First, unsigned maxLog2) {
     StagePlan plan;
     unsigned rest = log2n;
     if (log2First > 3 && log2n >= log2First + 2) {
         plan.log2Radix[plan.count++] = log2First;
         rest -= log2First;
     }
-    unsigned eights = rest / 3;
-    unsigned fours = 0;
-    unsigned twos = 0;
-    if (rest % 3 == 1) {
-        if (eights > 0) {
-            eights -= 1;
-            fours = 2;
-        } else {
-            twos = 1;
-        }
-    } else if (rest % 3 == 2) {
-        fours = 1;
+    if (rest == 0) {
+        return plan;
     }
-    for (unsigned i = 0; i < eights; ++i) {
-        plan.log2Radix[plan.count++] = 3;
-    }
-    for (unsigned i = 0; i < fours; ++i) {
-        plan.log2Radix[plan.count++] = 2;
-    }
-    if (twos > 0) {
-        plan.log2Radix[plan.count++] = 1;
+    const unsigned stages = (rest + maxLog2 - 1) / maxLog2;
+    for (unsigned i = 0; i < stages; ++i) {
+        plan.log2Radix[plan.count++] = rest / stages + (i < rest % stages ? 1 : 0);
     }
     return plan;
 }
@@ -229,13 +215,24 @@ constexpr std::size_t smallestVectorSize(int w) {
     return (w > 8 ? 16 : 8) * static_cast<std::size_t>(w);
 }
 
+// Radices above 8 in the stages along the stride only with 32 vector registers (512-bit
+// builds): a radix-16 butterfly holds 32 vectors.
+template <typename T, int W> constexpr unsigned maxLog2Radix() {
+    return W * sizeof(T) == 64 ? 4 : 3;
+}
+
 // One Stockham stage of radix 2^log2Radix over 2^log2Len points from x to y.
 template <typename T, int W, bool kScale>
 [[gnu::always_inline]] inline void stockhamStage(Split<T> x, Split<T> y, std::size_t n,
                                                  unsigned log2Len, unsigned log2Radix, T scale) {
+    constexpr bool kSixteen = maxLog2Radix<T, W>() == 4 || W == 16;
     const std::size_t s = n >> log2Len;
     if (log2Len == log2Radix) {
-        if (log2Radix == 3) {
+        if (kSixteen && log2Radix == 4) {
+            if constexpr (kSixteen) {
+                stageLast<T, W, 16, kScale>(x, y, n, scale);
+            }
+        } else if (log2Radix == 3) {
             stageLast<T, W, 8, kScale>(x, y, n, scale);
         } else if (log2Radix == 2) {
             stageLast<T, W, 4, kScale>(x, y, n, scale);
@@ -246,21 +243,27 @@ template <typename T, int W, bool kScale>
     }
     const T* tw = stageTwiddles<T>(log2Len, log2Radix);
     if (s >= static_cast<std::size_t>(W)) {
-        if (log2Radix == 3) {
+        if (kSixteen && log2Radix == 4) {
+            if constexpr (kSixteen) {
+                stageAlongStride<T, W, 16, kScale>(x, y, n, s, tw, scale);
+            }
+        } else if (log2Radix == 3) {
             stageAlongStride<T, W, 8, kScale>(x, y, n, s, tw, scale);
         } else {
             stageAlongStride<T, W, 4, kScale>(x, y, n, s, tw, scale);
         }
-    } else {
+    } else if constexpr (W > 1) {
         // Only the first stage (s = 1), whose radix is a multiple of W.
-        if constexpr (W == 16) {
-            stageAlongPositions<T, W, 16, kScale>(x, y, n, tw, scale);
-        } else if constexpr (W == 8) {
-            stageAlongPositions<T, W, 8, kScale>(x, y, n, tw, scale);
-        } else if constexpr (W > 1) {
-            if (log2Radix == 3) {
+        if (kSixteen && log2Radix == 4) {
+            if constexpr (kSixteen) {
+                stageAlongPositions<T, W, 16, kScale>(x, y, n, tw, scale);
+            }
+        } else if (log2Radix == 3) {
+            if constexpr (W <= 8) {
                 stageAlongPositions<T, W, 8, kScale>(x, y, n, tw, scale);
-            } else {
+            }
+        } else {
+            if constexpr (W <= 4) {
                 stageAlongPositions<T, W, 4, kScale>(x, y, n, tw, scale);
             }
         }
@@ -274,7 +277,8 @@ template <typename T, int W>
 [[gnu::always_inline]] inline void stockham(Split<T> src, Split<T> dst, Split<T> tmp,
                                             unsigned log2n, T scale, bool scaleFirst) {
     const std::size_t n = std::size_t{1} << log2n;
-    const StagePlan plan = stagePlan(log2n, W > 1 ? log2FirstRadix(W) : 3);
+    const StagePlan plan =
+        stagePlan(log2n, W > 1 ? log2FirstRadix(W) : 3, W > 1 ? maxLog2Radix<T, W>() : 3);
     Split<T> from = src;
     unsigned log2Len = log2n;
     for (std::size_t i = 0; i < plan.count; ++i) {

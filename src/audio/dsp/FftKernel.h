@@ -12,11 +12,12 @@ namespace z5::audio::dsp::fftkernel {
 // The e^(+2 pi i) transform is the same call with re and im exchanged (conj(x) = swap re/im).
 // log2Size <= kMaxLog2Size; both arrays must hold n values; nothing else is checked.
 //
-// Stockham stages (autosort: no bit-reversal pass) of radix 16 or 8 first, then 8 and 4,
-// vectorised across whole SIMD registers in every stage. Above 2^16 float or 2^15 double
-// points, radix-4 (and one radix-2) decimation-in-frequency stages split the data in place into
-// blocks of 16 KiB (depth first, block by block), each block runs the Stockham stages into a
-// scratch array, and one tiled transposition puts the blocks' bins into natural order.
+// Stockham stages (autosort: no bit-reversal pass) as few as radices of 16 (512-bit builds,
+// whose 32 registers hold a radix-16 butterfly), 8 and 4 allow, vectorised across whole SIMD
+// registers in every stage. Above 2^16 float or 2^15 double points, radix-4 (and one radix-2)
+// decimation-in-frequency stages split the data in place into blocks of 16 KiB (depth first,
+// block by block), each block runs the Stockham stages into a scratch array, and one tiled
+// transposition puts the blocks' bins into natural order.
 // Twiddles come from the one cache in FftTwiddles.h. Scratch memory is per thread,
 // allocated on the first call of a size on that thread and kept up to kKeptScratchBytes, so
 // concurrent calls on different arrays are safe.
