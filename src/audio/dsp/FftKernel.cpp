@@ -27,9 +27,6 @@ constexpr unsigned kBlockLogFloat = 11;
 constexpr unsigned kStockhamMaxLogDouble = 15;
 constexpr unsigned kBlockLogDouble = 10;
 
-// Tiles of the final transposition of large transforms: 16 x 16 values, a cache line per row.
-constexpr std::size_t kTile = 16;
-
 // --- Scratch ------------------------------------------------------------------------------
 
 template <typename T> class Scratch {
@@ -318,31 +315,41 @@ std::size_t blockOfResidue(std::size_t r, unsigned log2First, unsigned fours) {
     return (first << (2 * fours)) + reverseBase4(r >> log2First, fours);
 }
 
-// dst[k R + r] = src[b B + k] for the R blocks b of B values, b = blockOfResidue(r). Through
-// 16 x 16 tiles, so neither side is read or written with a power-of-two stride longer than a
-// tile.
-template <typename T>
-void gatherBlocks(Split<T> src, Split<T> dst, std::size_t blocks, std::size_t blockSize,
-                  unsigned log2First, unsigned fours) {
-    const std::size_t rows = std::min(blocks, kTile);
-    std::array<T, kTile * kTile> tileRe;
-    std::array<T, kTile * kTile> tileIm;
-    std::array<std::size_t, kTile> starts{};
-    for (std::size_t r0 = 0; r0 < blocks; r0 += rows) {
-        for (std::size_t r = 0; r < rows; ++r) {
+// dst[k R + r] = src[b B + k] for the R blocks b of B values, b = blockOfResidue(r): a
+// transposition, through W x W tiles in registers (W rows of W values each way, so neither
+// side is read or written with a power-of-two stride within a tile).
+template <typename T, int W>
+[[gnu::always_inline]] inline void gatherBlocks(Split<T> src, Split<T> dst, std::size_t blocks,
+                                                std::size_t blockSize, unsigned log2First,
+                                                unsigned fours) {
+    using S = Simd<T, W>;
+    using V = typename S::V;
+    // The splitting stages leave at least 2 blocks of 2^kBlockLog values; vectors of W lanes
+    // need W of them.
+    if constexpr (W > 1) {
+        if (blocks < static_cast<std::size_t>(W)) {
+            gatherBlocks<T, 1>(src, dst, blocks, blockSize, log2First, fours);
+            return;
+        }
+    }
+    std::array<std::size_t, W> starts{};
+    for (std::size_t r0 = 0; r0 < blocks; r0 += W) {
+        for (std::size_t r = 0; r < W; ++r) {
             starts[r] = blockOfResidue(r0 + r, log2First, fours) * blockSize;
         }
-        for (std::size_t k0 = 0; k0 < blockSize; k0 += kTile) {
-            for (std::size_t r = 0; r < rows; ++r) {
-                std::memcpy(&tileRe[r * kTile], src.re + starts[r] + k0, kTile * sizeof(T));
-                std::memcpy(&tileIm[r * kTile], src.im + starts[r] + k0, kTile * sizeof(T));
-            }
-            for (std::size_t k = 0; k < kTile; ++k) {
-                T* outRe = dst.re + (k0 + k) * blocks + r0;
-                T* outIm = dst.im + (k0 + k) * blocks + r0;
-                for (std::size_t r = 0; r < rows; ++r) {
-                    outRe[r] = tileRe[r * kTile + k];
-                    outIm[r] = tileIm[r * kTile + k];
+        for (std::size_t k0 = 0; k0 < blockSize; k0 += W) {
+            const std::array<std::pair<const T*, T*>, 2> parts{
+                {{src.re, dst.re}, {src.im, dst.im}}};
+            for (const auto& [from, to] : parts) {
+                std::array<V, W> tile;
+                for (std::size_t r = 0; r < W; ++r) {
+                    tile[r] = S::load(from + starts[r] + k0);
+                }
+                if constexpr (W > 1) {
+                    transposeSquare<W>(tile);
+                }
+                for (std::size_t k = 0; k < W; ++k) {
+                    S::store(to + (k0 + k) * blocks + r0, tile[k]);
                 }
             }
         }
@@ -407,7 +414,7 @@ template <typename T, int W>
         }
         stockham<T, W>(data.offset(start), whole.offset(start), block, blockLog, T(1), false);
     }
-    gatherBlocks(whole, data, blocks, blockSize, log2First, fours);
+    gatherBlocks<T, W>(whole, data, blocks, blockSize, log2First, fours);
     scratch.trim();
 }
 

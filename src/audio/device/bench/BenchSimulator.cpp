@@ -106,6 +106,35 @@ struct RunWorkspace {
     }
 };
 
+// The simulators' FIR spectra, recycled per thread: a measurement builds a simulator for every
+// run, and fresh memory costs as much as the work (see RunWorkspace). At most kKept spectra of
+// at most RunWorkspace::kKeptBins bins wait here.
+class SpectrumPool {
+public:
+    static Spectrum take() {
+        std::vector<Spectrum>& free = spare();
+        if (free.empty()) {
+            return {};
+        }
+        Spectrum s = std::move(free.back());
+        free.pop_back();
+        return s;
+    }
+    static void give(Spectrum&& s) {
+        std::vector<Spectrum>& free = spare();
+        if (s.capacity() > 0 && s.capacity() <= RunWorkspace::kKeptBins && free.size() < kKept) {
+            free.push_back(std::move(s));
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    static std::vector<Spectrum>& spare() {
+        thread_local std::vector<Spectrum> free;
+        return free;
+    }
+};
+
 // product = a * b * scale, bin by bin.
 void multiplyScaled(const Spectrum& a, const Spectrum& b, double scale, Spectrum& product) {
     product.resize(a.re.size());
@@ -153,6 +182,14 @@ struct BenchSimulator::Impl {
     std::array<ConverterInput, 2> inputs;
     std::array<std::vector<double>, 2> chunkDrive; // output 1 as is, and distorted
     std::array<std::vector<double>, 2> chunkResult;
+
+    ~Impl() {
+        for (InputPath& path : paths) {
+            SpectrumPool::give(std::move(path.spectrum));
+        }
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     explicit Impl(const BenchSetup& setup)
         : converter(setup.converter),
@@ -299,6 +336,9 @@ struct BenchSimulator::Impl {
     const Spectrum& firSpectrumOf(std::size_t p, const RealFft& fft, std::span<double> scratch) {
         InputPath& path = paths[p];
         if (path.spectrumSize != fft.size()) {
+            if (path.spectrum.capacity() == 0) {
+                path.spectrum = SpectrumPool::take();
+            }
             std::fill(std::copy(path.fir.begin(), path.fir.end(), scratch.begin()), scratch.end(),
                       0.0);
             path.spectrum.resize(fft.bins());

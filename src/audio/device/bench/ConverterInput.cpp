@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace z5::audio::bench {
 
@@ -28,23 +29,37 @@ ConverterInput::ConverterInput(const Converter& c, const ExternalSource& externa
       m_seed(c.seed + static_cast<std::uint64_t>(input) * kSeedOffset),
       m_noiseRms(c.noiseFloorDbfs > kOffDb ? dsp::kFullScaleDigits * dbToGain(c.noiseFloorDbfs)
                                            : 0.0),
-      m_stepsPerDigit(c.bits == 24 ? 256.0 : 1.0), m_delay(m_latency) {
+      m_stepsPerDigit(c.bits == 24 ? 256.0 : 1.0), m_delay(m_latency), m_spare(m_latency) {
     reset();
 }
 
 void ConverterInput::reset() {
     std::fill(m_delay.begin(), m_delay.end(), 0.0);
-    m_delayPos = 0;
     m_noise.seed(m_seed);
     m_tonePhase = 0.0;
 }
 
+// The samples come out m_latency later: the delay line holds the last m_latency samples in,
+// oldest first, and goes out before them.
+void ConverterInput::delay(std::span<double> in) {
+    const std::size_t n = in.size();
+    const std::size_t l = m_latency;
+    if (n >= l) {
+        std::copy(in.end() - static_cast<std::ptrdiff_t>(l), in.end(), m_spare.begin());
+        std::copy_backward(in.begin(), in.end() - static_cast<std::ptrdiff_t>(l), in.end());
+        std::copy(m_delay.begin(), m_delay.end(), in.begin());
+        std::swap(m_delay, m_spare);
+    } else {
+        std::copy(in.begin(), in.end(), m_spare.begin());
+        std::copy_n(m_delay.begin(), n, in.begin());
+        std::copy(m_delay.begin() + static_cast<std::ptrdiff_t>(n), m_delay.end(), m_delay.begin());
+        std::copy_n(m_spare.begin(), n, m_delay.end() - static_cast<std::ptrdiff_t>(n));
+    }
+}
+
 void ConverterInput::run(std::span<double> in, std::span<float> out) {
     if (m_latency > 0) {
-        for (double& v : in) {
-            std::swap(v, m_delay[m_delayPos]);
-            m_delayPos = m_delayPos + 1 == m_latency ? 0 : m_delayPos + 1;
-        }
+        delay(in);
     }
     if (m_noiseRms > 0) {
         m_noise.addScaled(in, m_noiseRms);

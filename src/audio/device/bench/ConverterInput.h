@@ -25,6 +25,8 @@ public:
     void run(std::span<double> in, std::span<float> out);
 
 private:
+    void delay(std::span<double> in);
+
     // Golden-ratio increment: the inputs' generators never share a seed for nearby seeds.
     static constexpr std::uint64_t kSeedOffset = 0x9E3779B97F4A7C15ull;
 
@@ -33,10 +35,10 @@ private:
     double m_tonePhase = 0.0;
     std::size_t m_latency;
     std::uint64_t m_seed;
-    double m_noiseRms;      // digits
-    double m_stepsPerDigit; // 1 (16 bit) or 256 (24 bit)
-    std::vector<double> m_delay;
-    std::size_t m_delayPos = 0;
+    double m_noiseRms;           // digits
+    double m_stepsPerDigit;      // 1 (16 bit) or 256 (24 bit)
+    std::vector<double> m_delay; // the last m_latency samples in, oldest first
+    std::vector<double> m_spare; // as long, for the next delay line
     dsp::GaussianNoise m_noise;
 };
 
