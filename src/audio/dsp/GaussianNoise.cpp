@@ -45,12 +45,23 @@ const ZigguratTables& tables() {
 
 } // namespace
 
+// The common case inline: a draw inside its layer's rectangle (about 99 %) is the value.
 inline double GaussianNoise::draw() {
     const ZigguratTables& z = tables();
+    const std::uint64_t bits = m_engine();
+    const auto layer = static_cast<std::size_t>(bits & 127u);
+    const auto hz = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
+    if (std::abs(static_cast<std::int64_t>(hz)) < z.k[layer]) {
+        return hz * z.w[layer];
+    }
+    return drawOutside(layer, hz);
+}
+
+// A draw outside its rectangle: the base layer's tail, or the wedge beside the rectangle,
+// accepted under the density; a rejected one starts over with the next draw.
+double GaussianNoise::drawOutside(std::size_t layer, std::int32_t hz) {
+    const ZigguratTables& z = tables();
     for (;;) {
-        const std::uint64_t bits = m_engine();
-        const auto layer = static_cast<std::size_t>(bits & 127u);
-        const auto hz = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
         const double x = hz * z.w[layer];
         if (std::abs(static_cast<std::int64_t>(hz)) < z.k[layer]) {
             return x;
@@ -58,11 +69,13 @@ inline double GaussianNoise::draw() {
         if (layer == 0) {
             return tail(hz > 0);
         }
-        // The wedge beside the rectangle: accept under the density.
         const double y = z.f[layer] + uniform() * (z.f[layer - 1] - z.f[layer]);
         if (y < std::exp(-0.5 * x * x)) {
             return x;
         }
+        const std::uint64_t bits = m_engine();
+        layer = static_cast<std::size_t>(bits & 127u);
+        hz = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
     }
 }
 
