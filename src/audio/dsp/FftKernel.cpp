@@ -204,7 +204,7 @@ StagePlan stagePlan(unsigned log2n, unsigned log2First, unsigned maxLog2) {
 }
 
 // The first radix for vectors of W lanes, and the smallest transform they run: the first stage
-// needs n / radix >= W, the last one n / 8 >= W.
+// needs n / radix >= W (and so does every later one, whose radix is no larger).
 constexpr unsigned log2FirstRadix(int w) {
     return w > 8 ? 4 : 3;
 }
@@ -222,48 +222,59 @@ template <typename T, int W> constexpr unsigned maxLog2Radix() {
 template <typename T, int W, bool kScale>
 [[gnu::always_inline]] inline void stockhamStage(Split<T> x, Split<T> y, std::size_t n,
                                                  unsigned log2Len, unsigned log2Radix, T scale) {
-    constexpr bool kSixteen = maxLog2Radix<T, W>() == 4 || W == 16;
+    constexpr bool kSixteen = maxLog2Radix<T, W>() == 4;
     const std::size_t s = n >> log2Len;
     if (log2Len == log2Radix) {
-        if (kSixteen && log2Radix == 4) {
+        switch (log2Radix) {
+        case 4:
             if constexpr (kSixteen) {
                 stageLast<T, W, 16, kScale>(x, y, n, scale);
             }
-        } else if (log2Radix == 3) {
+            return;
+        case 3:
             stageLast<T, W, 8, kScale>(x, y, n, scale);
-        } else if (log2Radix == 2) {
+            return;
+        case 2:
             stageLast<T, W, 4, kScale>(x, y, n, scale);
-        } else {
+            return;
+        default:
             stageLast<T, W, 2, kScale>(x, y, n, scale);
+            return;
         }
-        return;
     }
     const T* tw = stageTwiddles<T>(log2Len, log2Radix);
     if (s >= static_cast<std::size_t>(W)) {
-        if (kSixteen && log2Radix == 4) {
+        switch (log2Radix) {
+        case 4:
             if constexpr (kSixteen) {
                 stageAlongStride<T, W, 16, kScale>(x, y, n, s, tw, scale);
             }
-        } else if (log2Radix == 3) {
+            return;
+        case 3:
             stageAlongStride<T, W, 8, kScale>(x, y, n, s, tw, scale);
-        } else {
+            return;
+        default:
             stageAlongStride<T, W, 4, kScale>(x, y, n, s, tw, scale);
+            return;
         }
-    } else if constexpr (W > 1) {
-        // Only the first stage (s = 1), whose radix is a multiple of W.
-        if (kSixteen && log2Radix == 4) {
-            if constexpr (kSixteen) {
-                stageAlongPositions<T, W, 16, kScale>(x, y, n, tw, scale);
-            }
-        } else if (log2Radix == 3) {
-            if constexpr (W <= 8) {
-                stageAlongPositions<T, W, 8, kScale>(x, y, n, tw, scale);
-            }
-        } else {
-            if constexpr (W <= 4) {
-                stageAlongPositions<T, W, 4, kScale>(x, y, n, tw, scale);
-            }
+    }
+    // Only the first stage (s = 1), whose radix is a multiple of W.
+    switch (log2Radix) {
+    case 4:
+        if constexpr (kSixteen) {
+            stageAlongPositions<T, W, 16, kScale>(x, y, n, tw, scale);
         }
+        return;
+    case 3:
+        if constexpr (W > 1 && W <= 8) {
+            stageAlongPositions<T, W, 8, kScale>(x, y, n, tw, scale);
+        }
+        return;
+    default:
+        if constexpr (W > 1 && W <= 4) {
+            stageAlongPositions<T, W, 4, kScale>(x, y, n, tw, scale);
+        }
+        return;
     }
 }
 
@@ -367,6 +378,8 @@ template <typename T, int W>
         return;
     }
     Scratch<T>& scratch = threadScratch<T>();
+    // The scratch arrays start three cache lines apart from a power-of-two offset, so the re and
+    // im streams of a pass do not all fall into the same cache sets.
     constexpr std::size_t kPad = 64 / sizeof(T) * 3;
     constexpr bool kFloat = sizeof(T) == 4;
     constexpr unsigned kStockhamMaxLog = kFloat ? kStockhamMaxLogFloat : kStockhamMaxLogDouble;

@@ -80,8 +80,9 @@ struct Spectrum {
 
 // Scratch of whole runs, kept per thread across simulators: a measurement builds a new
 // simulator for every run, and on the virtual machines this runs on the first touch of fresh
-// memory (page faults) costs as much as the FFTs of a 2 s run. Buffers above kKeptBins values
-// are released after the run, so a thread keeps at most 7 x 2 MiB.
+// memory (page faults) costs as much as the FFTs of a 2 s run. Spectra above kKeptBins bins
+// (and samples above twice that) are released after the run, so a thread keeps at most
+// 16 MiB here (a 2 s run at 48 kHz: 3.5 MiB).
 struct RunWorkspace {
     static constexpr std::size_t kKeptBins = std::size_t{1} << 18;
 
@@ -107,8 +108,8 @@ struct RunWorkspace {
 };
 
 // The simulators' FIR spectra, recycled per thread: a measurement builds a simulator for every
-// run, and fresh memory costs as much as the work (see RunWorkspace). At most kKept spectra of
-// at most RunWorkspace::kKeptBins bins wait here.
+// run, and fresh memory costs as much as the work (see RunWorkspace). At most kKept spectra (a
+// simulator's two paths) of at most RunWorkspace::kKeptBins bins wait here, 8 MiB.
 class SpectrumPool {
 public:
     static Spectrum take() {
@@ -128,7 +129,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKept = 4;
+    static constexpr std::size_t kKept = 2;
     static std::vector<Spectrum>& spare() {
         thread_local std::vector<Spectrum> free;
         return free;
