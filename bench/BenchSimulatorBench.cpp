@@ -1,10 +1,10 @@
 // The virtual bench against real time: a 2 s stereo run at 48 kHz through the acoustic path
-// (driver, amplifier with harmonics, microphone, noise, latency). The goal is 1/100 of real
-// time (20 ms per run) for a whole run, the way a measurement uses it: a new simulator (FIR
+// (driver, amplifier with harmonics, microphone, noise, latency). The goal is 1/200 of real
+// time (10 ms per run) for a whole run, the way a measurement uses it: a new simulator (FIR
 // design included) and process(). Block mode (1024 frames, as a paced demonstration streams)
 // is measured beside it.
 //
-// Counters: run_ms = wall time per 2 s run; x_realtime = that time / 2 s (goal <= 0.01).
+// Counters: run_ms = wall time per 2 s run; x_realtime = that time / 2 s (goal <= 0.005).
 #include "audio/device/bench/BenchModel.h"
 
 #include <algorithm>

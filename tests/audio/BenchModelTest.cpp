@@ -309,7 +309,7 @@ TEST(BenchModelResponse, RejectsWhatNoBenchCanBe) {
 // --- Converter ----------------------------------------------------------------------------
 
 TEST(BenchModelConverter, InputsLagByTheConvertersDelayOf128Samples) {
-    // The converters' filters: documented in BenchModel.cpp (kConverterDelaySamples).
+    // The converters' filters: documented in BenchSimulator.h (kConverterDelaySamples).
     constexpr std::size_t kConverterDelay = kConverterDelaySamples;
     std::vector<float> click(1024, 0.0f);
     click[0] = 10000.0f;

@@ -13,9 +13,10 @@ namespace z5::audio::dsp {
 //   inverse: x[n] = sum_k X[k] e^(+i 2 pi k n / N)
 // so inverse(forward(x)) = N x.
 //
-// Iterative radix-2 decimation in time. The twiddle and bit-reversal tables of each size (one
-// set for double, one for float) are built on first use and kept for the life of the program,
-// shared by every instance of that size; building them is thread-safe. An instance is
+// A front of the program's one FFT kernel (FftKernel.h): the values are split into real and
+// imaginary arrays (per-thread scratch, kept between calls up to a few MiB), transformed, and
+// put back. Its twiddle tables (one set for double, one for float) are built on first use of a
+// size and kept for the life of the program; building them is thread-safe. An instance is
 // immutable, so one instance may transform different buffers on several threads at once.
 // The float overloads use float tables and float arithmetic (relative error about 1e-7 x
 // log2 N, against about 1e-16 x log2 N for double).
@@ -36,8 +37,6 @@ public:
     void inverse(std::span<std::complex<float>> data) const;
 
 private:
-    template <typename T> struct Tables;
-    template <typename T> static const Tables<T>& tables(unsigned log2Size);
     template <typename T, bool Inverse> void transform(std::span<std::complex<T>> data) const;
 
     std::size_t m_size;

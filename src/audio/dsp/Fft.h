@@ -20,18 +20,20 @@ namespace z5::audio::dsp {
 // otherwise nothing is touched and the call returns false. Values from index n on are left
 // unchanged.
 //
-// Radix-4 decimation in frequency (one radix-2 stage when log2 n is odd), large sizes worked
-// through in cache-sized blocks, then a blocked bit-reversal permutation. Twiddle tables are
-// built on first use of each size and kept for the life of the program; building them is
-// thread-safe, and concurrent calls on different arrays are safe. No allocation after the first
-// call of a size. On x86-64 CPUs with AVX2 and FMA a wider-vector build of the same code runs.
+// A front of the program's one FFT kernel (FftKernel.h: Stockham stages of radix 16/8/4,
+// cache-blocked above 2^16 points, builds for 128-, 256- and 512-bit vectors chosen at run
+// time). The forward 1/n is applied in the first stage, costing no extra pass. Twiddle tables
+// are built on first use of each size and kept for the life of the program; building them is
+// thread-safe, and concurrent calls on different arrays are safe. Scratch is per thread: no
+// allocation after the first call of a size on a thread (up to a few MiB kept). Accuracy: about
+// 1e-7 x log2 n relative to the spectrum's RMS (float arithmetic, twiddles from exact angles).
 constexpr std::size_t kMaxFftSize = std::size_t{1} << 20;
 
 bool fft(std::span<float> re, std::span<float> im, std::size_t n, bool inverse);
 
 namespace detail {
-// The same transform, always through the portable (baseline SSE2) build of the kernel, so tests
-// can compare the two builds on a machine that would otherwise only run the wider one.
+// The same transform, always through the portable (128-bit) build of the kernel, so tests can
+// compare the builds on a machine that would otherwise only run a wider one.
 bool fftPortable(std::span<float> re, std::span<float> im, std::size_t n, bool inverse);
 } // namespace detail
 

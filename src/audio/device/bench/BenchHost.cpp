@@ -1,6 +1,6 @@
 #include "audio/device/bench/BenchHost.h"
 
-#include "audio/device/bench/BenchModel.h"
+#include "audio/device/bench/BenchSimulator.h"
 #include "audio/device/bench/VirtualBench.h"
 #include "audio/dsp/DigitScale.h"
 

@@ -1,7 +1,7 @@
 #include "audio/device/bench/BenchStreams.h"
 
 #include "audio/device/SteadyClock.h"
-#include "audio/device/bench/BenchModel.h"
+#include "audio/device/bench/BenchSimulator.h"
 #include "audio/device/bench/VirtualBench.h"
 #include "audio/dsp/DigitScale.h"
 
