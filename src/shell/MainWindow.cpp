@@ -13,6 +13,7 @@
 #include "shell/MainMenus.h"
 #include "shell/MessageDialog.h"
 #include "shell/PanelWidgets.h"
+#include "shell/RunControls.h"
 #include "shell/RunPanelWidget.h"
 #include "shell/SegmentDisplayWidget.h"
 #include "shell/StationActions.h"
@@ -44,17 +45,8 @@ const QString kDistortionCaption = QStringLiteral("THD vs. frequency");
 
 MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     : QMainWindow(parent), m_instrument(services.instrument), m_audio(services.audio),
-      m_chart(services.chart),
-      m_runDriver(services.instrument, services.procedures,
-                  core::RunDriver::Ports{*this, services.chart, services.audio, services.mixer,
-                                         services.log}),
-      m_modeSelection(services.instrument, *this, m_runDriver, m_stepTimer), m_headless(headless),
-      m_fx(services.instrument, *this,
-           [this] { m_modeSelection.checkAndKeepRange(m_instrument.currentMode()); }),
-      m_fileDialogs(this, headless, services.instrument.texts),
-      m_files(services.instrument, *this, services.chart, services.log, m_fileDialogs),
-      m_shutdown(services.instrument, *this),
-      m_statusTimer(services.instrument, m_runDriver, m_remoteRequests, *this) {
+      m_chart(services.chart), m_headless(headless),
+      m_fileDialogs(this, headless, services.instrument.texts) {
     setObjectName(QStringLiteral("Main"));
     MainMenuHooks menuHooks;
     menuHooks.close = [this] {
@@ -65,27 +57,21 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
             close();
         }
     };
-    menuHooks.open = [this] { m_files.pnFileOPenClick(); };
-    menuHooks.save = [this] { m_files.pnFileSaveClick(); };
+    menuHooks.open = [this] {
+        if (m_controls != nullptr) {
+            m_controls->measurementFiles().pnFileOPenClick();
+        }
+    };
+    menuHooks.save = [this] {
+        if (m_controls != nullptr) {
+            m_controls->measurementFiles().pnFileSaveClick();
+        }
+    };
     menuHooks.showError = [this](const std::string& text) { core::FehlerMeldung(*this, text); };
-    m_shutdown.setSaveQuestion([this] { return m_files.offerToSave(); });
     m_menus = buildMainMenus(*menuBar(), std::move(menuHooks));
-    m_statusTicks.setSingleShot(true);
-    m_statusTicks.setInterval(core::StatusTimer::kIntervalMs);
-    connect(&m_statusTicks, &QTimer::timeout, this, [this] {
-        if (m_shutdown.isClosing()) {
-            return; // the program is ending: nothing to refresh, nothing to start
-        }
-        try {
-            m_statusTimer.tick();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "[z5Analyzer] status refresh: %s\n", error.what());
-        }
-        m_statusTicks.start();
-    });
     m_closeWatch.setInterval(50);
     connect(&m_closeWatch, &QTimer::timeout, this, [this] {
-        if (m_shutdown.runEnded()) {
+        if (m_controls == nullptr || m_controls->shutdown().runEnded()) {
             m_closeWatch.stop();
             close();
         }
@@ -109,20 +95,32 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
     move(ini.main_left, ini.main_top);
     resize(ini.iMainScreenWidth, ini.iMainScreenHeigth);
 
-    m_runDriver.ShowInfoString({}, core::InfoColour::Black);
-    m_modeSelection.followSampleRate(m_audio.sampleRate());
-    selectStartMode();
-    m_modeSelection.ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
-    m_modeSelection.ShowAudioInterfaceSettings();
     translateCaptions(this, m_instrument.texts);
     // The window sees its keys before its focused control does (Ctrl+digit, typed frequencies,
     // ESC); the filter passes on the keys of other windows.
     qApp->installEventFilter(this);
 }
 
-void MainWindow::languageApplied() {
+void MainWindow::attachControls(RunControls* controls) {
+    m_controls = controls;
+    if (controls == nullptr) {
+        m_closeWatch.stop();
+        return;
+    }
+    core::ModeSelection& modes = controls->modeSelection();
+    controls->runDriver().ShowInfoString({}, core::InfoColour::Black);
+    modes.followSampleRate(m_audio.sampleRate());
     selectStartMode();
-    m_modeSelection.ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
+    modes.ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
+    modes.ShowAudioInterfaceSettings();
+}
+
+void MainWindow::languageApplied() {
+    if (m_controls == nullptr) {
+        return;
+    }
+    selectStartMode();
+    m_controls->modeSelection().ViewAutoChannelLabel(m_instrument.inidata.boAutoIncChannel);
 }
 
 void MainWindow::setInterfaceSampleRate(int sampleRate) {
@@ -130,8 +128,10 @@ void MainWindow::setInterfaceSampleRate(int sampleRate) {
         return;
     }
     m_instrument.inidata.ActiveAudioInterface.iSamplerate = sampleRate;
-    m_modeSelection.followSampleRate(sampleRate);
-    m_modeSelection.ShowAudioInterfaceSettings();
+    if (m_controls != nullptr) {
+        m_controls->modeSelection().followSampleRate(sampleRate);
+        m_controls->modeSelection().ShowAudioInterfaceSettings();
+    }
 }
 
 void MainWindow::setTestTonePlayer(TestTone::Player player) {
@@ -269,7 +269,10 @@ void MainWindow::fftPageModeChosen() {
 }
 
 void MainWindow::clearPeakChart() {
-    m_runDriver.FFT_ClearPeakMessung();
+    if (m_controls == nullptr) {
+        return;
+    }
+    m_controls->runDriver().FFT_ClearPeakMessung();
     if (m_instrument.currentMode() == core::kModeFFT && m_instrument.inidata.boFFTViewPeak &&
         !m_instrument.messenbusy) {
         m_chart.showSlot(core::kSlotAmplitude);
@@ -278,19 +281,21 @@ void MainWindow::clearPeakChart() {
 
 void MainWindow::chooseImpedancePageCurve(bool phase) {
     QWidget* page = m_modeTabs->currentWidget();
-    if (page == nullptr || page->property("tag").toInt() != core::modeTabTag(core::kModeZ)) {
+    if (m_controls == nullptr || page == nullptr ||
+        page->property("tag").toInt() != core::modeTabTag(core::kModeZ)) {
         return;
     }
     if (phase) {
-        m_modeSelection.m1Click(core::kModeTabTagOffset + core::kModePHIE,
-                                kElectricPhaseCaption.toStdString());
+        m_controls->modeSelection().m1Click(core::kModeTabTagOffset + core::kModePHIE,
+                                            kElectricPhaseCaption.toStdString());
     } else {
         modeTabShown(m_modeTabs->currentIndex());
     }
 }
 
 void MainWindow::groupDelayClick() {
-    if (m_station == nullptr || m_instrument.messenbusy || m_runDriver.isStarting()) {
+    if (m_station == nullptr || m_controls == nullptr || m_instrument.messenbusy ||
+        m_controls->runDriver().isStarting()) {
         return;
     }
     m_station->measureGroupDelay(m_instrument.mode.lspindex);
@@ -300,8 +305,10 @@ void MainWindow::storeState() {
     core::PanelState& panel = m_instrument.panel;
     // The user's own range, not the one the acoustic mode forces.
     const bool forced = m_instrument.currentMode() == core::kModeAMPLA;
-    const std::string& fminKept = m_modeSelection.fminMerker();
-    const std::string& fmaxKept = m_modeSelection.fmaxMerker();
+    const std::string fminKept =
+        m_controls != nullptr ? m_controls->modeSelection().fminMerker() : std::string();
+    const std::string fmaxKept =
+        m_controls != nullptr ? m_controls->modeSelection().fmaxMerker() : std::string();
     panel.fmin = forced && !fminKept.empty() ? fminKept : fminText();
     panel.fmax = forced && !fmaxKept.empty() ? fmaxKept : fmaxText();
     panel.autoRepeat = isAutoChecked();
@@ -314,19 +321,19 @@ void MainWindow::storeState() {
 
 void MainWindow::modeTabShown(int index) {
     QWidget* page = m_modeTabs->widget(index);
-    if (page == nullptr) {
+    if (page == nullptr || m_controls == nullptr) {
         return;
     }
+    core::ModeSelection& modes = m_controls->modeSelection();
     m_acousticPanel->selectNoise();
     const int tag = page->property("tag").toInt();
     if (tag == core::modeTabTag(core::kModeZ) && m_impedancePanel->phaseChosen()) {
-        m_modeSelection.m1Click(core::kModeTabTagOffset + core::kModePHIE,
-                                kElectricPhaseCaption.toStdString());
+        modes.m1Click(core::kModeTabTagOffset + core::kModePHIE,
+                      kElectricPhaseCaption.toStdString());
     } else if (tag == core::modeTabTag(core::kModeFFT) && m_fftPanel->thdChosen()) {
-        m_modeSelection.m1Click(core::kModeTabTagOffset + core::kModeTHD,
-                                kDistortionCaption.toStdString());
+        modes.m1Click(core::kModeTabTagOffset + core::kModeTHD, kDistortionCaption.toStdString());
     } else {
-        m_modeSelection.m1Click(tag, m_modeTabs->tabText(index).toStdString());
+        modes.m1Click(tag, m_modeTabs->tabText(index).toStdString());
     }
     if (tag == core::modeTabTag(core::kModeFFT)) {
         m_fftPanel->refresh(); // the page's own connection text
@@ -336,7 +343,11 @@ void MainWindow::modeTabShown(int index) {
 void MainWindow::selectStartMode() {
     // The stored start mode picks the first tab shown; a mode without a tab starts as the
     // acoustic one.
-    m_modeSelection.setStarting(true);
+    if (m_controls == nullptr) {
+        return;
+    }
+    core::ModeSelection& modes = m_controls->modeSelection();
+    modes.setStarting(true);
     // The electric phase is measured on the impedance page.
     const bool phase = m_instrument.inidata.modeindex == core::kModePHIE;
     m_impedancePanel->choosePhase(phase);
@@ -345,7 +356,7 @@ void MainWindow::selectStartMode() {
     m_fftPanel->chooseThd(distortion);
     const int startMode = phase        ? core::kModeZ
                           : distortion ? core::kModeFFT
-                                       : m_modeSelection.resolveStartMode();
+                                       : modes.resolveStartMode();
     const auto* it = std::find(core::kModeTabOrder.begin(), core::kModeTabOrder.end(), startMode);
     const int index =
         it == core::kModeTabOrder.end() ? 0 : static_cast<int>(it - core::kModeTabOrder.begin());
@@ -354,17 +365,37 @@ void MainWindow::selectStartMode() {
         m_modeTabs->setCurrentIndex(index);
     }
     modeTabShown(index);
-    m_modeSelection.setStarting(false);
+    modes.setStarting(false);
 }
 
 void MainWindow::buildRunPanel(QWidget* parent, QVBoxLayout* column) {
     RunPanelWidget::Actions actions;
     actions.start = [this] { messenClick(); };
-    actions.chooseChannel = [this](int channel) { m_runDriver.k1Click(channel); };
-    actions.channelLabelClicked = [this] { m_modeSelection.lbxyChannelClick(); };
-    actions.stepPressed = [this](core::StepButton which) { m_modeSelection.stepPressed(which); };
-    actions.stepReleased = [this] { m_modeSelection.stepReleased(); };
-    actions.beginEntry = [this](core::FrequencyInput which) { m_modeSelection.beginEntry(which); };
+    actions.chooseChannel = [this](int channel) {
+        if (m_controls != nullptr) {
+            m_controls->runDriver().k1Click(channel);
+        }
+    };
+    actions.channelLabelClicked = [this] {
+        if (m_controls != nullptr) {
+            m_controls->modeSelection().lbxyChannelClick();
+        }
+    };
+    actions.stepPressed = [this](core::StepButton which) {
+        if (m_controls != nullptr) {
+            m_controls->modeSelection().stepPressed(which);
+        }
+    };
+    actions.stepReleased = [this] {
+        if (m_controls != nullptr) {
+            m_controls->modeSelection().stepReleased();
+        }
+    };
+    actions.beginEntry = [this](core::FrequencyInput which) {
+        if (m_controls != nullptr) {
+            m_controls->modeSelection().beginEntry(which);
+        }
+    };
     actions.bench = [this] {
         // The bench's converter is the audio interface: not while it plays.
         if (!m_instrument.messenbusy) {
@@ -402,20 +433,41 @@ void MainWindow::buildChartKeys(QWidget* parent, QVBoxLayout* column) {
                             m_instrument.inidata.MessagesConfirmXYOverwriting, 0);
         }
     };
-    actions.open = [this] { m_files.pnFileOPenClick(); };
-    actions.save = [this] { m_files.pnFileSaveClick(); };
-    actions.presetClicked = [this](int key) {
-        m_fx.click(key);
-        return m_fx.isStoreArmed();
+    actions.open = [this] {
+        if (m_controls != nullptr) {
+            m_controls->measurementFiles().pnFileOPenClick();
+        }
     };
-    actions.presetRightClicked = [this](int key) { m_fx.rightClick(key); };
-    actions.storeArmed = [this](bool armed) { m_fx.setStoreArmed(armed); };
+    actions.save = [this] {
+        if (m_controls != nullptr) {
+            m_controls->measurementFiles().pnFileSaveClick();
+        }
+    };
+    actions.presetClicked = [this](int key) {
+        if (m_controls == nullptr) {
+            return false;
+        }
+        m_controls->frequencyMemories().click(key);
+        return m_controls->frequencyMemories().isStoreArmed();
+    };
+    actions.presetRightClicked = [this](int key) {
+        if (m_controls != nullptr) {
+            m_controls->frequencyMemories().rightClick(key);
+        }
+    };
+    actions.storeArmed = [this](bool armed) {
+        if (m_controls != nullptr) {
+            m_controls->frequencyMemories().setStoreArmed(armed);
+        }
+    };
     m_chartKeys = new ChartKeysWidget(m_instrument, std::move(actions), parent);
     column->addWidget(m_chartKeys);
 }
 
 void MainWindow::messenClick() {
-    m_runDriver.MessTaste();
+    if (m_controls != nullptr) {
+        m_controls->runDriver().MessTaste();
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -476,22 +528,29 @@ bool MainWindow::handleKeyPress(const QKeyEvent& event) {
         }
         break;
     }
-    if (key == 27) {
-        m_runDriver.abortByUser();
+    if (m_controls == nullptr) {
+        return false;
     }
-    if (!m_modeSelection.isEntering()) {
+    if (key == 27) {
+        m_controls->runDriver().abortByUser();
+    }
+    core::ModeSelection& modes = m_controls->modeSelection();
+    if (!modes.isEntering()) {
         return false; // dialogs still close on ESC
     }
-    m_modeSelection.entryKey(core::NumKeyChar(key));
+    modes.entryKey(core::NumKeyChar(key));
     return true;
 }
 
 // A measurement in progress pumps events from inside the run; the window closes only once the
 // run has returned, so nothing it uses goes away under it.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    const auto decision = m_headless ? m_shutdown.quietClose() : m_shutdown.userClose();
-    if (decision != core::Shutdown::Decision::Close) {
-        if (decision == core::Shutdown::Decision::WaitForRun) {
+    using Decision = core::Shutdown::Decision;
+    const Decision decision = m_controls == nullptr ? Decision::Close
+                              : m_headless          ? m_controls->shutdown().quietClose()
+                                                    : m_controls->shutdown().userClose();
+    if (decision != Decision::Close) {
+        if (decision == Decision::WaitForRun) {
             m_closeWatch.start();
         }
         event->ignore();
@@ -503,7 +562,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::requestQuietClose() {
-    const auto decision = m_shutdown.quietClose();
+    if (m_controls == nullptr) {
+        close();
+        return;
+    }
+    const auto decision = m_controls->shutdown().quietClose();
     if (decision == core::Shutdown::Decision::Close) {
         close();
     } else if (decision == core::Shutdown::Decision::WaitForRun) {
@@ -665,10 +728,6 @@ void MainWindow::setChannelLabel(const std::string& text) {
 // and an entry the user walks away from would otherwise stop it for good.
 void MainWindow::setStatusTimerRunning(bool) {}
 
-void MainWindow::startStatusTimer() {
-    m_statusTicks.start();
-}
-
 bool MainWindow::isModalDialogOpen() const {
     return QApplication::activeModalWidget() != nullptr;
 }
@@ -704,8 +763,11 @@ void MainWindow::selectMode(int mode) {
     } else if (mode == core::kModeFFT && m_fftPanel != nullptr) {
         m_fftPanel->chooseThd(false);
     }
+    if (m_controls == nullptr) {
+        return;
+    }
     const int before = m_modeTabs->currentIndex();
-    m_modeSelection.SelectMessMode(mode);
+    m_controls->modeSelection().SelectMessMode(mode);
     if (m_modeTabs->currentIndex() == before) {
         modeTabShown(before); // the tab was current already: select its mode all the same
     }
@@ -713,7 +775,7 @@ void MainWindow::selectMode(int mode) {
 
 void MainWindow::pressStart() {
     setStartDown(true);
-    m_runDriver.MessTaste();
+    messenClick();
 }
 
 } // namespace z5::shell

@@ -1,17 +1,9 @@
 #pragma once
 
-#include "charts/FrequencyMemories.h"
-#include "core/ModeSelection.h"
-#include "core/RemoteRequests.h"
-#include "core/RunDriver.h"
-#include "core/Shutdown.h"
-#include "core/StatusTimer.h"
 #include "core/StatusView.h"
 #include "core/UiPort.h"
-#include "procedures/MeasurementFiles.h"
 #include "shell/MainMenus.h"
 #include "shell/QtFileDialogs.h"
-#include "shell/QtRepeatTimer.h"
 #include "shell/TestTone.h"
 
 #include <QMainWindow>
@@ -22,16 +14,10 @@ class QKeyEvent;
 class QTabWidget;
 class QVBoxLayout;
 
-namespace z5::audio::device {
-class Mixer;
-}
-
 namespace z5::core {
 class AudioPort;
 class ChartPort;
 class Instrument;
-class LogSink;
-class ProcedureRegistry;
 } // namespace z5::core
 
 namespace z5::procedures {
@@ -50,24 +36,23 @@ class ImpedancePanel;
 class ThsPanel;
 class FftPanel;
 class ChartKeysWidget;
+class RunControls;
 class RunPanelWidget;
 class StationActions;
 class StatusBarWidget;
 
 // The main window `TMain`: the mode tabs, the run panel (Start, Auto Repeat, frequency
 // displays with step buttons, channel keys, level indicators, numeric display) and the two
-// status bars. It shows state and forwards user actions to the run driver and the mode
-// selection, and is their UI port.
+// status bars. It shows state and forwards user actions to the run controls attached to it
+// (the run driver, the mode selection, the file commands), and is their UI port. Until they
+// are attached, its keys do nothing.
 class MainWindow : public QMainWindow, public core::UiPort, public core::StatusView {
     Q_OBJECT
 public:
     struct Services {
         core::Instrument& instrument;
-        const core::ProcedureRegistry& procedures;
         core::ChartPort& chart;
         core::AudioPort& audio;
-        audio::device::Mixer& mixer;
-        core::LogSink& log;
     };
 
     // `headless`: no one can answer a dialog, so messages go to standard error and take
@@ -75,7 +60,9 @@ public:
     explicit MainWindow(Services services, bool headless = false, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    core::RunDriver& runDriver() { return m_runDriver; }
+    // What the window's controls act on from now on (made after the window, see RunControls);
+    // nullptr when they go. Attaching shows the stored start mode and the interface settings.
+    void attachControls(RunControls* controls);
     // Selects the stored start mode's tab again, e.g. after its caption was translated.
     void selectStartMode();
     // After a language pass replaced the numbered captions: rebuilds the captions put together
@@ -89,9 +76,6 @@ public:
     // Copies what the settings keep of the window (frequency displays, Auto Repeat, position
     // and size) into the session.
     void storeState();
-    core::ModeSelection& modeSelection() { return m_modeSelection; }
-    // Open and save of measurement files, and loading those named at the start.
-    procedures::MeasurementFiles& measurementFiles() { return m_files; }
     // The frequency-response procedures the acoustic panel's voltage field and level check
     // use, and whose points-per-octave list it shows.
     void attachFrequencyResponse(procedures::FrequencyResponse* procedures);
@@ -104,20 +88,9 @@ public:
     procedures::FileDialogs& fileDialogs() { return m_fileDialogs; }
     // The chart the view buttons `ma` / `mi` switch.
     void attachChart(charts::ChartTransfer* transfer);
-    charts::FrequencyMemories& frequencyMemories() { return m_fx; }
     // Closes without questions once a running measurement has stopped (SIGTERM, a remote
     // close). The window's close button asks "Quit program?" first.
     void requestQuietClose();
-    bool isClosing() const { return m_shutdown.isClosing(); }
-    // Starts the 750 ms status refresh (after the system start). A tick never overlaps
-    // another, is skipped while the program closes, and an error in one does not stop the next.
-    void startStatusTimer();
-    // The status refresh looks for a lost or returned audio device through `check`.
-    void setDeviceCheck(std::function<void()> check) {
-        m_statusTimer.setDeviceCheck(std::move(check));
-    }
-    // Where remote connections leave mode words and "MEASURE" for the status timer.
-    core::RemoteRequests& remoteRequests() { return m_remoteRequests; }
 
     // UiPort
     core::DlgButton message(core::MsgDlgType kind, const std::string& text,
@@ -200,9 +173,7 @@ private:
     core::Instrument& m_instrument;
     core::AudioPort& m_audio;
     core::ChartPort& m_chart;
-    core::RunDriver m_runDriver;
-    QtRepeatTimer m_stepTimer;
-    core::ModeSelection m_modeSelection;
+    RunControls* m_controls = nullptr;
     bool m_headless;
 
     // Owned by the Qt object tree.
@@ -218,17 +189,11 @@ private:
     StatusBarWidget* m_lowerBar = nullptr;
     int m_busyCursorDepth = 0;
     charts::ChartTransfer* m_chartTransfer = nullptr;
-    charts::FrequencyMemories m_fx;
     ChartKeysWidget* m_chartKeys = nullptr;
     std::unique_ptr<TestTone> m_tone;
     MainMenus m_menus;
     QtFileDialogs m_fileDialogs;
-    procedures::MeasurementFiles m_files;
-    core::Shutdown m_shutdown;
     QTimer m_closeWatch; // a close waiting for the run to end
-    core::RemoteRequests m_remoteRequests;
-    core::StatusTimer m_statusTimer;
-    QTimer m_statusTicks; // single shot, re-armed after each tick
 };
 
 } // namespace z5::shell

@@ -36,7 +36,7 @@ std::vector<std::string> namedAlsaDevice(const procedures::AudioOverride& overri
 
 MeasurementStation::MeasurementStation(core::Instrument& instrument, audio::device::Mixer& mixer,
                                        const procedures::AudioOverride& override)
-    : m_instrument(instrument), m_bench(instrument.benchSetup),
+    : m_instrument(instrument), m_mixer(mixer), m_bench(instrument.benchSetup),
       m_devices(m_bench, namedAlsaDevice(override)),
       m_audio(instrument, m_devices.exclusive(), m_devices.host(), mixer),
       m_stored(procedures::storedAudioFields(instrument.inidata)) {
@@ -100,10 +100,12 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
                                  const procedures::AmplaSettingsTable& pointsPerOctave) {
     m_audio.attachUi(&window);
     m_audio.attachLog(&log);
+    m_controls = std::make_unique<RunControls>(
+        window, RunControls::Services{m_instrument, m_procedures, chart, m_audio, m_mixer, log});
     m_frequencyResponse = std::make_unique<procedures::FrequencyResponse>(
         procedures::ProcedureContext{m_instrument, window, chart, log, m_audio}, pointsPerOctave);
-    m_frequencyResponse->acoustic().showModeHint = [&window] {
-        window.runDriver().Modehinweis(core::kModeAMPLA, false);
+    m_frequencyResponse->acoustic().showModeHint = [this] {
+        m_controls->runDriver().Modehinweis(core::kModeAMPLA, false);
     };
     m_frequencyResponse->registerWith(m_procedures);
     m_impedance = std::make_unique<procedures::ImpedanceResponse>(
@@ -166,18 +168,18 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_distortion->registerWith(m_procedures);
     window.attachStation(this);
     m_watch = std::make_unique<procedures::AudioDeviceWatch>(
-        procedures::AudioDeviceWatch::Ports{
-            m_instrument, window, log, m_devices,
-            [&window](const procedures::AudioInterfaceChoice& choice) {
-                core::ModeSelection& modes = window.modeSelection();
-                if (choice.sampleRate > 0) {
-                    modes.followSampleRate(choice.sampleRate);
-                }
-                modes.setAudioDeviceCaption(choice.caption);
-                modes.ShowAudioInterfaceSettings();
-            }},
+        procedures::AudioDeviceWatch::Ports{m_instrument, window, log, m_devices,
+                                            [this](const procedures::AudioInterfaceChoice& choice) {
+                                                core::ModeSelection& modes =
+                                                    m_controls->modeSelection();
+                                                if (choice.sampleRate > 0) {
+                                                    modes.followSampleRate(choice.sampleRate);
+                                                }
+                                                modes.setAudioDeviceCaption(choice.caption);
+                                                modes.ShowAudioInterfaceSettings();
+                                            }},
         m_choice);
-    window.setDeviceCheck([this] { checkDevice(); });
+    m_controls->setDeviceCheck([this] { checkDevice(); });
 }
 
 void MeasurementStation::checkDevice() {

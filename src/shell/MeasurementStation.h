@@ -6,6 +6,7 @@
 #include "procedures/AmplaSettings.h"
 #include "procedures/AudioChain.h"
 #include "procedures/AudioInterfaceChoice.h"
+#include "shell/RunControls.h"
 #include "shell/StationActions.h"
 
 #include <memory>
@@ -67,10 +68,12 @@ public:
     // returned.
     audio::bench::BenchSetup applyBenchSetup(audio::bench::BenchSetup setup, core::LogSink& log);
 
-    // Gives the procedures their user interface, chart and log and registers them; the
-    // window must have been built with this station's audio chain and procedures.
+    // Makes the window's run controls, gives the procedures their user interface, chart and
+    // log and registers them; the window must have been built with this station's audio chain.
     void connect(MainWindow& window, core::ChartPort& chart, core::LogSink& log,
                  const procedures::AmplaSettingsTable& pointsPerOctave);
+    // The run driver, mode selection, file commands and status refresh (after `connect`).
+    RunControls& controls() { return *m_controls; }
     // The correction files (after `connect`).
     procedures::Corrections& corrections() { return *m_corrections; }
     // StationActions (after `connect`). Calibrating on the virtual bench puts the loads each
@@ -85,6 +88,7 @@ public:
 private:
     void arrangeThieleSmall(procedures::ThsSetup step, const procedures::ThsInputs& inputs);
     core::Instrument& m_instrument;
+    audio::device::Mixer& m_mixer;
     audio::bench::VirtualBench m_bench;
     audio::device::AudioDevices m_devices;
     procedures::AudioChain m_audio;
@@ -106,6 +110,8 @@ private:
     std::unique_ptr<procedures::ThdSweep> m_distortion;
     audio::bench::Load m_thsUserLoad; // the bench's load while a T-S run changes it
     audio::bench::Load m_userLoad;    // the bench's load while a calibration changes it
+    // Last: the run driver uses the procedures above.
+    std::unique_ptr<RunControls> m_controls;
 };
 
 } // namespace z5::shell

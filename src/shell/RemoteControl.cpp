@@ -9,6 +9,7 @@
 #include "shell/ChartStation.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramSettings.h"
+#include "shell/RunControls.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -74,9 +75,9 @@ ParsedRemoteOption parseRemoteOption(const std::vector<std::string>& arguments) 
     return parsed;
 }
 
-RemoteControl::RemoteControl(core::Instrument& instrument, MainWindow& window, ChartStation& chart,
-                             core::LogSink& log)
-    : m_instrument(instrument), m_window(window), m_chart(chart), m_log(log),
+RemoteControl::RemoteControl(core::Instrument& instrument, MainWindow& window,
+                             RunControls& controls, ChartStation& chart, core::LogSink& log)
+    : m_instrument(instrument), m_window(window), m_controls(controls), m_chart(chart), m_log(log),
       m_server(std::make_unique<remote::RemoteServer>(remote::RemoteServer::Handlers{
           [this](const remote::RemoteLine& line) { return reply(line); },
           [this](const remote::RemoteLine& line) { act(line); }})) {}
@@ -105,8 +106,8 @@ void RemoteControl::start(quint16 port) {
                              core::kButtonOk);
         }
     }
-    m_window.modeSelection().setRemoteServerRunning(m_server->isListening());
-    m_window.modeSelection().ShowAudioInterfaceSettings();
+    m_controls.modeSelection().setRemoteServerRunning(m_server->isListening());
+    m_controls.modeSelection().ShowAudioInterfaceSettings();
 }
 
 std::string RemoteControl::portHolder(quint16 port) const {
@@ -125,7 +126,7 @@ std::string RemoteControl::portHolder(quint16 port) const {
 
 void RemoteControl::stop() {
     m_server->stop();
-    m_window.modeSelection().setRemoteServerRunning(false);
+    m_controls.modeSelection().setRemoteServerRunning(false);
 }
 
 std::optional<std::string> RemoteControl::reply(const remote::RemoteLine& line) {
@@ -142,15 +143,15 @@ void RemoteControl::act(const remote::RemoteLine& line) {
     case RemoteAction::None:
         break;
     case RemoteAction::ModeWord:
-        m_window.remoteRequests().post(line.word());
+        m_controls.remoteRequests().post(line.word());
         break;
     case RemoteAction::Measure:
         // One measurement at a time: a MEASURE during a run starts nothing (BUSY? says why).
-        if (in.messenbusy || m_window.runDriver().isStarting()) {
+        if (in.messenbusy || m_controls.runDriver().isStarting()) {
             m_log.InsertLogEntry(core::MsgDlgType::Warning,
                                  "Remote: MEASURE ignored, a measurement runs");
         } else {
-            m_window.remoteRequests().post(line.word());
+            m_controls.remoteRequests().post(line.word());
         }
         break;
     case RemoteAction::Smooth: {
@@ -165,17 +166,17 @@ void RemoteControl::act(const remote::RemoteLine& line) {
     }
     case RemoteAction::Preset:
         if (const auto key = line.number(1); key && *key >= 1 && *key <= 6) {
-            m_window.frequencyMemories().click(static_cast<int>(*key));
+            m_controls.frequencyMemories().click(static_cast<int>(*key));
         }
         break;
     case RemoteAction::Test:
         m_window.showInfoLine("Remote access ok", core::InfoColour::Black);
         break;
     case RemoteAction::FileSave:
-        m_window.measurementFiles().datei_speichern(filePath(line.field(1)));
+        m_controls.measurementFiles().datei_speichern(filePath(line.field(1)));
         break;
     case RemoteAction::FileOpen:
-        m_window.measurementFiles().datei_lesen(filePath(line.field(1)), true);
+        m_controls.measurementFiles().datei_lesen(filePath(line.field(1)), true);
         m_window.raise();
         break;
     case RemoteAction::Channel: {
@@ -183,7 +184,7 @@ void RemoteControl::act(const remote::RemoteLine& line) {
         in.mode.lspindex = static_cast<std::uint8_t>(
             core::isValidChannel(static_cast<int>(channel)) ? channel : 1);
         if (core::isValidChannel(static_cast<int>(channel))) {
-            m_window.runDriver().k1Click(static_cast<int>(channel));
+            m_controls.runDriver().k1Click(static_cast<int>(channel));
             m_window.pressChannelKey(static_cast<int>(channel));
         }
         break;
@@ -247,7 +248,7 @@ bool RemoteControl::busy() const {
     // A "MEASURE" counts from its acceptance: the status timer starts it up to 750 ms later,
     // and a client polling BUSY? must not read "idle" before its run began.
     return m_instrument.messenbusy || m_window.isModalDialogOpen() ||
-           m_window.remoteRequests().remoteOutcome().outcome == core::SeriesOutcome::Pending;
+           m_controls.remoteRequests().remoteOutcome().outcome == core::SeriesOutcome::Pending;
 }
 
 std::string RemoteControl::version() const {
@@ -318,7 +319,7 @@ remote::RemoteState::ChartDetails RemoteControl::chartDetails() const {
 }
 
 remote::RemoteState::RunOutcome RemoteControl::lastRemoteRun() const {
-    const core::SeriesResult result = m_window.remoteRequests().remoteOutcome();
+    const core::SeriesResult result = m_controls.remoteRequests().remoteOutcome();
     if (result.outcome == core::SeriesOutcome::Pending) {
         return {static_cast<int>(result.outcome), m_instrument.texts.text(146)}; // "ongoing"
     }

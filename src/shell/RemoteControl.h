@@ -17,6 +17,7 @@ namespace z5::shell {
 
 class ChartStation;
 class MainWindow;
+class RunControls;
 
 // Remote access chosen on the command line: `--remote off|local|network[=ADDR]`.
 struct RemoteAccess {
@@ -31,12 +32,13 @@ ParsedRemoteOption parseRemoteOption(const std::vector<std::string>& arguments);
 
 // The remote access of the program: an access level and address (the settings', or the
 // command line's for this session), the server, the replies read from the session and the
-// chart, and the actions carried out on the window. Everything runs on the main thread. The
-// session, the window, the chart and the log are borrowed and outlive it.
+// chart, and the actions carried out on the window and its run controls. Everything runs on
+// the main thread. The session, the window, its controls, the chart and the log are borrowed
+// and outlive it.
 class RemoteControl : public remote::RemoteState {
 public:
-    RemoteControl(core::Instrument& instrument, MainWindow& window, ChartStation& chart,
-                  core::LogSink& log);
+    RemoteControl(core::Instrument& instrument, MainWindow& window, RunControls& controls,
+                  ChartStation& chart, core::LogSink& log);
     ~RemoteControl() override;
 
     // This session listens as `level` (0 off, 1 PC only, 2 network) and `address` say
@@ -75,6 +77,7 @@ private:
 
     core::Instrument& m_instrument;
     MainWindow& m_window;
+    RunControls& m_controls;
     ChartStation& m_chart;
     core::LogSink& m_log;
     std::unique_ptr<remote::RemoteServer> m_server;

@@ -162,9 +162,7 @@ int main(int argc, char** argv) {
     z5::shell::MeasurementStation station(*instrument, mixer, audioArguments.value);
     stationForMixer = &station;
     const z5::procedures::AudioInterfaceChoice& audioChoice = station.audioChoice();
-    z5::shell::MainWindow window(
-        {*instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log},
-        headless);
+    z5::shell::MainWindow window({*instrument, chart.transfer(), station.audio()}, headless);
     window.attachChart(&chart.transfer());
     // "Play" in the chart window presses Start.
     chart.window().setStartAction([&window] { window.pressStart(); });
@@ -173,8 +171,9 @@ int main(int argc, char** argv) {
     station.connect(window, chart.transfer(), log,
                     z5::procedures::loadAmplaSettings(
                         {instrument->Pfad[0], QApplication::applicationDirPath().toStdString()}));
+    z5::shell::RunControls& controls = station.controls();
     z5::shell::applyLanguage(window, language);
-    window.modeSelection().setAudioDeviceCaption(audioChoice.caption);
+    controls.modeSelection().setAudioDeviceCaption(audioChoice.caption);
     QObject::connect(&window, &z5::shell::MainWindow::benchRequested, &window, [&] {
         // The bench is the program's audio interface: its converter runs at the interface's
         // rate, and a rate chosen here becomes the interface's.
@@ -209,9 +208,9 @@ int main(int argc, char** argv) {
             window.raise();
         }
     };
-    startHooks.startStatusTimer = [&window] { window.startStatusTimer(); };
+    startHooks.startStatusTimer = [&controls] { controls.startStatusTimer(); };
     // Remote access: port 49198 on 127.0.0.1 ("PC only") and an own address ("Network").
-    z5::shell::RemoteControl remote(*instrument, window, chart, log);
+    z5::shell::RemoteControl remote(*instrument, window, controls, chart, log);
     if (remoteOption.access) {
         remote.overrideAccess(remoteOption.access->level, remoteOption.access->address);
     }
@@ -219,11 +218,11 @@ int main(int argc, char** argv) {
     startHooks.loadCorrection = [&station](int kind) {
         return station.corrections().LadeKorrektur(kind);
     };
-    startHooks.openMeasurementFile = [&window](const std::string& path) {
-        return window.measurementFiles().datei_lesen(path, false) ==
+    startHooks.openMeasurementFile = [&controls](const std::string& path) {
+        return controls.measurementFiles().datei_lesen(path, false) ==
                z5::files::ReadStatus::Complete;
     };
-    z5::procedures::SystemStart systemStart(*instrument, window, log, window.modeSelection(),
+    z5::procedures::SystemStart systemStart(*instrument, window, log, controls.modeSelection(),
                                             station.audio(), mixer, std::move(startHooks));
     const std::vector<std::string> startArguments(arguments.begin() + 1, arguments.end());
     const z5::procedures::StartArguments programArguments =

@@ -38,7 +38,10 @@ struct PanelRig {
 };
 
 struct WindowRig : test::WindowServices {
-    WindowRig() { window = std::make_unique<shell::MainWindow>(services(), true); }
+    WindowRig() {
+        window = std::make_unique<shell::MainWindow>(services(), true);
+        controls = std::make_unique<shell::RunControls>(*window, runServices());
+    }
     template <typename T> T* find(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
@@ -47,6 +50,7 @@ struct WindowRig : test::WindowServices {
         tabs->setCurrentIndex(3);
     }
     std::unique_ptr<shell::MainWindow> window;
+    std::unique_ptr<shell::RunControls> controls;
 };
 
 } // namespace

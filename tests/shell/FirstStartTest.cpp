@@ -79,7 +79,7 @@ TEST_P(FirstStartTab, StartMeasuresACurve) {
     ASSERT_EQ(program.instrument.currentMode(), c.mode);
     program.pressStart();
 
-    const core::SeriesResult& result = program.window->runDriver().lastSeries();
+    const core::SeriesResult& result = program.station->controls().runDriver().lastSeries();
     const std::string shown = result.text + program.boxesShown();
     EXPECT_EQ(static_cast<int>(result.outcome), static_cast<int>(core::SeriesOutcome::Measured))
         << shown;
@@ -135,7 +135,7 @@ TEST(FirstStart, ErrorQueryTellsHowTheLastRemoteRunEnded) {
     const auto settle = [&] {
         return QTest::qWaitFor(
             [&] {
-                return program.window->remoteRequests().pendingCount() == 0 &&
+                return program.station->controls().remoteRequests().pendingCount() == 0 &&
                        !program.instrument.messenbusy;
             },
             20000);

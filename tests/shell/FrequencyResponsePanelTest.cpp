@@ -25,6 +25,7 @@ protected:
     }
 
     shell::MainWindow window{services(), true};
+    shell::RunControls controls{window, runServices()};
 };
 
 TEST_F(FrequencyResponsePanelTest, AcousticControlsWriteThePanelState) {

@@ -64,8 +64,9 @@ struct JackSession {
     bool settle() {
         return QTest::qWaitFor(
             [&] {
-                return program.window->remoteRequests().pendingCount() == 0 &&
-                       !program.instrument.messenbusy && !program.window->runDriver().isStarting();
+                return program.station->controls().remoteRequests().pendingCount() == 0 &&
+                       !program.instrument.messenbusy &&
+                       !program.station->controls().runDriver().isStarting();
             },
             120000);
     }

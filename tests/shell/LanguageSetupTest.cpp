@@ -37,6 +37,7 @@ struct Program : test::WindowServices {
     void start() {
         german = shell::setUpLanguage(language, instrument.texts);
         window = std::make_unique<shell::MainWindow>(services(), true);
+        controls = std::make_unique<shell::RunControls>(*window, runServices());
         shell::applyLanguage(*window, language);
     }
     QString autoCaption() const { return window->findChild<QCheckBox*>("auto")->text(); }
@@ -47,6 +48,7 @@ struct Program : test::WindowServices {
     std::vector<std::string> shown;
     settings::Language language;
     std::unique_ptr<shell::MainWindow> window;
+    std::unique_ptr<shell::RunControls> controls;
     bool german = false;
 };
 

@@ -31,6 +31,7 @@ protected:
 
     // Headless: an unexpected dialog must not block the test.
     shell::MainWindow window{services(), true};
+    shell::RunControls controls{window, runServices()};
 };
 
 TEST_F(MainWindowTest, ControlsCarryTheirNames) {
@@ -109,7 +110,7 @@ TEST_F(MainWindowTest, ClosingDuringARunStopsTheRunAndThenCloses) {
     }
     EXPECT_EQ(closedSignals, 1);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(window.isClosing());
+    EXPECT_TRUE(controls.shutdown().isClosing());
 }
 
 TEST_F(MainWindowTest, AcousticTabForcesItsRangeAndGivesBackTypedValues) {
@@ -185,7 +186,7 @@ TEST_F(MainWindowTest, KeysTypedIntoAnotherWindowStayThere) {
     window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"
     auto* fmin = window.findChild<shell::SegmentDisplayWidget*>("fmin");
     QTest::mouseClick(fmin, Qt::LeftButton); // the lower display waits for digits
-    ASSERT_TRUE(window.modeSelection().isEntering());
+    ASSERT_TRUE(controls.modeSelection().isEntering());
 
     shell::BenchWindow bench(instrument.benchSetup, &window);
     bench.show();
@@ -196,7 +197,7 @@ TEST_F(MainWindowTest, KeysTypedIntoAnotherWindowStayThere) {
     QTest::keyClick(rv, Qt::Key_0, Qt::ControlModifier);
     QTest::keyClick(rv, Qt::Key_3, Qt::ControlModifier);
     EXPECT_NE(rv->text(), before) << "the digits went into the bench's field";
-    EXPECT_EQ(window.modeSelection().feingabe(), "") << "not into the frequency display";
+    EXPECT_EQ(controls.modeSelection().feingabe(), "") << "not into the frequency display";
     EXPECT_EQ(passes, 0) << "Ctrl+0 in the bench started no run";
     EXPECT_FALSE(startButton()->isChecked());
     EXPECT_EQ(instrument.mode.lspindex, 1) << "Ctrl+3 chose no channel";
@@ -206,7 +207,7 @@ TEST_F(MainWindowTest, KeysTypedIntoAnotherWindowStayThere) {
 
     // The same keys in the main window do their work.
     QTest::keyClicks(&window, "150");
-    EXPECT_EQ(window.modeSelection().feingabe(), "150");
+    EXPECT_EQ(controls.modeSelection().feingabe(), "150");
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(fmin->text(), "150");
     QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
@@ -220,11 +221,13 @@ struct StartedWindow : test::WindowServices {
     template <typename Prepare> explicit StartedWindow(Prepare prepare) {
         prepare(*this);
         window = std::make_unique<shell::MainWindow>(services(), true);
+        controls = std::make_unique<shell::RunControls>(*window, runServices());
     }
     template <typename T> T* find(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
     std::unique_ptr<shell::MainWindow> window;
+    std::unique_ptr<shell::RunControls> controls;
 };
 
 TEST(MainWindowStart, StartModeAndLimitsAgree) {

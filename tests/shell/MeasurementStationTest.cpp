@@ -61,8 +61,7 @@ struct StationRig {
     test::FakeChart chart;
     core::DiscardLog log;
     shell::MeasurementStation station{instrument, mixer};
-    shell::MainWindow window{{instrument, station.procedures(), chart, station.audio(), mixer, log},
-                             true};
+    shell::MainWindow window{{instrument, chart, station.audio()}, true};
 };
 
 // The same wiring with the program's own chart.
@@ -77,8 +76,7 @@ struct ChartedStationRig {
     core::DiscardLog log;
     shell::ChartStation chart{instrument};
     shell::MeasurementStation station{instrument, mixer};
-    shell::MainWindow window{
-        {instrument, station.procedures(), chart.transfer(), station.audio(), mixer, log}, true};
+    shell::MainWindow window{{instrument, chart.transfer(), station.audio()}, true};
 };
 
 } // namespace
@@ -256,6 +254,7 @@ TEST(StartChecks, ShortCallbackBufferSaysSoInTheUsersLanguageAndReleasesStart) {
     settings::Language language({}, QStringLiteral(Z5_DATA_DIR));
     ASSERT_TRUE(shell::setUpLanguage(language, services.instrument.texts));
     shell::MainWindow window(services.services(), true);
+    shell::RunControls controls(window, services.runServices());
     shell::applyLanguage(window, language);
 
     auto* start = window.findChild<QPushButton*>("messen");
@@ -418,12 +417,13 @@ TEST(MeasurementStation, SavedMeasurementComesBackAfterARestart) {
             measured.emplace_back(z.xx[i], z.yy[i]);
         }
         EXPECT_TRUE(instrument.aenderungsflag);
-        ASSERT_TRUE(window.measurementFiles().datei_speichern(file));
+        ASSERT_TRUE(station.controls().measurementFiles().datei_speichern(file));
         EXPECT_FALSE(instrument.aenderungsflag);
     }
     ChartedStationRig rig;
     auto& [instrument, mixer, log, chart, station, window] = rig;
-    ASSERT_EQ(window.measurementFiles().datei_lesen(file, false), files::ReadStatus::Complete);
+    ASSERT_EQ(station.controls().measurementFiles().datei_lesen(file, false),
+              files::ReadStatus::Complete);
     const core::TDatentyp& z = *instrument.messdata(1, 2);
     ASSERT_EQ(z.eintraege, measured.size());
     for (std::uint32_t i = 0; i < z.eintraege; ++i) {

@@ -34,6 +34,7 @@ struct ProgramRun : test::WindowServices {
         programSettings = std::make_unique<shell::ProgramSettings>(arguments, instrument, context);
         programSettings->load(&loadLog);
         window = std::make_unique<shell::MainWindow>(services(), true);
+        controls = std::make_unique<shell::RunControls>(*window, runServices());
     }
     template <typename T> T* find(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
@@ -42,6 +43,7 @@ struct ProgramRun : test::WindowServices {
     test::RecordingLog loadLog;
     std::unique_ptr<shell::ProgramSettings> programSettings;
     std::unique_ptr<shell::MainWindow> window;
+    std::unique_ptr<shell::RunControls> controls;
 };
 
 TEST(ProgramSettings, LoadedAtStartAndWrittenAtExit) {
@@ -183,8 +185,7 @@ TEST(ProgramSettings, ASettingsFileWithAZeroOutputFullScaleStillMeasures) {
     test::RecordingMixer mixer;
     test::FakeChart chart;
     shell::MeasurementStation station(instrument, mixer);
-    shell::MainWindow window({instrument, station.procedures(), chart, station.audio(), mixer, log},
-                             true);
+    shell::MainWindow window({instrument, chart, station.audio()}, true);
     station.connect(window, chart, log, procedures::defaultAmplaSettings());
 
     window.findChild<QTabWidget*>("PageControlMode")->setCurrentIndex(1); // "Electrical"

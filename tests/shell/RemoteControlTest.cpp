@@ -34,8 +34,10 @@ struct RemoteRig : test::WindowServices {
         instrument.inidata.MessagesConfirmXYOverwriting = false;
         instrument.Pfad[1] = folder.path().toStdString();
         window = std::make_unique<shell::MainWindow>(services(), true);
+        controls = std::make_unique<shell::RunControls>(*window, runServices());
         chart = std::make_unique<shell::ChartStation>(instrument);
-        remote = std::make_unique<shell::RemoteControl>(instrument, *window, *chart, log);
+        remote =
+            std::make_unique<shell::RemoteControl>(instrument, *window, *controls, *chart, log);
         remote->overrideAccess(1, "");
         remote->start(0);
     }
@@ -55,6 +57,7 @@ struct RemoteRig : test::WindowServices {
 
     QTemporaryDir folder;
     std::unique_ptr<shell::MainWindow> window;
+    std::unique_ptr<shell::RunControls> controls;
     std::unique_ptr<shell::ChartStation> chart;
     std::unique_ptr<shell::RemoteControl> remote;
 };
@@ -111,14 +114,14 @@ TEST(RemoteControl, ActionsChangeTheWindow) {
     // Busy from the moment the request is accepted, before the status timer starts its run,
     // until the run has ended.
     EXPECT_EQ(rig.send("BUSY?"), "BUSY;1;\r\n");
-    EXPECT_EQ(rig.window->remoteRequests().take(), "AMPLA");
-    EXPECT_EQ(rig.window->remoteRequests().take(), "MEASURE");
+    EXPECT_EQ(rig.controls->remoteRequests().take(), "AMPLA");
+    EXPECT_EQ(rig.controls->remoteRequests().take(), "MEASURE");
     EXPECT_EQ(rig.send("BUSY?"), "BUSY;1;\r\n");
-    rig.window->remoteRequests().measurementEnded({core::SeriesOutcome::Measured, {}});
+    rig.controls->remoteRequests().measurementEnded({core::SeriesOutcome::Measured, {}});
     EXPECT_EQ(rig.send("BUSY?"), "BUSY;0;\r\n");
     rig.instrument.messenbusy = true;
     rig.send("MEASURE");
-    EXPECT_EQ(rig.window->remoteRequests().pendingCount(), 0u) << "nothing starts during a run";
+    EXPECT_EQ(rig.controls->remoteRequests().pendingCount(), 0u) << "nothing starts during a run";
     rig.instrument.messenbusy = false;
 
     // An unknown word goes to the information line, cleaned, and never into a box.

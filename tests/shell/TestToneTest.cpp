@@ -55,8 +55,7 @@ struct BenchRig {
     test::FakeChart chart;
     core::DiscardLog log;
     shell::MeasurementStation station{instrument, mixer};
-    shell::MainWindow window{{instrument, station.procedures(), chart, station.audio(), mixer, log},
-                             true};
+    shell::MainWindow window{{instrument, chart, station.audio()}, true};
 };
 
 // Peak amplitude of the component at `hz` (a single-bin DFT over whole periods).
@@ -154,6 +153,7 @@ protected:
         return result;
     };
     shell::MainWindow window{services(), true};
+    shell::RunControls controls{window, runServices()};
 };
 
 TEST_F(TestToneButton, PlaysASineOfOneKilohertzAt15000DigitsAsOneRun) {

@@ -59,9 +59,7 @@ struct FirstStart {
         station = std::make_unique<shell::MeasurementStation>(instrument, mixer, audio);
         // With boxes, as a user has them: the user below answers each.
         window = std::make_unique<shell::MainWindow>(
-            shell::MainWindow::Services{instrument, station->procedures(), chart().transfer(),
-                                        station->audio(), mixer, log},
-            false);
+            shell::MainWindow::Services{instrument, chart().transfer(), station->audio()}, false);
         answerEveryBox();
         window->attachChart(&chart().transfer());
         station->connect(*window, chart().transfer(), log, procedures::defaultAmplaSettings());
@@ -72,7 +70,7 @@ struct FirstStart {
             return station->corrections().LadeKorrektur(kind);
         };
         systemStart = std::make_unique<procedures::SystemStart>(
-            instrument, *window, log, window->modeSelection(), station->audio(), mixer,
+            instrument, *window, log, station->controls().modeSelection(), station->audio(), mixer,
             std::move(hooks));
         systemStart->run(station->audioChoice(), {});
     }
@@ -131,10 +129,11 @@ struct FirstStart {
 // what it leaves.
 struct RemoteSession {
     explicit RemoteSession(FirstStart& program)
-        : remote(program.instrument, *program.window, program.chart(), program.log) {
+        : remote(program.instrument, *program.window, program.station->controls(), program.chart(),
+                 program.log) {
         remote.overrideAccess(1, "");
         remote.start(0);
-        program.window->startStatusTimer();
+        program.station->controls().startStatusTimer();
     }
     ~RemoteSession() { remote.stop(); }
     std::string send(const std::string& line) {

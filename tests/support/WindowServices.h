@@ -4,11 +4,12 @@
 #include "core/LogSink.h"
 #include "core/ProcedureRegistry.h"
 #include "shell/MainWindow.h"
+#include "shell/RunControls.h"
 #include "support/FakeDevices.h"
 
 namespace z5::test {
 
-// A fresh session and the fakes a main window needs besides it.
+// A fresh session and the fakes a main window and its run controls need besides it.
 struct WindowServices {
     core::Instrument instrument;
     core::ProcedureRegistry procedures;
@@ -17,7 +18,8 @@ struct WindowServices {
     RecordingMixer mixer;
     core::DiscardLog log;
 
-    shell::MainWindow::Services services() {
+    shell::MainWindow::Services services() { return {instrument, chart, audio}; }
+    shell::RunControls::Services runServices() {
         return {instrument, procedures, chart, audio, mixer, log};
     }
 };
