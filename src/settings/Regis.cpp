@@ -88,31 +88,6 @@ Loaded readEntry(Registry32& registry, const SettingEntry& entry) {
     return failed(entry);
 }
 
-void writeEntry(Registry32& registry, const SettingEntry& entry, const SettingValue& value) {
-    const QString section = qs(entry.section);
-    const QString name = qs(entry.name);
-    switch (entry.kind) {
-    case SettingKind::Integer:
-        registry.RegistryWriteInteger(section, name, asInt(value));
-        break;
-    case SettingKind::Boolean:
-        registry.RegistryWriteBool(section, name, asBool(value));
-        break;
-    case SettingKind::Float:
-        registry.RegistryWriteFloat(section, name, asDouble(value));
-        break;
-    case SettingKind::String:
-    case SettingKind::DecimalText:
-        registry.RegistryWriteString(section, name, qs(asString(value)));
-        break;
-    case SettingKind::Decimal:
-        registry.RegistryWriteString(section, name,
-                                     qs(floatToStrF(asDouble(value), entry.precision,
-                                                    entry.decimals, core::userDecimalSeparator())));
-        break;
-    }
-}
-
 void loadTable(Registry32& registry, core::Instrument& instrument, core::LogSink* log) {
     int failedBlock = 0;
     for (const SettingEntry& entry : settingsTable()) {
@@ -178,6 +153,31 @@ void afterLoading(core::Instrument& instrument) {
 }
 
 } // namespace
+
+void writeEntry(Registry32& registry, const SettingEntry& entry, const SettingValue& value) {
+    const QString section = qs(entry.section);
+    const QString name = qs(entry.name);
+    switch (entry.kind) {
+    case SettingKind::Integer:
+        registry.RegistryWriteInteger(section, name, asInt(value));
+        break;
+    case SettingKind::Boolean:
+        registry.RegistryWriteBool(section, name, asBool(value));
+        break;
+    case SettingKind::Float:
+        registry.RegistryWriteFloat(section, name, asDouble(value));
+        break;
+    case SettingKind::String:
+    case SettingKind::DecimalText:
+        registry.RegistryWriteString(section, name, qs(asString(value)));
+        break;
+    case SettingKind::Decimal:
+        registry.RegistryWriteString(section, name,
+                                     qs(floatToStrF(asDouble(value), entry.precision,
+                                                    entry.decimals, core::userDecimalSeparator())));
+        break;
+    }
+}
 
 void openreg(Registry32& registry, core::Instrument& instrument, const RegisContext& context) {
     Check_Suite(registry, kThisProduct);

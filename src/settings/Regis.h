@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsTable.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -30,6 +32,10 @@ struct RegisContext {
 // Loads every setting into the session, in the store's order, then applies the version check
 // and the steps that follow loading.
 void openreg(Registry32& registry, core::Instrument& instrument, const RegisContext& context);
+
+// Writes one setting's value as saving does (the store's type for its kind, decimals in the
+// user's notation).
+void writeEntry(Registry32& registry, const SettingEntry& entry, const SettingValue& value);
 
 // Writes every setting; false when the file could not be written.
 bool savereg(Registry32& registry, const core::Instrument& instrument, const RegisContext& context);

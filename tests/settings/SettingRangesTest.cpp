@@ -51,27 +51,6 @@ void expectSameNumber(const SettingValue& expected, const SettingValue& actual) 
 }
 
 // Writes a value the way the program stores the entry's kind.
-void storeValue(Registry32& registry, const SettingEntry& entry, const SettingValue& value) {
-    const QString section = QString::fromStdString(entry.section);
-    const QString name = QString::fromStdString(entry.name);
-    switch (entry.kind) {
-    case SettingKind::Integer:
-    case SettingKind::Boolean:
-        registry.RegistryWriteInteger(section, name, asInt(value));
-        break;
-    case SettingKind::Float:
-        registry.RegistryWriteFloat(section, name, asDouble(value));
-        break;
-    case SettingKind::String:
-    case SettingKind::DecimalText:
-        registry.RegistryWriteString(section, name, QString::fromStdString(asString(value)));
-        break;
-    case SettingKind::Decimal:
-        registry.RegistryWriteString(section, name, QString::number(asDouble(value), 'g', 17));
-        break;
-    }
-}
-
 class SettingRangesTest : public test::SessionStoreFixture {
 protected:
     // Loads `in` from a file that holds nothing but what `write` stores.
@@ -146,7 +125,7 @@ TEST_F(SettingRangesTest, AStoredValueOutsideItsDeclarationLoadsTheDefaultWithOn
 
         // The program's load from its file replaces the value the same way.
         auto fromFile = std::make_unique<Instrument>();
-        loadAfter(*fromFile, [&](Registry32& registry) { storeValue(registry, *entry, c.stored); });
+        loadAfter(*fromFile, [&](Registry32& registry) { writeEntry(registry, *entry, c.stored); });
         expectSameNumber(c.loaded, entry->save(*fromFile));
     }
 }

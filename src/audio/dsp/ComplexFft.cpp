@@ -13,30 +13,9 @@ namespace {
 
 static_assert(ComplexFft::kMaxSize == std::size_t{1} << fftkernel::kMaxLog2Size);
 
-// The split copy of the values, per thread, kept up to the kernel's own limit.
-template <typename T> class SplitBuffer {
-public:
-    T* reserve(std::size_t values) {
-        if (values > m_capacity) {
-            m_values = std::make_unique_for_overwrite<T[]>(values);
-            m_capacity = values;
-        }
-        return m_values.get();
-    }
-    void trim() {
-        if (m_capacity * sizeof(T) > fftkernel::kKeptScratchBytes) {
-            m_values.reset();
-            m_capacity = 0;
-        }
-    }
-
-private:
-    std::unique_ptr<T[]> m_values;
-    std::size_t m_capacity = 0;
-};
-
-template <typename T> SplitBuffer<T>& splitBuffer() {
-    thread_local SplitBuffer<T> buffer;
+// The split copy of the values, per thread (the kernel keeps its own scratch beside it).
+template <typename T> fftkernel::Scratch<T>& splitBuffer() {
+    thread_local fftkernel::Scratch<T> buffer;
     return buffer;
 }
 
@@ -63,7 +42,7 @@ void ComplexFft::transform(std::span<std::complex<T>> data) const {
     if (m_size < 2) {
         return;
     }
-    SplitBuffer<T>& buffer = splitBuffer<T>();
+    fftkernel::Scratch<T>& buffer = splitBuffer<T>();
     T* re = buffer.reserve(2 * m_size);
     T* im = re + m_size;
     // std::complex<T> is layout-compatible with T[2].

@@ -29,27 +29,6 @@ constexpr unsigned kBlockLogDouble = 10;
 
 // --- Scratch ------------------------------------------------------------------------------
 
-template <typename T> class Scratch {
-public:
-    T* reserve(std::size_t count) {
-        if (count > m_capacity) {
-            m_values = std::make_unique_for_overwrite<T[]>(count);
-            m_capacity = count;
-        }
-        return m_values.get();
-    }
-    void trim() {
-        if (m_capacity * sizeof(T) > kKeptScratchBytes) {
-            m_values.reset();
-            m_capacity = 0;
-        }
-    }
-
-private:
-    std::unique_ptr<T[]> m_values;
-    std::size_t m_capacity = 0;
-};
-
 template <typename T> Scratch<T>& threadScratch() {
     thread_local Scratch<T> scratch;
     return scratch;

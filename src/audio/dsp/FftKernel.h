@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace z5::audio::dsp::fftkernel {
 
@@ -30,6 +31,29 @@ inline constexpr unsigned kMaxLog2Size = 20;
 inline constexpr std::size_t kKeptScratchBytes = std::size_t{8} << 20;
 
 template <typename T> void forward(T* re, T* im, unsigned log2Size, T scale);
+
+// Working memory a transform keeps on its thread: grown to the largest request, given back
+// after one that needed more than kKeptScratchBytes. Each user keeps its own thread_local one.
+template <typename T> class Scratch {
+public:
+    T* reserve(std::size_t count) {
+        if (count > m_capacity) {
+            m_values = std::make_unique_for_overwrite<T[]>(count);
+            m_capacity = count;
+        }
+        return m_values.get();
+    }
+    void trim() {
+        if (m_capacity * sizeof(T) > kKeptScratchBytes) {
+            m_values.reset();
+            m_capacity = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<T[]> m_values;
+    std::size_t m_capacity = 0;
+};
 
 enum class Build { Portable, Avx2, Avx512 };
 // Whether this CPU runs `build`.
