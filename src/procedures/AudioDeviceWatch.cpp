@@ -29,6 +29,13 @@ bool AudioDeviceWatch::onCallbackHost() const {
     return usesCallbackHost(m_ports.instrument.inidata);
 }
 
+void AudioDeviceWatch::restart(const AudioInterfaceChoice& choice) {
+    m_choice = choice;
+    markSession(m_ports.instrument, m_choice);
+    m_looked = false;
+    announce();
+}
+
 void AudioDeviceWatch::check() {
     const std::int64_t now = m_clock();
     if (m_looked && now - m_lastLook < kIntervalMs) {

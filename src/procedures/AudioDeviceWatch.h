@@ -42,6 +42,9 @@ public:
     AudioDeviceWatch(Ports ports, AudioInterfaceChoice start, Clock clock = {});
 
     void check();
+    // The settings changed (the setup dialog): `choice` is in use from now on, announced as
+    // a change.
+    void restart(const AudioInterfaceChoice& choice);
     // The device in use, or the one waited for.
     const AudioInterfaceChoice& choice() const { return m_choice; }
 

@@ -68,6 +68,7 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
         }
     };
     menuHooks.showError = [this](const std::string& text) { core::FehlerMeldung(*this, text); };
+    menuHooks.setup = [this] { openSetup(false); };
     m_menus = buildMainMenus(*menuBar(), std::move(menuHooks));
     m_closeWatch.setInterval(50);
     connect(&m_closeWatch, &QTimer::timeout, this, [this] {
@@ -695,8 +696,37 @@ void MainWindow::showNumericValue(const std::string& value, const std::string& u
     m_runPanel->showNumericValue(value, unit);
 }
 
-// The setup dialog is not built yet; message 167 already names the page and the button.
-void MainWindow::openSetupOnAudioPage() {}
+void MainWindow::openSetupOnAudioPage() {
+    m_setupRequested = true;
+}
+
+bool MainWindow::takeSetupRequest() {
+    return std::exchange(m_setupRequested, false);
+}
+
+void MainWindow::openSetup(bool audioPage) {
+    if (m_station != nullptr && !m_instrument.messenbusy) {
+        m_station->openSetup(audioPage);
+    }
+}
+
+void MainWindow::setupClosed() {
+    const core::Instrument& in = m_instrument;
+    if (m_controls != nullptr) {
+        m_controls->modeSelection().followSampleRate(m_audio.sampleRate());
+        m_controls->modeSelection().ShowAudioInterfaceSettings();
+    }
+    setStartEnabled(!in.fehler.no_soundkarte);
+    if (in.fehler.no_soundkarte) {
+        showInfoLine(in.fehler.soundkarteReason.empty() ? "No audio interface found!"
+                                                        : in.fehler.soundkarteReason,
+                     core::InfoColour::Red);
+    } else if (in.inidata.calflag > 1 && in.inidata.calflag != 254) {
+        showInfoLine(in.texts.translate("Software not calibrated!", 190), core::InfoColour::Yellow);
+    } else {
+        showInfoLine(in.mode.txt, core::InfoColour::Black);
+    }
+}
 
 void MainWindow::showModeTab(int index) {
     m_modeTabs->setCurrentIndex(index);

@@ -91,6 +91,16 @@ public:
     // Closes without questions once a running measurement has stopped (SIGTERM, a remote
     // close). The window's close button asks "Quit program?" first.
     void requestQuietClose();
+    bool isHeadless() const { return m_headless; }
+    // "Setup" (the menu, or a request of the run driver or the system start): the station's
+    // setup dialog.
+    void openSetup(bool audioPage);
+    // A request to open the setup dialog on its audio page, taken once (the status refresh
+    // opens it).
+    bool takeSetupRequest();
+    // After the setup dialog closed: the frequency limits follow the rate, Start works unless
+    // no audio interface does, the information line says whether the system is calibrated.
+    void setupClosed();
 
     // UiPort
     core::DlgButton message(core::MsgDlgType kind, const std::string& text,
@@ -194,6 +204,7 @@ private:
     MainMenus m_menus;
     QtFileDialogs m_fileDialogs;
     QTimer m_closeWatch; // a close waiting for the run to end
+    bool m_setupRequested = false;
 };
 
 } // namespace z5::shell

@@ -16,7 +16,9 @@
 #include "procedures/SpectrumMeasurement.h"
 #include "procedures/ThdSweep.h"
 #include "procedures/ThieleSmallRun.h"
+#include "shell/CaptionLanguage.h"
 #include "shell/MainWindow.h"
+#include "shell/SetupDialog.h"
 
 #include <cmath>
 #include <optional>
@@ -98,6 +100,7 @@ audio::bench::BenchSetup MeasurementStation::applyBenchSetup(audio::bench::Bench
 
 void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, core::LogSink& log,
                                  const procedures::AmplaSettingsTable& pointsPerOctave) {
+    m_window = &window;
     m_audio.attachUi(&window);
     m_audio.attachLog(&log);
     m_controls = std::make_unique<RunControls>(
@@ -232,6 +235,43 @@ void MeasurementStation::calibrate() {
 
 void MeasurementStation::importMicCorrection() {
     m_micImport->sbMikDateiClick();
+}
+
+void MeasurementStation::openSetup(bool audioPage) {
+    if (m_window == nullptr || m_window->isHeadless() || m_instrument.messenbusy) {
+        return;
+    }
+    SetupDialog dialog(m_instrument,
+                       {m_devices, m_audio.engine(), m_mixer,
+                        [this] { return m_audio.sampleRate(); },
+                        [this] { m_micImport->sbMikDateiClick(); }, m_remoteAccessPanel},
+                       false, m_window);
+    translateCaptions(&dialog, m_instrument.texts);
+    dialog.prepare(audioPage);
+    m_instrument.messenbusy = true;
+    dialog.exec();
+    m_instrument.messenbusy = false;
+    takeAudioSettings();
+    m_window->setupClosed();
+    if (dialog.quitAfterSetup()) {
+        m_window->requestQuietClose();
+    }
+}
+
+void MeasurementStation::takeAudioSettings() {
+    core::tinidata& ini = m_instrument.inidata;
+    procedures::AudioInterfaceChoice choice = procedures::chooseAudioInterface(ini, {}, m_devices);
+    if (choice.sampleRate > 0) {
+        // A server runs at its own rate: the session follows it.
+        ini.ActiveAudioInterface.iSamplerate = choice.sampleRate;
+        ini.dwSystemfmax = static_cast<std::uint32_t>(choice.sampleRate / 2);
+    }
+    m_choice = choice;
+    if (m_watch != nullptr) {
+        m_watch->restart(choice);
+    } else {
+        procedures::AudioDeviceWatch::markSession(m_instrument, choice);
+    }
 }
 
 } // namespace z5::shell

@@ -9,7 +9,10 @@
 #include "shell/RunControls.h"
 #include "shell/StationActions.h"
 
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace z5::audio::device {
 class Mixer;
@@ -82,6 +85,14 @@ public:
     void showDistortionCurves() override;
     void calibrate() override;
     void importMicCorrection() override;
+    // Headless: no one can answer the dialog, so it is not shown.
+    void openSetup(bool audioPage) override;
+    // The remote-access group the setup dialog shows on its "General" panel.
+    void setRemoteAccessPanel(std::function<QWidget*(QWidget* parent)> panel) {
+        m_remoteAccessPanel = std::move(panel);
+    }
+    // Takes the audio interface the settings name into use (after the setup dialog).
+    void takeAudioSettings();
     // The microphone correction import (after `connect`).
     procedures::MicImport& micImport() { return *m_micImport; }
 
@@ -110,6 +121,8 @@ private:
     std::unique_ptr<procedures::ThdSweep> m_distortion;
     audio::bench::Load m_thsUserLoad; // the bench's load while a T-S run changes it
     audio::bench::Load m_userLoad;    // the bench's load while a calibration changes it
+    MainWindow* m_window = nullptr;
+    std::function<QWidget*(QWidget* parent)> m_remoteAccessPanel;
     // Last: the run driver uses the procedures above.
     std::unique_ptr<RunControls> m_controls;
 };

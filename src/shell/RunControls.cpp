@@ -42,6 +42,9 @@ void RunControls::statusTick() {
         return; // the program is ending: nothing to refresh, nothing to start
     }
     try {
+        if (m_window->takeSetupRequest() && !m_instrument.messenbusy) {
+            m_window->openSetup(true);
+        }
         m_statusTimer.tick();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "[z5Analyzer] status refresh: %s\n", error.what());

@@ -16,6 +16,9 @@ public:
     virtual void calibrate() = 0;
     // "System" -> "Import mic. correction...".
     virtual void importMicCorrection() = 0;
+    // "Setup": the setup dialog, on its audio interface panel with `audioPage`; the settings
+    // it stores (or the ones it leaves) are in use afterwards.
+    virtual void openSetup(bool audioPage) = 0;
 };
 
 } // namespace z5::shell

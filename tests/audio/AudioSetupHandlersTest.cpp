@@ -6,6 +6,7 @@
 #include "core/UiPort.h"
 #include "support/FakeDevices.h"
 #include "support/FakeEngineHost.h"
+#include "support/QueuedSetupDialogs.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -22,31 +23,6 @@ BenchSetup aeBench(int latencySamples) {
     setup.converter.latencySamples = latencySamples;
     return setup;
 }
-
-// The setup dialog's questions answered from a queue (Yes when it is empty), what it shows
-// and stores recorded.
-struct QueuedSetupDialogs final : SetupDialogs {
-    z5::core::DlgButton ask(z5::core::MsgDlgType, int number, const std::string&,
-                            z5::core::DlgButtons) override {
-        asked.push_back(number);
-        if (answers.empty()) {
-            return z5::core::kButtonYes;
-        }
-        const auto answer = static_cast<z5::core::DlgButton>(answers.front());
-        answers.pop_front();
-        return answer;
-    }
-    void show(z5::core::MsgDlgType, int number, const std::string& text) override {
-        shown.emplace_back(number, text);
-    }
-    void busyWait(int) override {}
-    void storeSetup() override { ++stored; }
-
-    std::deque<unsigned> answers;
-    std::vector<int> asked;
-    std::vector<std::pair<int, std::string>> shown;
-    int stored = 0;
-};
 
 // The engine, the selection and the handlers on the bench; dialogs answered from a queue.
 struct Rig {
@@ -68,7 +44,7 @@ struct Rig {
     std::unique_ptr<InterfaceSelection> selection;
     z5::test::RecordingMixer mixer;
     z5::core::tinidata inidata;
-    QueuedSetupDialogs dialogs;
+    z5::test::QueuedSetupDialogs dialogs;
     std::unique_ptr<AudioSetupHandlers> handlers;
     std::deque<unsigned>& answers = dialogs.answers;
     std::vector<int>& asked = dialogs.asked;
