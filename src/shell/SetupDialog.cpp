@@ -435,8 +435,15 @@ void SetupDialog::takeFields() {
 
 void SetupDialog::showPage(int page) {
     if (page == kHostPage) {
+        // The stored driver, else the first one the host lists (opened, so its channels and
+        // rates show).
         const auto& active = m_instrument.inidata.ActiveAudioInterface;
-        loadHostPage(active.byDriver_type == 0 ? active.stDriver_Name_In_ASIO : std::string());
+        std::string name = active.byDriver_type == 0 ? active.stDriver_Name_In_ASIO : "";
+        if (name.empty()) {
+            const std::vector<std::string> drivers = m_ports.devices.host().drivers();
+            name = drivers.empty() ? std::string() : drivers.front();
+        }
+        loadHostPage(name);
     } else {
         loadStreamPage();
     }
