@@ -166,8 +166,10 @@ RunResult StreamPathRun::run(const SignalRequest& request) {
     }
     if (const StreamResult init = capture->initialize(recFormat.format, duration);
         init != StreamResult::Ok) {
-        m_shared.runFailed("Rec Init Error:Close all apps with audio access. Disable MS-Windows "
-                           "system sounds (Sounds/sound scheme/no sound).  Error message code: " +
+        m_shared.runFailed("Rec Init Error: the recording device is busy. Close the programs that "
+                           "play or record on it, or let the sound server release the card "
+                           "(pasuspender, or choose the card's JACK/PipeWire device in the "
+                           "setup).  Error message code: " +
                            hex8(static_cast<int>(init)));
         return fail();
     }

@@ -2,6 +2,7 @@
 
 #include "audio/AudioSetupHandlers.h"
 #include "core/Instrument.h"
+#include "core/MessageTexts.h"
 #include "core/NumberFormat.h"
 #include "core/ParseNumber.h"
 #include "settings/NumberText.h"
@@ -313,8 +314,7 @@ SetupSaveResult saveSetup(const SetupSavePorts& ports, SetupFields& fields,
         active.iASIOutId = audio.outputPair;
         if (ports.hostBufferFrames > 0 && ports.hostBufferFrames < kLowHostBuffer) {
             ports.dialogs.show(MsgDlgType::Error, 167,
-                               "ASIO Buffer size low. Set the buffer frame size to 1024..2048 in "
-                               "setup /Audio Interface / ASIO control. Current size= " +
+                               std::string(core::TextTable::englishText(167)) +
                                    std::to_string(ports.hostBufferFrames));
         }
         const int frames = static_cast<int>(ports.hostBufferFrames);

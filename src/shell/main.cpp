@@ -25,6 +25,7 @@
 #include "shell/RemoteControl.h"
 #include "shell/Splash.h"
 #include "shell/TestTone.h"
+#include "shell/UiDesign.h"
 #include "shell/WindowPlacement.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     z5::shell::ProgramSettings settings(QApplication::arguments(), *instrument, context);
     z5::settings::LogFile log(showPlainMessage);
     settings.load(&log);
+    z5::shell::applyUiDesign(app, instrument->inidata.iUIDesign);
     log.initlogfile(
         QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mensoDAT.log")),
         !instrument->inidata.disablelog);
