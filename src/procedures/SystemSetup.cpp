@@ -276,6 +276,7 @@ SetupSaveResult saveSetup(const SetupSavePorts& ports, SetupFields& fields,
         audio::DevicePath::Streams, {});
     if (const auto error = checkSetupFields(fields, shortestStep)) {
         ports.dialogs.show(MsgDlgType::Error, 0, error->message);
+        result.wrongControl = error->control;
         return result;
     }
     // A new rate: asked before anything is stored, so No leaves the settings as they were.

@@ -119,6 +119,7 @@ struct SetupSaveResult {
     bool stored = false;         // the settings were stored
     bool rateChanged = false;    // the stored rate differs from the engine's
     bool quitAfterSetup = false; // the program has to restart for the new rate
+    std::string wrongControl;    // the object name of the field to correct, when one is wrong
 };
 
 // The dialog's `schreiben`: checks the combination line, the page's devices and every field,

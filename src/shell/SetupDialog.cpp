@@ -115,7 +115,7 @@ SetupDialog::SetupDialog(core::Instrument& instrument, Ports ports, bool headles
     column->addWidget(m_panels, 1);
     connect(saveButton, &QPushButton::clicked, this, [this] { saveAndClose(); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    resize(700, 560);
+    resize(700, 640);
 }
 
 SetupDialog::~SetupDialog() = default;
@@ -534,6 +534,15 @@ bool SetupDialog::save(bool restartMessage) {
     }
     m_saved = result.stored;
     m_quitAfterSetup = result.quitAfterSetup;
+    if (QWidget* wrong = findChild<QWidget*>(qs(result.wrongControl));
+        wrong != nullptr && !result.wrongControl.empty()) {
+        // The field to correct, in view and focused.
+        m_panels->setCurrentIndex(m_panels->widget(0)->isAncestorOf(wrong) ? 0 : 1);
+        wrong->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(wrong)) {
+            edit->selectAll();
+        }
+    }
     if (result.stored) {
         m_snapshot = procedures::takeAudioSnapshot(ini);
     }

@@ -55,6 +55,7 @@ public:
     // answer and folder choosers are not shown.
     SetupDialog(core::Instrument& instrument, Ports ports, bool headless, QWidget* parent);
     ~SetupDialog() override;
+    using QDialog::show; // beside the boxes' show() below
 
     // Loads the settings into the controls and shows the panel asked for (the audio interface
     // one with `audioPage`); the caller then runs exec().

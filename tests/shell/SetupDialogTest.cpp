@@ -6,6 +6,7 @@
 #include "procedures/SystemSetup.h"
 #include "support/ProgramRig.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,7 +78,8 @@ TEST(SetupDialog, CancelAfterLookingAtTheOtherPageLeavesTheAudioAsItWas) {
 TEST(SetupDialog, AWrongFieldIsRefusedWithAMessageNamingItAndTheDialogStaysOpen) {
     SetupRig rig;
     const float sensitivity = rig.program.instrument.inidata.siMicEmV;
-    rig.dialog->prepare(true);
+    rig.dialog->prepare(false);
+    rig.dialog->show();
     rig.type("edMICe", "0");
     rig.type("edMicOffset", "3");
     EXPECT_FALSE(rig.dialog->saveAndClose());
@@ -85,6 +87,8 @@ TEST(SetupDialog, AWrongFieldIsRefusedWithAMessageNamingItAndTheDialogStaysOpen)
     EXPECT_NE(rig.program.boxesShown().find("Microphone sensitivity (mV/Pa)"), std::string::npos)
         << rig.program.boxesShown();
     EXPECT_FLOAT_EQ(rig.program.instrument.inidata.siMicEmV, sensitivity);
+    EXPECT_EQ(rig.dialog->focusWidget(), rig.find<QLineEdit>("edMICe"))
+        << "the field to correct has the focus";
     EXPECT_NE(rig.program.instrument.inidata.siMicVu, 3.0f) << "nothing else stored either";
 }
 
