@@ -40,6 +40,8 @@ namespace {
 // What the lower status bar calls the electric phase, measured on the impedance page.
 const QString kElectricPhaseCaption = QStringLiteral("Electric phase");
 const QString kDistortionCaption = QStringLiteral("THD vs. frequency");
+// Modal windows stacked on each other at most (a box over a dialog over a box ...).
+constexpr int kMaxModalDepth = 16;
 
 } // namespace
 
@@ -563,6 +565,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::requestQuietClose() {
+    // No one answers now: open boxes and dialogs (the setup dialog among them) close with
+    // their most cautious answer, and the close goes on once they have returned.
+    for (int open = 0; open < kMaxModalDepth; ++open) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == this) {
+            break;
+        }
+        modal->close();
+    }
     if (m_controls == nullptr) {
         close();
         return;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -108,6 +109,33 @@ TEST(SetupDialog, ANewRateIsAppliedAtOnceAndMeasures) {
     EXPECT_EQ(rig.program.station->audio().sampleRate(), 96000);
     EXPECT_GT(rig.measureElectric(), 20u) << rig.program.boxesShown();
     EXPECT_EQ(rig.program.station->audio().engine().recordRate(), 96000u);
+}
+
+} // namespace
+
+namespace {
+
+// SIGTERM or a remote close while the user sits in the setup dialog with a box open: the box
+// and the dialog close without storing anything, then the program closes.
+TEST(SetupDialog, AQuietCloseEndsTheOpenDialogAndItsBox) {
+    test::FirstStart program;
+    program.user.stop(); // no one answers the boxes
+    const procedures::AudioSnapshot before =
+        procedures::takeAudioSnapshot(program.instrument.inidata);
+    QTimer::singleShot(300, [&] {
+        auto* dialog = qobject_cast<shell::SetupDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("edMICe"))->setText(QStringLiteral("0"));
+        // The wrong field's box opens and waits.
+        QTimer::singleShot(0, dialog, [dialog] { dialog->saveAndClose(); });
+        QTimer::singleShot(300, [&] { program.window->requestQuietClose(); });
+    });
+    program.window->show();
+    program.station->openSetup(false);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window->isVisible(); }, 5000));
+    EXPECT_TRUE(procedures::takeAudioSnapshot(program.instrument.inidata) == before);
+    EXPECT_FALSE(program.instrument.messenbusy);
 }
 
 } // namespace
