@@ -1,15 +1,9 @@
 #include "audio/dsp/BandPassBank.h"
 
+#include "audio/dsp/CpuClones.h"
+
 #include <algorithm>
 #include <array>
-
-// An AVX2 clone beside the default code, chosen at load time through an ifunc resolver. The
-// thread sanitizer's runtime is not up yet when resolvers run, so its builds get the default.
-#if defined(__SANITIZE_THREAD__)
-#define Z5_AVX2_CLONES
-#else
-#define Z5_AVX2_CLONES [[gnu::target_clones("avx2", "default")]]
-#endif
 
 namespace z5::audio::dsp {
 

@@ -1,5 +1,7 @@
 #include "audio/dsp/MersenneTwister64.h"
 
+#include "audio/dsp/CpuClones.h"
+
 namespace z5::audio::dsp {
 
 namespace {
@@ -30,7 +32,7 @@ void MersenneTwister64::seed(std::uint64_t seed) {
 // Word k from words k, k + 1 and k + m of the old state, taken modulo 312; the first 156 new
 // words only read old ones, the next 155 read the first ones new (k + m - 312), so each part is
 // one loop without dependencies between its iterations.
-[[gnu::target_clones("avx2", "default")]] void MersenneTwister64::twist() {
+Z5_AVX2_CLONES void MersenneTwister64::twist() {
     std::uint64_t* s = m_state.data();
     for (std::size_t k = 0; k < kWords - kShift; ++k) {
         s[k] = next(s[k], s[k + 1], s[k + kShift]);
