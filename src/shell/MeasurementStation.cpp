@@ -252,6 +252,9 @@ void MeasurementStation::openSetup(bool audioPage) {
     dialog.exec();
     m_instrument.messenbusy = false;
     takeAudioSettings();
+    if (dialog.saved()) {
+        m_window->setFmaxText("20000"); // the whole band of the new interface
+    }
     m_window->setupClosed();
     if (dialog.quitAfterSetup()) {
         m_window->requestQuietClose();
