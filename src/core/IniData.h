@@ -164,6 +164,11 @@ struct tinidata {
     int iMainScreenHeigth = 475;
     std::string stRemoteAccessIP;
     int iRemoteAccessActiv = 1; // 0 off, 1 this computer only, 2 network
+    // Remote FILESAVE / FILEOPEN outside the measurement folder too (off: refused).
+    bool boRemoteFileAnywhere = false;
+    // Clients served at level 2: addresses or address/prefix, apart by ";" or ","; empty: the
+    // chosen address's subnet.
+    std::string stRemoteAllowedPeers;
 };
 
 // Measurement-box settings.

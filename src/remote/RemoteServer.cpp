@@ -19,9 +19,13 @@ bool RemoteServer::listen(int level, const std::string& address, quint16 port) {
     if (level <= 0) {
         return true;
     }
-    std::vector<QHostAddress> addresses{QHostAddress(QHostAddress::LocalHost)};
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    std::vector<QHostAddress> addresses{loopback};
     if (level >= 2 && !address.empty()) {
-        addresses.emplace_back(QString::fromStdString(address));
+        // A computer without a network offers 127.0.0.1 as its own address: bound already.
+        if (const QHostAddress own(QString::fromStdString(address)); own != loopback) {
+            addresses.push_back(own);
+        }
     }
     bool allBound = true;
     for (const QHostAddress& host : addresses) {
@@ -59,13 +63,26 @@ quint16 RemoteServer::port() const {
 void RemoteServer::acceptWaiting() {
     for (const auto& server : m_servers) {
         while (m_open < kMaxConnections && server->hasPendingConnections()) {
-            serve(server->nextPendingConnection());
+            QTcpSocket* socket = server->nextPendingConnection();
+            if (admitted(*server, *socket)) {
+                serve(socket);
+            } else {
+                socket->abort();
+                socket->deleteLater();
+            }
         }
         // Full: the rest waits in the listen queue until a connection ends.
         if (m_open >= kMaxConnections) {
             server->pauseAccepting();
         }
     }
+}
+
+bool RemoteServer::admitted(const QTcpServer& binding, const QTcpSocket& socket) const {
+    if (!m_admission || binding.serverAddress() == QHostAddress(QHostAddress::LocalHost)) {
+        return true;
+    }
+    return m_admission(socket.peerAddress());
 }
 
 void RemoteServer::serve(QTcpSocket* socket) {

@@ -31,6 +31,10 @@ void addSystem(std::vector<SettingEntry>& t) {
     t.push_back(text(S, "RE1", "", Z5_FIELD(inidata.stRemoteAccessIP)));
     // Remote access: 0 off, 1 this computer only, 2 the network.
     t.push_back(integer(S, "RE2", 1, Z5_FIELD(inidata.iRemoteAccessActiv)).choices({0, 1, 2}));
+    // Remote file commands are kept inside the measurement folder unless this is on.
+    t.push_back(boolean(S, "Remote File Anywhere", false, Z5_FIELD(inidata.boRemoteFileAnywhere)));
+    // Empty: at level 2 the chosen address's subnet is served.
+    t.push_back(text(S, "Remote Allowed Peers", "", Z5_FIELD(inidata.stRemoteAllowedPeers)));
     t.push_back(boolean(S, "AutoIncChannel", false, Z5_FIELD(inidata.boAutoIncChannel)));
     t.push_back(boolean(S, "Messages Confirm Overwriting", true,
                         Z5_FIELD(inidata.MessagesConfirmXYOverwriting)));

@@ -6,6 +6,8 @@
 #include "core/LogSink.h"
 #include "core/NumberFormat.h"
 #include "procedures/MeasurementFiles.h"
+#include "remote/FileConfinement.h"
+#include "remote/OwnAddresses.h"
 #include "shell/ChartStation.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramSettings.h"
@@ -50,6 +52,19 @@ private:
     bool m_before;
 };
 
+// A client's path as the log and the information line may show it: its control characters
+// dropped, other characters (UTF-8 too) kept.
+std::string withoutControls(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 ParsedRemoteOption parseRemoteOption(const std::vector<std::string>& arguments) {
@@ -80,7 +95,9 @@ RemoteControl::RemoteControl(core::Instrument& instrument, MainWindow& window,
     : m_instrument(instrument), m_window(window), m_controls(controls), m_chart(chart), m_log(log),
       m_server(std::make_unique<remote::RemoteServer>(remote::RemoteServer::Handlers{
           [this](const remote::RemoteLine& line) { return reply(line); },
-          [this](const remote::RemoteLine& line) { act(line); }})) {}
+          [this](const remote::RemoteLine& line) { act(line); }})) {
+    m_server->setAdmission([this](const QHostAddress& peer) { return admits(peer); });
+}
 
 RemoteControl::~RemoteControl() = default;
 
@@ -89,9 +106,24 @@ void RemoteControl::overrideAccess(int level, const std::string& address) {
 }
 
 void RemoteControl::start(quint16 port) {
+    m_port = port;
     const core::tinidata& ini = m_instrument.inidata;
-    const RemoteAccess access =
-        m_override.value_or(RemoteAccess{ini.iRemoteAccessActiv, ini.stRemoteAccessIP});
+    listenAs(m_override.value_or(RemoteAccess{ini.iRemoteAccessActiv, ini.stRemoteAccessIP}));
+}
+
+void RemoteControl::applyAccess(int level, const std::string& address) {
+    m_override.reset();
+    listenAs(RemoteAccess{level, address});
+}
+
+void RemoteControl::listenAs(const RemoteAccess& access) {
+    m_ownNetwork = {};
+    m_ownNetwork.address = access.address;
+    if (const std::optional<int> prefix = remote::prefixLengthOf(access.address)) {
+        m_ownNetwork.prefixLength = *prefix;
+    }
+    m_refusedPeers.clear();
+    const quint16 port = m_port;
     if (!m_server->listen(access.level, access.address, port)) {
         if (m_server->portWasInUse()) {
             // Another program (often a second copy of this one) has the port: say so, no box
@@ -122,6 +154,22 @@ std::string RemoteControl::portHolder(quint16 port) const {
         }
     }
     return "another program";
+}
+
+bool RemoteControl::admits(const QHostAddress& peer) {
+    bool ipv4 = false;
+    const quint32 address = peer.toIPv4Address(&ipv4); // also of an IPv4-mapped IPv6 peer
+    const std::string text =
+        ipv4 ? QHostAddress(address).toString().toStdString() : peer.toString().toStdString();
+    if (remote::peerAllowed(text, m_ownNetwork, m_instrument.inidata.stRemoteAllowedPeers)) {
+        return true;
+    }
+    if (m_refusedPeers.insert(text).second) {
+        m_log.InsertLogEntry(core::MsgDlgType::Warning,
+                             "Remote: connection from " + text +
+                                 " refused, the address is not allowed at level Network");
+    }
+    return false;
 }
 
 void RemoteControl::stop() {
@@ -173,11 +221,15 @@ void RemoteControl::act(const remote::RemoteLine& line) {
         m_window.showInfoLine("Remote access ok", core::InfoColour::Black);
         break;
     case RemoteAction::FileSave:
-        m_controls.measurementFiles().datei_speichern(filePath(line.field(1)));
+        if (const std::string path = filePath(line.field(1)); fileAllowed(line.word(), path)) {
+            m_controls.measurementFiles().datei_speichern(path);
+        }
         break;
     case RemoteAction::FileOpen:
-        m_controls.measurementFiles().datei_lesen(filePath(line.field(1)), true);
-        m_window.raise();
+        if (const std::string path = filePath(line.field(1)); fileAllowed(line.word(), path)) {
+            m_controls.measurementFiles().datei_lesen(path, true);
+            m_window.raise();
+        }
         break;
     case RemoteAction::Channel: {
         const long channel = line.number(1).value_or(1);
@@ -218,12 +270,24 @@ void RemoteControl::act(const remote::RemoteLine& line) {
 }
 
 std::string RemoteControl::filePath(const std::string& name) const {
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
+    if (!name.empty() && name.front() == '/') {
         return name;
     }
-    // A bare name goes into the measurement folder, made when it is not there yet.
+    // The measurement folder is made when it is not there yet.
     QDir().mkpath(QString::fromStdString(m_instrument.Pfad[1]));
     return m_instrument.Pfad[1] + "/" + name;
+}
+
+bool RemoteControl::fileAllowed(const std::string& command, const std::string& path) {
+    const core::Instrument& in = m_instrument;
+    if (remote::remoteFileAllowed(path, in.Pfad[1], in.inidata.boRemoteFileAnywhere)) {
+        return true;
+    }
+    const std::string text = command + " refused: " + withoutControls(path) +
+                             " is no file inside the measurement folder " + in.Pfad[1];
+    m_log.InsertLogEntry(core::MsgDlgType::Warning, "Remote: " + text);
+    m_window.showInfoLine(text, core::InfoColour::Red);
+    return false;
 }
 
 void RemoteControl::showData(const remote::RemoteLine& line) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "remote/PeerAdmission.h"
 #include "remote/RemoteProtocol.h"
 #include "remote/RemoteServer.h"
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,11 @@ ParsedRemoteOption parseRemoteOption(const std::vector<std::string>& arguments);
 // chart, and the actions carried out on the window and its run controls. Everything runs on
 // the main thread. The session, the window, its controls, the chart and the log are borrowed
 // and outlive it.
+//
+// Two limits keep a client from doing more than measuring: at level "Network" only the
+// clients the allow-list names (`stRemoteAllowedPeers`; when it names none, those in the
+// chosen address's subnet) are served, others are closed unanswered and logged once; and
+// FILESAVE / FILEOPEN stay inside the measurement folder unless `boRemoteFileAnywhere`.
 class RemoteControl : public remote::RemoteState {
 public:
     RemoteControl(core::Instrument& instrument, MainWindow& window, RunControls& controls,
@@ -47,6 +54,9 @@ public:
     // Listens as the access says on `port`; a binding that fails shows "Error set remote
     // access IP". The status bar shows the level.
     void start(quint16 port = remote::kRemotePort);
+    // Listens anew as `level` and `address` say, on the port start() took, at once: the
+    // setup's choice. It replaces a command-line access for the rest of the session.
+    void applyAccess(int level, const std::string& address);
     void stop();
     remote::RemoteServer& server() { return *m_server; }
 
@@ -67,9 +77,15 @@ public:
     std::span<const float> channelY(int channel) const override;
 
 private:
+    void listenAs(const RemoteAccess& access);
+    // A client on the network binding; a refused address is logged the first time.
+    bool admits(const QHostAddress& peer);
     std::optional<std::string> reply(const remote::RemoteLine& line);
     void act(const remote::RemoteLine& line);
+    // A relative name lies in the measurement folder.
     std::string filePath(const std::string& name) const;
+    // Whether a file command may use `path`; says why not in the log and the information line.
+    bool fileAllowed(const std::string& command, const std::string& path);
     // Who holds `port` on this machine: "another z5Analyzer" when it answers as one.
     std::string portHolder(quint16 port) const;
     void showData(const remote::RemoteLine& line);
@@ -82,6 +98,9 @@ private:
     core::LogSink& m_log;
     std::unique_ptr<remote::RemoteServer> m_server;
     std::optional<RemoteAccess> m_override; // `--remote`, for this session
+    quint16 m_port = remote::kRemotePort;
+    remote::OwnNetwork m_ownNetwork;      // where the network binding listens
+    std::set<std::string> m_refusedPeers; // logged since the last listen
 };
 
 } // namespace z5::shell

@@ -116,6 +116,39 @@ TEST(RemoteServer, AccessLevels) {
     EXPECT_TRUE(rig.server.isListening()) << "127.0.0.1 all the same";
 }
 
+// The own address's clients pass the admission first: a refused one is closed unread, without
+// a reply, and nothing is carried out. 127.0.0.1's binding is this computer's and never asks.
+TEST(RemoteServer, ARefusedClientGetsNoReply) {
+    ServerRig rig;
+    std::vector<std::string> asked;
+    bool admit = false;
+    rig.server.setAdmission([&](const QHostAddress& peer) {
+        asked.push_back(peer.toString().toStdString());
+        return admit;
+    });
+    ASSERT_TRUE(rig.server.listen(2, "127.0.0.2", 0));
+    const quint16 port = rig.server.port();
+    EXPECT_EQ(whileServing([port] { return talk(port, "VER?\n", "127.0.0.2"); }), "");
+    EXPECT_EQ(whileServing([port] { return talk(port, "AMPLA\n", "127.0.0.2"); }), "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.replies, 0);
+    EXPECT_TRUE(rig.acted.empty());
+    EXPECT_EQ(asked, (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
+    EXPECT_EQ(rig.server.openConnections(), 0u) << "refused ones take no place";
+
+    EXPECT_EQ(whileServing([port] { return talk(port, "VER?\n", "127.0.0.1"); }),
+              "1.2.3;z5Analyzer;\r\n");
+    EXPECT_EQ(asked.size(), 2u);
+
+    admit = true;
+    EXPECT_EQ(whileServing([port] { return talk(port, "VER?\n", "127.0.0.2"); }),
+              "1.2.3;z5Analyzer;\r\n");
+
+    // A computer without a network offers 127.0.0.1 as its own address: bound once.
+    EXPECT_TRUE(rig.server.listen(2, "127.0.0.1", 0));
+    EXPECT_TRUE(rig.server.isListening());
+}
+
 // How much the process may grow over 10000 connections, kB. A sanitizer keeps freed memory
 // in its quarantine (AddressSanitizer: 256 MB by default) or shadow, which is no memory kept
 // per connection.

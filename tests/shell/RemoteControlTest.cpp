@@ -7,6 +7,7 @@
 #include "core/NumberFormat.h"
 #include "shell/ChartStation.h"
 #include "shell/StatusBarWidget.h"
+#include "support/FakeUi.h"
 #include "support/RemoteClient.h"
 #include "support/WindowServices.h"
 
@@ -36,8 +37,8 @@ struct RemoteRig : test::WindowServices {
         window = std::make_unique<shell::MainWindow>(services(), true);
         controls = std::make_unique<shell::RunControls>(*window, runServices());
         chart = std::make_unique<shell::ChartStation>(instrument);
-        remote =
-            std::make_unique<shell::RemoteControl>(instrument, *window, *controls, *chart, log);
+        remote = std::make_unique<shell::RemoteControl>(instrument, *window, *controls, *chart,
+                                                        remoteLog);
         remote->overrideAccess(1, "");
         remote->start(0);
     }
@@ -55,7 +56,18 @@ struct RemoteRig : test::WindowServices {
         return text;
     }
 
+    std::vector<std::string> warnings() const {
+        std::vector<std::string> texts;
+        for (const auto& [level, text] : remoteLog.entries) {
+            if (level == core::MsgDlgType::Warning) {
+                texts.push_back(text);
+            }
+        }
+        return texts;
+    }
+
     QTemporaryDir folder;
+    test::RecordingLog remoteLog;
     std::unique_ptr<shell::MainWindow> window;
     std::unique_ptr<shell::RunControls> controls;
     std::unique_ptr<shell::ChartStation> chart;
@@ -187,4 +199,114 @@ TEST(RemoteControl, ATakenPortIsNamedAndTheProgramGoesOn) {
                                       ". This program goes on without remote access.");
         EXPECT_FALSE(rig.remote->server().isListening());
     }
+}
+
+// FILESAVE and FILEOPEN stay inside the measurement folder: a path that leads out is neither
+// written nor read, and the log and the information line say so. The setting "anywhere" lifts
+// the limit.
+TEST(RemoteControl, FileCommandsStayInsideTheMeasurementFolder) {
+    RemoteRig rig;
+    QTemporaryDir elsewhere;
+    core::TDatentyp& curve = *rig.instrument.messdata(1, core::kSlotAmplitude);
+    curve.append(100.0f, 1.0f);
+    curve.append(200.0f, 2.0f);
+    ASSERT_TRUE(QDir(rig.folder.path()).mkpath(QStringLiteral("sub")));
+    const std::string folder = rig.folder.path().toStdString();
+    const std::string inside = folder + "/sub/inside.mdt";
+
+    rig.send("FILESAVE;sub/inside.mdt");
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(inside)));
+
+    const std::string outside = elsewhere.filePath(QStringLiteral("out.mdt")).toStdString();
+    // Both temporary folders lie in the same folder: up and into the other one.
+    const std::string up = "../" + QFileInfo(elsewhere.path()).fileName().toStdString() + "/up.mdt";
+    for (const std::string& path : {outside, up}) {
+        rig.send("FILESAVE;" + path);
+    }
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing written";
+    const std::string escaped = folder + "/" + up;
+    EXPECT_EQ(rig.warnings(), (std::vector<std::string>{
+                                  "Remote: FILESAVE refused: " + outside +
+                                      " is no file inside the measurement folder " + folder,
+                                  "Remote: FILESAVE refused: " + escaped +
+                                      " is no file inside the measurement folder " + folder}));
+    EXPECT_EQ(rig.infoLine(), "FILESAVE refused: " + escaped +
+                                  " is no file inside the measurement folder " + folder);
+
+    // A file outside is not read: the curve and the file name stay.
+    const std::string copy = elsewhere.filePath(QStringLiteral("copy.mdt")).toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(inside), QString::fromStdString(copy)));
+    curve.append(300.0f, 3.0f);
+    rig.send("FILEOPEN;" + copy);
+    EXPECT_EQ(curve.eintraege, 3u);
+    EXPECT_EQ(rig.instrument.dateiname, inside);
+    EXPECT_EQ(rig.warnings().back(), "Remote: FILEOPEN refused: " + copy +
+                                         " is no file inside the measurement folder " + folder);
+    rig.send("FILEOPEN;sub/inside.mdt");
+    EXPECT_EQ(rig.instrument.messdata(1, core::kSlotAmplitude)->eintraege, 2u) << "read back";
+    EXPECT_EQ(rig.warnings().size(), 3u);
+
+    rig.instrument.inidata.boRemoteFileAnywhere = true;
+    rig.send("FILESAVE;" + outside);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(outside)));
+    EXPECT_EQ(rig.warnings().size(), 3u);
+}
+
+namespace {
+
+// One request from `from` (a loopback address of this computer) to `to`:`port`.
+std::string talkFrom(const char* from, const char* to, quint16 port, const std::string& line) {
+    return whileServing([=] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(port);
+        ::inet_pton(AF_INET, to, &remote.sin_addr);
+        timeval timeout{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string reply = "<refused>";
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+            ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
+            reply.clear();
+            (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+            char buffer[256];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+                reply.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fd);
+        return reply;
+    });
+}
+
+} // namespace
+
+// At level "Network" the own address serves the allow-list's clients only (without a list,
+// its subnet's: 127.0.0.2 belongs to no interface, so its subnet is itself). A refused client
+// gets no reply and is logged once; 127.0.0.1 is this computer and always served.
+TEST(RemoteControl, TheNetworkBindingServesAllowedClientsOnly) {
+    RemoteRig rig;
+    rig.remote->applyAccess(2, "127.0.0.2");
+    const quint16 port = rig.remote->server().port();
+    const std::string version = rig.send("VER?");
+    ASSERT_NE(version.find(";z5Analyzer;"), std::string::npos);
+
+    EXPECT_EQ(talkFrom("127.0.0.1", "127.0.0.2", port, "VER?\n"), version);
+    EXPECT_EQ(talkFrom("127.0.0.3", "127.0.0.2", port, "VER?\n"), "");
+    EXPECT_EQ(talkFrom("127.0.0.3", "127.0.0.2", port, "TES\n"), "");
+    QCoreApplication::processEvents();
+    EXPECT_NE(rig.infoLine(), "Remote access ok") << "a refused action is not carried out";
+    EXPECT_EQ(rig.warnings(),
+              (std::vector<std::string>{"Remote: connection from 127.0.0.3 refused, the address "
+                                        "is not allowed at level Network"}));
+    EXPECT_EQ(talkFrom("127.0.0.3", "127.0.0.1", port, "VER?\n"), version)
+        << "the loopback binding serves this computer";
+
+    rig.instrument.inidata.stRemoteAllowedPeers = "10.0.0.9; 127.0.0.3";
+    EXPECT_EQ(talkFrom("127.0.0.3", "127.0.0.2", port, "VER?\n"), version);
+    EXPECT_EQ(talkFrom("127.0.0.4", "127.0.0.2", port, "VER?\n"), "");
+    EXPECT_EQ(rig.warnings().size(), 2u);
 }
