@@ -22,6 +22,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MeasurementStation.h"
 #include "shell/ProgramSettings.h"
+#include "shell/RemoteAccessPanel.h"
 #include "shell/RemoteControl.h"
 #include "shell/Splash.h"
 #include "shell/TestTone.h"
@@ -213,6 +214,12 @@ int main(int argc, char** argv) {
     startHooks.startStatusTimer = [&controls] { controls.startStatusTimer(); };
     // Remote access: port 49198 on 127.0.0.1 ("PC only") and an own address ("Network").
     z5::shell::RemoteControl remote(*instrument, window, controls, chart, log);
+    // The setup dialog's remote-access group acts on this server.
+    station.setRemoteAccessPanel([&](QWidget* parent) -> QWidget* {
+        auto* panel = new z5::shell::RemoteAccessPanel(*instrument, remote, window, parent);
+        panel->refresh();
+        return panel;
+    });
     if (remoteOption.access) {
         remote.overrideAccess(remoteOption.access->level, remoteOption.access->address);
     }
