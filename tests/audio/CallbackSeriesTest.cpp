@@ -223,7 +223,7 @@ TEST(CallbackSeries, EachToneFollowsTheOneBeforeAndIsRecordedAsASingleRunRecords
 // A point measured again with a longer tone (a reading that had not settled) while the next
 // point's tone already plays: that tone plays to its end and keeps its own recording, and the
 // longer tone follows it; nothing of one gets into the other's recording. A run queued but
-// never asked for is dropped without a trace.
+// never asked for is dropped without a trace, and so are those queued when the series ends.
 TEST(CallbackSeries, APointPlayedAgainWhileTheNextOnePlaysGetsARecordingOfItsOwn) {
     SeriesRig rig;
     rig.engine.beginSeries();
@@ -239,8 +239,10 @@ TEST(CallbackSeries, APointPlayedAgainWhileTheNextOnePlaysGetsARecordingOfItsOwn
         rig.host.step(); // the 3 kHz tone has started
     }
     expectToneRecording(rig.run(4800, 150), 4800, 150);
+    rig.engine.queueRun(SeriesRig::tone(1000), 150);
     rig.engine.endSeries();
-    EXPECT_FALSE(rig.host.isActive());
+    EXPECT_FALSE(rig.host.isActive()) << "the run queued last is dropped with the series";
+    expectToneRecording(rig.run(1200, 150), 1200, 150); // a single run again
 }
 
 // An xrun in the middle of the second point's recording: that point is measured again, and
