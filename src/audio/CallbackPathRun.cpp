@@ -52,21 +52,36 @@ double CallbackPathRun::digits(std::size_t frame, int input) const {
                       32767.0);
 }
 
-void CallbackPathRun::setDuration(std::uint32_t ms) {
-    m_shared.duration = static_cast<std::int64_t>(ms) * 10000;
-    if (m_shared.generator.devicePath != DevicePath::CallbackHost || m_host == nullptr) {
-        return;
-    }
-    m_stopTimeMs =
+CallbackRunLength CallbackPathRun::lengthOf(std::uint32_t ms) const {
+    CallbackRunLength length;
+    length.stopTimeMs =
         static_cast<int>(ASIOSetStopTimer_ms(ms, m_host->bufferFrames(), m_host->sampleRate()));
-    m_shared.duration = m_stopTimeMs;
     // The run's end in the host's own clock: the blocks that hold the stop time.
     const double blockMs =
         m_host->sampleRate() > 0.0
             ? static_cast<double>(m_host->bufferFrames()) * 1000.0 / m_host->sampleRate()
             : 0.0;
-    m_stopAfterBlocks =
-        blockMs > 0.0 ? static_cast<std::int64_t>(std::ceil(m_stopTimeMs / blockMs - 1e-9)) : 0;
+    length.stopAfterBlocks =
+        blockMs > 0.0 ? static_cast<std::int64_t>(std::ceil(length.stopTimeMs / blockMs - 1e-9))
+                      : 0;
+    return length;
+}
+
+void CallbackPathRun::setDuration(std::uint32_t ms) {
+    m_shared.duration = static_cast<std::int64_t>(ms) * 10000;
+    if (m_shared.generator.devicePath != DevicePath::CallbackHost || m_host == nullptr) {
+        return;
+    }
+    const CallbackRunLength length = lengthOf(ms);
+    m_stopTimeMs = length.stopTimeMs;
+    m_shared.duration = m_stopTimeMs;
+    m_stopAfterBlocks = length.stopAfterBlocks;
+}
+
+void CallbackPathRun::queueRun(const SignalRequest& request, std::uint32_t ms) {
+    if (m_host != nullptr && m_series.isOn()) {
+        m_series.queue(request, lengthOf(ms));
+    }
 }
 
 void CallbackPathRun::initStart() {
@@ -94,6 +109,9 @@ void CallbackPathRun::initStart() {
                                      std::to_string(m_blockFrames));
         m_warnShortBuffer = false;
     }
+    m_series.prepare({static_cast<std::size_t>(m_blockFrames), m_host->sampleRate(), kLagBlocks,
+                      kBlocks, frames, kMaxNoiseFrames});
+    m_recordedExtent = frames;
     m_host->setBlockCallback(
         [this](const float* const* in, float* const* out, std::size_t n) { onBlock(in, out, n); });
 }
@@ -108,18 +126,27 @@ void CallbackPathRun::armStopTimer(int intervalMs) {
 // allocation, no locks.
 void CallbackPathRun::onBlock(const float* const* inputs, float* const* outputs,
                               std::size_t frames) {
-    const std::int64_t outBlock = m_outBlock.load();
-    if (outBlock == 0 && m_inBlock.load() == 0) {
-        m_dataReady = false;
-        m_inBlock = 0;
-        armStopTimer(2 * m_stopTimeMs + kHostWatchdogMarginMs);
-    }
     const std::size_t outputsCount = m_outputChannels;
     const std::size_t inputsCount = m_inputChannels;
     const std::size_t o = std::min<std::size_t>(2 * static_cast<std::size_t>(m_outputPair),
                                                 outputsCount >= 2 ? outputsCount - 2 : 0);
     const std::size_t i = std::min<std::size_t>(2 * static_cast<std::size_t>(m_inputPair),
                                                 inputsCount >= 2 ? inputsCount - 2 : 0);
+    if (m_series.ownsBlocks()) {
+        for (std::size_t c = 0; c < outputsCount; ++c) {
+            std::fill(outputs[c], outputs[c] + frames, 0.0f);
+        }
+        if (outputsCount >= 2 && inputsCount >= 2) {
+            m_series.onBlock({inputs[i], inputs[i + 1]}, {outputs[o], outputs[o + 1]}, frames);
+        }
+        return;
+    }
+    const std::int64_t outBlock = m_outBlock.load();
+    if (outBlock == 0 && m_inBlock.load() == 0) {
+        m_dataReady = false;
+        m_inBlock = 0;
+        armStopTimer(2 * m_stopTimeMs + kHostWatchdogMarginMs);
+    }
     const std::int64_t inBlock = m_inBlock.load();
     const bool playing = outBlock < kBlocks && m_out.size() >= 2;
     const bool recording = inBlock < kBlocks && m_in.size() >= 2;
@@ -223,8 +250,14 @@ RunResult CallbackPathRun::run(const SignalRequest& request) {
     // A stall of the driver (an xrun) leaves a hole in the recording or repeats a block: the
     // run is played again; a run that no try gets through gives no recording.
     for (int attempt = 1;; ++attempt) {
-        RunResult result = runOnce(request);
-        const std::size_t xruns = m_host != nullptr ? m_host->xruns() : 0;
+        std::size_t xruns = 0;
+        RunResult result;
+        if (m_series.isOn()) {
+            result = runInSeries(request, xruns);
+        } else {
+            result = runOnce(request);
+            xruns = m_host != nullptr ? m_host->xruns() : 0;
+        }
         if (!result.ok || xruns == 0) {
             return result;
         }
@@ -240,6 +273,26 @@ RunResult CallbackPathRun::run(const SignalRequest& request) {
     }
 }
 
+RunResult CallbackPathRun::runInSeries(const SignalRequest& request, std::size_t& stalls) {
+    if (m_host == nullptr || m_in.size() < 2) {
+        return RunResult{false, m_shared.lastRunProblem, m_shared.recordRate, 0};
+    }
+    const CallbackRunLength length{m_stopTimeMs, m_stopAfterBlocks.load()};
+    std::uint32_t frames = 0;
+    const CallbackSeries::Outcome outcome = m_series.run(request, length, m_in, frames);
+    // Nothing of an earlier, longer recording stays behind this one's.
+    for (std::size_t c = 0; c < 2; ++c) {
+        std::fill(m_in[c].begin() + frames,
+                  m_in[c].begin() +
+                      static_cast<std::ptrdiff_t>(std::max<std::size_t>(frames, m_recordedExtent)),
+                  0.0f);
+    }
+    m_recordedExtent = frames;
+    m_frames = frames;
+    stalls = outcome.stalls;
+    return outcome.result;
+}
+
 RunResult CallbackPathRun::runOnce(const SignalRequest& request) {
     const auto fail = [&] {
         return RunResult{false, m_shared.lastRunProblem, m_shared.recordRate, 0};
@@ -247,17 +300,9 @@ RunResult CallbackPathRun::runOnce(const SignalRequest& request) {
     if (m_host == nullptr || m_out.size() < 2 || m_in.size() < 2) {
         return fail();
     }
-    const bool noise = request.kind == SignalRequest::Kind::Noise;
     const std::size_t capacity = m_out[0].size();
-    std::uint64_t frames =
-        static_cast<std::uint64_t>(m_shared.recordRate) *
-        static_cast<std::uint64_t>(std::max<std::int64_t>(m_shared.duration, 0)) /
-        (noise ? 1100 : 1200);
-    if (noise) {
-        frames = std::min<std::uint64_t>(frames, kMaxNoiseFrames);
-    }
-    // A signal longer than the arrays is cut at their end.
-    frames = std::min<std::uint64_t>(frames, capacity);
+    const std::uint64_t frames = callbackSignalFrames(request, m_shared.recordRate,
+                                                      m_shared.duration, capacity, kMaxNoiseFrames);
     m_shared.program.debug("<<< ASIO hnsdurationO " + std::to_string(frames));
     m_shared.program.debug("<<< ASIO Länge ASIO Out Buffer " + std::to_string(capacity));
 
@@ -266,6 +311,7 @@ RunResult CallbackPathRun::runOnce(const SignalRequest& request) {
             std::fill(channel.begin(), channel.end(), 0.0f);
         }
     }
+    m_recordedExtent = capacity;
     m_shared.generator.setPlayBuffers({{}, m_out[0], m_out[1]});
     m_shared.generate(request, static_cast<std::uint32_t>(frames * 4), {});
 

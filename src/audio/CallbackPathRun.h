@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/CallbackSeries.h"
 #include "audio/EngineRun.h"
 #include "audio/device/CallbackHost.h"
 
@@ -15,7 +16,8 @@ namespace z5::audio {
 // copies one block each way per callback and counts blocks; the recording lags the output by
 // four blocks. A run ends when the host has delivered the blocks its duration needs; a timer
 // ends one whose host stopped. Float samples, +-1.0 = 32767 digits. Main thread, apart from
-// the block callback.
+// the block callback. In a series (a stepped sweep) the host keeps running from run to run and
+// a run queued ahead plays while the one before it is still being recorded (CallbackSeries).
 class CallbackPathRun final : public DevicePathRun {
 public:
     static constexpr int kLagBlocks = 4; // blocks the recording lags the output
@@ -36,6 +38,12 @@ public:
 
     // Sets the run's duration (ms) and the stop time that covers the lag.
     void setDuration(std::uint32_t ms);
+    // The runs from here to endSeries follow each other on a host that keeps running.
+    void beginSeries() { m_series.begin(); }
+    void endSeries() { m_series.end(); }
+    // In a series: queues a run of `request` lasting `ms` (as setDuration takes it) to play as
+    // soon as the runs before it have; the run() asking for it takes its recording.
+    void queueRun(const SignalRequest& request, std::uint32_t ms);
     // Prepares the host before a series: block callback, arrays of 500 blocks per channel,
     // 500 ms durations, the one-time short-period warning (text of 167).
     void initStart();
@@ -56,7 +64,10 @@ public:
     std::size_t arrayFrames() const { return m_in.empty() ? 0 : m_in[0].size(); }
 
 private:
+    // The stop time and blocks of a run of `ms`.
+    CallbackRunLength lengthOf(std::uint32_t ms) const;
     RunResult runOnce(const SignalRequest& request);
+    RunResult runInSeries(const SignalRequest& request, std::size_t& stalls);
     void onBlock(const float* const* inputs, float* const* outputs, std::size_t frames);
     void stopTimerEvent();
     void reportHostProblem();
@@ -88,6 +99,8 @@ private:
     std::atomic<std::int64_t> m_stopAfterBlocks{0};
     std::size_t m_outputChannels = 0; // of the host, read by its thread
     std::size_t m_inputChannels = 0;
+    std::size_t m_recordedExtent = 0; // frames of m_in a series run may have left non-zero
+    CallbackSeries m_series{m_shared, m_host};
 };
 
 } // namespace z5::audio

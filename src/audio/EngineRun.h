@@ -47,6 +47,8 @@ struct SignalRequest {
     std::uint32_t freq = 0;      // Hz
     std::uint32_t fade = 0;      // noise fade in and out, samples
     std::uint32_t latencyMs = 0; // stream path: what the recording drops at its start
+
+    bool operator==(const SignalRequest&) const = default;
 };
 
 // How a run ended. The recording itself stays with the engine until the next run.

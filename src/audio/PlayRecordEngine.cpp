@@ -38,10 +38,21 @@ void PlayRecordEngine::SetDurationRecPlay(std::uint32_t ms) {
 
 std::uint32_t PlayRecordEngine::SetDauer_msToFrequencyRecPlay(std::uint32_t fmin,
                                                               const std::string& asioDriverName) {
-    const std::uint32_t ms = audio::SetDauer_msToFrequencyRecPlay(
-        fmin, m_shared.recordRate, m_shared.generator.devicePath, asioDriverName);
+    const std::uint32_t ms = stepDurationMs(fmin, asioDriverName);
     SetDurationRecPlay(ms);
     return ms;
+}
+
+std::uint32_t PlayRecordEngine::stepDurationMs(std::uint32_t fmin,
+                                               const std::string& asioDriverName) const {
+    return audio::SetDauer_msToFrequencyRecPlay(fmin, m_shared.recordRate,
+                                                m_shared.generator.devicePath, asioDriverName);
+}
+
+void PlayRecordEngine::queueRun(const SignalRequest& request, std::uint32_t ms) {
+    if (m_shared.generator.devicePath == DevicePath::CallbackHost) {
+        m_callback.queueRun(request, ms);
+    }
 }
 
 std::int64_t PlayRecordEngine::GetRec_Dauerms_toFFTN(std::uint32_t n) const {
@@ -88,9 +99,9 @@ RunResult PlayRecordEngine::run(const SignalRequest& request) {
     return m_streams.run(request);
 }
 
-int PlayRecordEngine::WavePlayRec(int kind, int variant, std::int16_t levelA, std::int16_t levelB,
-                                  std::uint32_t freq, std::uint32_t fade, std::uint32_t latency,
-                                  std::uint32_t wdm) {
+SignalRequest PlayRecordEngine::signalRequest(int kind, int variant, std::int16_t levelA,
+                                              std::int16_t levelB, std::uint32_t freq,
+                                              std::uint32_t fade, std::uint32_t latency) {
     SignalRequest request;
     request.kind = kind == 0 ? SignalRequest::Kind::Tone : SignalRequest::Kind::Noise;
     request.variant = variant;
@@ -99,6 +110,13 @@ int PlayRecordEngine::WavePlayRec(int kind, int variant, std::int16_t levelA, st
     request.freq = freq;
     request.fade = fade;
     request.latencyMs = latency;
+    return request;
+}
+
+int PlayRecordEngine::WavePlayRec(int kind, int variant, std::int16_t levelA, std::int16_t levelB,
+                                  std::uint32_t freq, std::uint32_t fade, std::uint32_t latency,
+                                  std::uint32_t wdm) {
+    const SignalRequest request = signalRequest(kind, variant, levelA, levelB, freq, fade, latency);
     // The path is the one the caller names, whatever the generator says.
     const DevicePath named = wdm != 0 ? DevicePath::Streams : DevicePath::CallbackHost;
     const DevicePath before = m_shared.generator.devicePath;

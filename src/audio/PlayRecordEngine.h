@@ -33,6 +33,10 @@ public:
 
     // Plays and records once on the path the generator names.
     RunResult run(const SignalRequest& request);
+    // What WavePlayRec plays for its integers (see there).
+    static SignalRequest signalRequest(int kind, int variant, std::int16_t levelA,
+                                       std::int16_t levelB, std::uint32_t freq, std::uint32_t fade,
+                                       std::uint32_t latency);
     // The same with the operation's integers: kind 0 tone (variant = wave type, channel 1 at
     // levelB, channel 2 at levelA), kind 1 noise (variant 0 pink memory, 1 low-pass noise at
     // freq Hz, 2 white memory); latency in ms; wdm non-zero for the stream path. 0 when a run
@@ -80,6 +84,21 @@ public:
     // fmin Hz (at the recording rate) and returns them, ms.
     std::uint32_t SetDauer_msToFrequencyRecPlay(std::uint32_t fmin,
                                                 const std::string& asioDriverName);
+    // The same durations, only computed.
+    std::uint32_t stepDurationMs(std::uint32_t fmin, const std::string& asioDriverName) const;
+
+    // Runs that follow each other closely (the points of a stepped sweep), from beginSeries to
+    // endSeries. On the callback path the host keeps running between them, each run's signal
+    // follows the one before it, and a run queued ahead plays while the one before it is still
+    // being recorded; its recording is one a single run of it would make, apart from what
+    // follows the end of its signal. Elsewhere they are single runs.
+    void beginSeries() { m_callback.beginSeries(); }
+    void endSeries() { m_callback.endSeries(); }
+    // In a series on the callback path: a run of `request` lasting `ms` (as SetDurationRecPlay
+    // takes it), played as soon as those queued before it have; the run asking for the same
+    // signal and duration takes its recording. A run asked for that was not queued plays before
+    // the queued ones that have not started. Does nothing elsewhere.
+    void queueRun(const SignalRequest& request, std::uint32_t ms);
 
     // The stream path's devices, by their index in the device lists.
     void selectStreamDevices(std::uint32_t capture, std::uint32_t render) {

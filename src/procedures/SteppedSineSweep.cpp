@@ -29,7 +29,35 @@ std::string modeText(SweepMode mode) {
     return std::to_string(static_cast<int>(mode));
 }
 
+// The runs of a sweep as one series of the engine, however the sweep ends.
+class EngineSeries {
+public:
+    explicit EngineSeries(audio::PlayRecordEngine& engine) : m_engine(engine) {
+        m_engine.beginSeries();
+    }
+    ~EngineSeries() { m_engine.endSeries(); }
+    EngineSeries(const EngineSeries&) = delete;
+    EngineSeries& operator=(const EngineSeries&) = delete;
+
+private:
+    audio::PlayRecordEngine& m_engine;
+};
+
 } // namespace
+
+audio::SignalRequest SteppedSineSweep::toneRequest(std::uint32_t f, std::uint16_t level) const {
+    const auto amplitude =
+        static_cast<std::int16_t>(std::min<std::uint16_t>(level, audio::dsp::kFullScaleDigitCount));
+    return audio::PlayRecordEngine::signalRequest(0, kToneWave, amplitude, amplitude, f, 0,
+                                                  m_context.audio.latencyMs());
+}
+
+void SteppedSineSweep::queuePoint(std::uint32_t f, std::uint16_t level, const SweepBranch& branch) {
+    AudioChain& audio = m_context.audio;
+    audio.engine().queueRun(
+        toneRequest(f, level),
+        audio.engine().stepDurationMs(branch.durationFrequency(f), audio.asioDriverName()));
+}
 
 SteppedSineSweep::ToneResult SteppedSineSweep::measureTone(std::uint32_t f, std::uint16_t level,
                                                            std::uint32_t durationHz,
@@ -42,10 +70,9 @@ SteppedSineSweep::ToneResult SteppedSineSweep::measureTone(std::uint32_t f, std:
 SteppedSineSweep::ToneResult SteppedSineSweep::playTone(std::uint32_t f, std::uint16_t level,
                                                         core::TMesswerte& values) {
     AudioChain& audio = m_context.audio;
-    const auto amplitude =
-        static_cast<std::int16_t>(std::min<std::uint16_t>(level, audio::dsp::kFullScaleDigitCount));
-    if (audio.engine().WavePlayRec(0, kToneWave, amplitude, amplitude, f, 0, audio.latencyMs(),
-                                   audio.wdmFlag()) != 0) {
+    const audio::SignalRequest tone = toneRequest(f, level);
+    if (audio.engine().WavePlayRec(0, tone.variant, tone.levelA, tone.levelB, tone.freq, tone.fade,
+                                   tone.latencyMs, audio.wdmFlag()) != 0) {
         return {false, false};
     }
     values = core::TMesswerte{};
@@ -174,7 +201,16 @@ bool SteppedSineSweep::run(const Request& request, SweepBranch& branch) {
     bool branchAbort = false;
     std::uint32_t count = 0;
     std::uint32_t f = grid.current();
+    const EngineSeries series(m_context.audio.engine());
+    queuePoint(f, level, branch);
     while (true) {
+        // The next point's tone follows this one's at once and plays while this one is
+        // analysed.
+        SteppedSineGrid ahead = grid;
+        if (const std::uint32_t next = ahead.next();
+            next < request.fmax && count + 1 < core::kMaxCurvePoints) {
+            queuePoint(next, level, branch);
+        }
         core::TMesswerte values;
         if (!measureSettledTone(f, level, branch.durationFrequency(f), settling, values).played) {
             // The device gave no recording of this point (it went away, or stalled on every

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/EngineRun.h"
 #include "core/CurveRecord.h"
 #include "core/MeasurementRecords.h"
 #include "procedures/ProcedureContext.h"
@@ -105,6 +106,10 @@ public:
     const std::vector<std::uint32_t>& unsettledPoints() const { return m_unsettled; }
 
 private:
+    // The sine of `f` Hz at `level` digits on both outputs.
+    audio::SignalRequest toneRequest(std::uint32_t f, std::uint16_t level) const;
+    // Hands the engine the point at `f` Hz ahead of the one it plays now.
+    void queuePoint(std::uint32_t f, std::uint16_t level, const SweepBranch& branch);
     ToneResult playTone(std::uint32_t f, std::uint16_t level, core::TMesswerte& values);
     bool toneSettled(std::uint32_t f, double tolerance);
     void reportUnsettled(const Settling& rule);
