@@ -203,14 +203,18 @@ std::int64_t CallbackPathRun::nextWaitStepNs() const {
 
 bool CallbackPathRun::waitForData() {
     bool arrived = false;
-    for (int tries = 0; tries < kWaitTries; ++tries) {
+    // At least 3 s, and as long as the host's watchdog gives a run: a long run on a host that
+    // delivers slower than real time (a loaded machine, a sanitizer) is not cut short.
+    const int limit =
+        std::max(kWaitTries, (2 * m_stopTimeMs + kHostWatchdogMarginMs) / kWaitStepMs + kWaitTries);
+    for (int tries = 0; tries < limit; ++tries) {
         m_shared.program.processEvents();
         std::this_thread::sleep_for(std::chrono::nanoseconds(nextWaitStepNs()));
         if (m_stopArmed && nowNanoseconds() >= stopDueAt()) {
             stopTimerEvent();
         }
         if (m_dataReady) {
-            arrived = tries < kWaitTries - 1;
+            arrived = tries < limit - 1;
             break;
         }
         if (m_shared.noiseStopRequested()) {

@@ -48,7 +48,8 @@ public:
     // 500 ms durations, the one-time short-period warning (text of 167).
     void initStart();
     void armShortBufferWarning() { m_warnShortBuffer = true; }
-    // Waits for the end of a run (up to 300 x 10 ms); true when it ended in time.
+    // Waits for the end of a run (up to 300 x 10 ms, longer for a run whose watchdog allows
+    // more); true when it ended in time.
     bool waitForData();
     // Sets the host to `rate` Hz and prepares it again, mixers off meanwhile.
     void changeSampleRate(std::uint32_t rate);

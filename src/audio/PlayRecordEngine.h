@@ -120,7 +120,8 @@ public:
     // channel, 500 ms durations, the one-time short-buffer warning (text of 167).
     void ASIOInitStart() { m_callback.initStart(); }
     void armShortBufferWarning() { m_callback.armShortBufferWarning(); }
-    // Waits for the end of a callback run (up to 300 x 10 ms); true when it ended in time.
+    // Waits for the end of a callback run (up to 300 x 10 ms, longer for a run whose watchdog
+    // allows more); true when it ended in time.
     bool ASIOWaitForData() { return m_callback.waitForData(); }
     // Sets the callback host to `rate` Hz and prepares it again, mixers off meanwhile.
     void ASIOChangeSampleRate(std::uint32_t rate) { m_callback.changeSampleRate(rate); }
