@@ -217,6 +217,9 @@ bool CallbackPathRun::waitForData() {
             arrived = tries < limit - 1;
             break;
         }
+        if (!m_host->runProblem().empty()) {
+            break; // the host went away or changed under the run: no end to wait for
+        }
         if (m_shared.noiseStopRequested()) {
             break;
         }
