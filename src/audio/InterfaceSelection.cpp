@@ -74,6 +74,29 @@ bool CheckAudioInterfaceSettings(std::uint8_t driverType, int resolution, int ra
     return info.Driver_Resolution_Samplerate[tableDriverType(driverType)][res][r];
 }
 
+std::optional<InterfaceLineFormat> interfaceLineFormat(std::string_view line) {
+    // "WDM   Resolution (bit)=24  Sample rate (Hz)=96000": the parts after the first and
+    // second "=".
+    const auto first = line.find('=');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto second = line.find('=', first + 1);
+    if (second == std::string_view::npos || second - first - 1 < 2) {
+        return std::nullopt;
+    }
+    const auto third = line.find('=', second + 1);
+    const std::string_view rateText = line.substr(
+        second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1);
+    InterfaceLineFormat format;
+    if (!core::parseNumber(line.substr(first + 1, 2), format.resolution) ||
+        !core::parseNumber(rateText, format.rate) || resolutionIndex(format.resolution) < 0 ||
+        format.rate <= 0) {
+        return std::nullopt;
+    }
+    return format;
+}
+
 InterfaceSettingsView ViewAudioInterfaceSettings(std::uint8_t driverType, int resolution, int rate,
                                                  const Taudiointerface& info) {
     InterfaceSettingsView view;
@@ -226,25 +249,12 @@ void InterfaceSelection::AudioInterfaceMaxSamplerate(Taudiointerface& info) {
 
 bool InterfaceSelection::SetIniSamplerateFromListBox(const std::string& line,
                                                      core::tinidata& inidata) {
-    // "WDM   Resolution (bit)=24  Sample rate (Hz)=96000": the parts after the first and
-    // second "=".
-    const auto first = line.find('=');
-    if (first == std::string::npos) {
+    const std::optional<InterfaceLineFormat> format = interfaceLineFormat(line);
+    if (!format) {
         return false;
     }
-    const auto second = line.find('=', first + 1);
-    if (second == std::string::npos || second - first - 1 < 2) {
-        return false;
-    }
-    const auto third = line.find('=', second + 1);
-    const std::string_view rateText = std::string_view(line).substr(
-        second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
-    int resolution = 0;
-    int rate = 0;
-    if (!core::parseNumber(std::string_view(line).substr(first + 1, 2), resolution) ||
-        !core::parseNumber(rateText, rate) || resolutionIndex(resolution) < 0 || rate <= 0) {
-        return false;
-    }
+    const int rate = format->rate;
+    const int resolution = format->resolution;
     auto& active = inidata.ActiveAudioInterface;
     if (rate != active.iSamplerate || resolution != active.iResolution) {
         inidata.calflag = 255; // another rate or resolution invalidates the calibration

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace z5::audio {
@@ -89,6 +91,14 @@ std::uint32_t ASIOSetStopTimer_ms(std::uint32_t ms, std::size_t bufferFrames, do
 // The table entry for that combination (driverType 0 = ASIO, other = WDM).
 bool CheckAudioInterfaceSettings(std::uint8_t driverType, int resolution, int rate,
                                  const Taudiointerface& info);
+
+// The resolution (16 or 24 bits) and rate (Hz) a line of ViewAudioInterfaceSettings names;
+// nothing when it names none.
+struct InterfaceLineFormat {
+    int rate = 0;
+    int resolution = 0;
+};
+std::optional<InterfaceLineFormat> interfaceLineFormat(std::string_view line);
 
 // One line per accepted combination; the line of `resolution` and `rate` is selected, else the
 // first one.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 namespace z5::procedures {
 
@@ -119,24 +118,6 @@ std::optional<SetupFieldError> checkSetupFields(const SetupFields& f,
         return fieldError("edUlspKorr", "Loudspeaker correction (%)", "enter a number above 0");
     }
     return std::nullopt;
-}
-
-std::optional<LineFormat> lineFormat(const std::string& line) {
-    // "WDM   Resolution (bit)=24  Sample rate (Hz)=96000": the numbers after the first and
-    // second "=".
-    const auto first = line.find('=');
-    const auto second = first == std::string::npos ? first : line.find('=', first + 1);
-    if (second == std::string::npos) {
-        return std::nullopt;
-    }
-    LineFormat format;
-    const std::string_view text(line);
-    const auto resolutionEnd = text.find_first_not_of("0123456789", first + 1);
-    if (!core::parseNumber(text.substr(first + 1, resolutionEnd - first - 1), format.resolution) ||
-        !core::parseNumber(text.substr(second + 1), format.rate) || format.rate <= 0) {
-        return std::nullopt;
-    }
-    return format;
 }
 
 AudioSnapshot takeAudioSnapshot(const core::tinidata& ini) {
@@ -262,7 +243,7 @@ SetupSaveResult saveSetup(const SetupSavePorts& ports, SetupFields& fields,
         return result;
     }
     const std::string& line = audio.lines[static_cast<std::size_t>(audio.selectedLine)];
-    const std::optional<LineFormat> format = lineFormat(line);
+    const std::optional<audio::InterfaceLineFormat> format = audio::interfaceLineFormat(line);
     const std::uint8_t driverType = fields.page == 0 ? 0 : 1;
     if (!format || !audio::CheckAudioInterfaceSettings(driverType, format->resolution, format->rate,
                                                        ports.capabilities)) {

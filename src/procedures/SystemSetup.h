@@ -91,13 +91,6 @@ struct SetupFieldError {
 std::optional<SetupFieldError> checkSetupFields(const SetupFields& fields,
                                                 std::uint32_t shortestStepMs);
 
-// The rate and resolution a combination line names; nothing when it names none.
-struct LineFormat {
-    int rate = 0;
-    int resolution = 0;
-};
-std::optional<LineFormat> lineFormat(const std::string& line);
-
 // What a save asks of the world around the dialog.
 struct SetupSavePorts {
     core::Instrument& instrument;

@@ -40,6 +40,16 @@ namespace {
 // What the lower status bar calls the electric phase, measured on the impedance page.
 const QString kElectricPhaseCaption = QStringLiteral("Electric phase");
 const QString kDistortionCaption = QStringLiteral("THD vs. frequency");
+// A control's action on the window's run controls (`controls`, the window's member): carried
+// out once they are attached, nothing before.
+template <typename Action> auto onControls(RunControls* const& controls, Action action) {
+    return [&controls, action](auto... arguments) {
+        if (controls != nullptr) {
+            action(*controls, arguments...);
+        }
+    };
+}
+
 // Modal windows stacked on each other at most (a box over a dialog over a box ...).
 constexpr int kMaxModalDepth = 16;
 
@@ -59,16 +69,10 @@ MainWindow::MainWindow(Services services, bool headless, QWidget* parent)
             close();
         }
     };
-    menuHooks.open = [this] {
-        if (m_controls != nullptr) {
-            m_controls->measurementFiles().pnFileOPenClick();
-        }
-    };
-    menuHooks.save = [this] {
-        if (m_controls != nullptr) {
-            m_controls->measurementFiles().pnFileSaveClick();
-        }
-    };
+    menuHooks.open = onControls(
+        m_controls, [](RunControls& controls) { controls.measurementFiles().pnFileOPenClick(); });
+    menuHooks.save = onControls(
+        m_controls, [](RunControls& controls) { controls.measurementFiles().pnFileSaveClick(); });
     menuHooks.showError = [this](const std::string& text) { core::FehlerMeldung(*this, text); };
     menuHooks.setup = [this] { openSetup(false); };
     m_menus = buildMainMenus(*menuBar(), std::move(menuHooks));
@@ -374,31 +378,20 @@ void MainWindow::selectStartMode() {
 void MainWindow::buildRunPanel(QWidget* parent, QVBoxLayout* column) {
     RunPanelWidget::Actions actions;
     actions.start = [this] { messenClick(); };
-    actions.chooseChannel = [this](int channel) {
-        if (m_controls != nullptr) {
-            m_controls->runDriver().k1Click(channel);
-        }
-    };
-    actions.channelLabelClicked = [this] {
-        if (m_controls != nullptr) {
-            m_controls->modeSelection().lbxyChannelClick();
-        }
-    };
-    actions.stepPressed = [this](core::StepButton which) {
-        if (m_controls != nullptr) {
-            m_controls->modeSelection().stepPressed(which);
-        }
-    };
-    actions.stepReleased = [this] {
-        if (m_controls != nullptr) {
-            m_controls->modeSelection().stepReleased();
-        }
-    };
-    actions.beginEntry = [this](core::FrequencyInput which) {
-        if (m_controls != nullptr) {
-            m_controls->modeSelection().beginEntry(which);
-        }
-    };
+    actions.chooseChannel = onControls(m_controls, [](RunControls& controls, int channel) {
+        controls.runDriver().k1Click(channel);
+    });
+    actions.channelLabelClicked = onControls(
+        m_controls, [](RunControls& controls) { controls.modeSelection().lbxyChannelClick(); });
+    actions.stepPressed = onControls(m_controls, [](RunControls& controls, core::StepButton which) {
+        controls.modeSelection().stepPressed(which);
+    });
+    actions.stepReleased = onControls(
+        m_controls, [](RunControls& controls) { controls.modeSelection().stepReleased(); });
+    actions.beginEntry =
+        onControls(m_controls, [](RunControls& controls, core::FrequencyInput which) {
+            controls.modeSelection().beginEntry(which);
+        });
     actions.bench = [this] {
         // The bench's converter is the audio interface: not while it plays.
         if (!m_instrument.messenbusy) {
@@ -436,16 +429,10 @@ void MainWindow::buildChartKeys(QWidget* parent, QVBoxLayout* column) {
                             m_instrument.inidata.MessagesConfirmXYOverwriting, 0);
         }
     };
-    actions.open = [this] {
-        if (m_controls != nullptr) {
-            m_controls->measurementFiles().pnFileOPenClick();
-        }
-    };
-    actions.save = [this] {
-        if (m_controls != nullptr) {
-            m_controls->measurementFiles().pnFileSaveClick();
-        }
-    };
+    actions.open = onControls(
+        m_controls, [](RunControls& controls) { controls.measurementFiles().pnFileOPenClick(); });
+    actions.save = onControls(
+        m_controls, [](RunControls& controls) { controls.measurementFiles().pnFileSaveClick(); });
     actions.presetClicked = [this](int key) {
         if (m_controls == nullptr) {
             return false;
@@ -453,16 +440,12 @@ void MainWindow::buildChartKeys(QWidget* parent, QVBoxLayout* column) {
         m_controls->frequencyMemories().click(key);
         return m_controls->frequencyMemories().isStoreArmed();
     };
-    actions.presetRightClicked = [this](int key) {
-        if (m_controls != nullptr) {
-            m_controls->frequencyMemories().rightClick(key);
-        }
-    };
-    actions.storeArmed = [this](bool armed) {
-        if (m_controls != nullptr) {
-            m_controls->frequencyMemories().setStoreArmed(armed);
-        }
-    };
+    actions.presetRightClicked = onControls(m_controls, [](RunControls& controls, int key) {
+        controls.frequencyMemories().rightClick(key);
+    });
+    actions.storeArmed = onControls(m_controls, [](RunControls& controls, bool armed) {
+        controls.frequencyMemories().setStoreArmed(armed);
+    });
     m_chartKeys = new ChartKeysWidget(m_instrument, std::move(actions), parent);
     column->addWidget(m_chartKeys);
 }
@@ -516,15 +499,7 @@ void MainWindow::requestQuietClose() {
 
 core::DlgButton MainWindow::message(core::MsgDlgType kind, const std::string& text,
                                     core::DlgButtons buttons) {
-    if (m_headless) {
-        const core::DlgButton answer = cautiousAnswer(buttons);
-        std::fprintf(stderr, "[z5Analyzer] %s: %s\n",
-                     qPrintable(messageCaption(kind, m_instrument.texts)), text.c_str());
-        return answer;
-    }
-    const auto box = makeMessageDialog(kind, text, buttons, m_instrument.texts, this);
-    box->exec();
-    return answerOf(*box, buttons);
+    return askUser(kind, text, buttons, m_instrument.texts, this, m_headless);
 }
 
 void MainWindow::showInfoLine(const std::string& text, core::InfoColour colour) {

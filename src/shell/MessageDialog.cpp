@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <array>
+#include <cstdio>
 
 namespace z5::shell {
 
@@ -92,6 +93,18 @@ core::DlgButton cautiousAnswer(core::DlgButtons buttons) {
         }
     }
     return core::kButtonOk;
+}
+
+core::DlgButton askUser(core::MsgDlgType kind, const std::string& text, core::DlgButtons buttons,
+                        const core::TextTable& texts, QWidget* parent, bool headless) {
+    if (headless) {
+        std::fprintf(stderr, "[z5Analyzer] %s: %s\n", qPrintable(messageCaption(kind, texts)),
+                     text.c_str());
+        return cautiousAnswer(buttons);
+    }
+    const auto box = makeMessageDialog(kind, text, buttons, texts, parent);
+    box->exec();
+    return answerOf(*box, buttons);
 }
 
 } // namespace z5::shell

@@ -28,4 +28,9 @@ core::DlgButton answerOf(const QMessageBox& box, core::DlgButtons buttons);
 // The answer that changes least: No, Abort or Cancel when offered, else Ok.
 core::DlgButton cautiousAnswer(core::DlgButtons buttons);
 
+// Shows the box modally over `parent` and returns the answer. `headless`: no one can answer,
+// so the text goes to standard error and the most cautious answer is taken.
+core::DlgButton askUser(core::MsgDlgType kind, const std::string& text, core::DlgButtons buttons,
+                        const core::TextTable& texts, QWidget* parent, bool headless);
+
 } // namespace z5::shell

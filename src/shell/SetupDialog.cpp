@@ -621,14 +621,8 @@ void SetupDialog::showServer() {
 
 core::DlgButton SetupDialog::ask(core::MsgDlgType kind, int number, const std::string& english,
                                  core::DlgButtons buttons) {
-    const std::string text = m_instrument.texts.translate(english, number);
-    if (m_headless) {
-        std::fprintf(stderr, "[z5Analyzer] %s\n", text.c_str());
-        return cautiousAnswer(buttons);
-    }
-    const auto box = makeMessageDialog(kind, text, buttons, m_instrument.texts, this);
-    box->exec();
-    return answerOf(*box, buttons);
+    return askUser(kind, m_instrument.texts.translate(english, number), buttons, m_instrument.texts,
+                   this, m_headless);
 }
 
 void SetupDialog::show(core::MsgDlgType kind, int number, const std::string& english) {

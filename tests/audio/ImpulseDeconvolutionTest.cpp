@@ -1,5 +1,7 @@
 #include "audio/dsp/ImpulseDeconvolution.h"
 
+#include "support/Biquad.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -77,46 +79,20 @@ TEST(ImpulseDeconvolution, StraightWireReadsItsGainAtItsDelay) {
     }
 }
 
-// A second-order Butterworth low-pass by the bilinear transform, cut-off fc (pre-warped):
-//   H(s) = 1 / (s^2 + sqrt2 s + 1) with s = (1/K) (1 - z^-1) / (1 + z^-1), K = tan(pi fc / fs).
-struct Biquad {
-    double b0, b1, b2, a1, a2;
-
-    static Biquad butterworthLowPass(double fc) {
-        const double k = std::tan(kPi * fc / kFs);
-        const double norm = 1.0 / (1.0 + std::numbers::sqrt2 * k + k * k);
-        return {k * k * norm, 2.0 * k * k * norm, k * k * norm, 2.0 * (k * k - 1.0) * norm,
-                (1.0 - std::numbers::sqrt2 * k + k * k) * norm};
-    }
-    Complex response(double hz) const {
-        const Complex z1 = std::polar(1.0, -2.0 * kPi * hz / kFs);
-        return (b0 + b1 * z1 + b2 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
-    }
-    std::vector<double> filter(const std::vector<double>& x) const {
-        std::vector<double> y(x.size());
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (std::size_t t = 0; t < x.size(); ++t) {
-            y[t] = b0 * x[t] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1, x1 = x[t], y2 = y1, y1 = y[t];
-        }
-        return y;
-    }
-};
-
 TEST(ImpulseDeconvolution, FilterReadsItsTransferFunctionInMagnitudeAndPhase) {
     const LogSweep sweep = makeSweep(2.0);
     // The band-limited impulse rings ahead of its peak at the sweep's low edge: the response
     // arrives two periods of f1 after the recording starts, as a measurement would arrange.
     const std::size_t latency = 9600;
     for (double fc : {200.0, 3000.0}) {
-        const Biquad lowPass = Biquad::butterworthLowPass(fc);
+        const z5::test::Biquad lowPass = z5::test::butterworthLowPass(fc, kFs);
         const auto response =
             deconvolveSweep(sweep, lowPass.filter(delayed(sweep.samples(), latency, 9600)));
         for (double hz = 50.0; hz <= 0.4 * kFs; hz *= 1.25) {
             // The latency's phase, -w latency, taken out.
             const Complex measured =
                 dtft(response.linear, hz) * std::polar(1.0, 2.0 * kPi * hz / kFs * latency);
-            const Complex expected = lowPass.response(hz);
+            const Complex expected = lowPass.response(hz, kFs);
             EXPECT_NEAR(20.0 * std::log10(std::abs(measured) / std::abs(expected)), 0.0, 0.05)
                 << fc << " " << hz;
             EXPECT_NEAR(std::arg(measured / expected) * 180.0 / kPi, 0.0, 0.5) << fc << " " << hz;

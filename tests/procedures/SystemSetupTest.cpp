@@ -345,12 +345,13 @@ TEST(SystemSetup, AnUnsupportedFirstLineIsRefusedAsTheDeviceCannotRunIt) {
 }
 
 TEST(SystemSetup, LineFormats) {
-    EXPECT_EQ(procedures::lineFormat(kLine96)->rate, 96000);
-    EXPECT_EQ(
-        procedures::lineFormat("*ASIO  Resolution (bit)=24  Sample rate (Hz)=44100")->resolution,
-        24);
-    EXPECT_FALSE(procedures::lineFormat("no audio interface").has_value());
-    EXPECT_FALSE(procedures::lineFormat("WDM Resolution (bit)=  Sample rate (Hz)=x").has_value());
+    EXPECT_EQ(audio::interfaceLineFormat(kLine96)->rate, 96000);
+    EXPECT_EQ(audio::interfaceLineFormat("*ASIO  Resolution (bit)=24  Sample rate (Hz)=44100")
+                  ->resolution,
+              24);
+    EXPECT_FALSE(audio::interfaceLineFormat("no audio interface").has_value());
+    EXPECT_FALSE(
+        audio::interfaceLineFormat("WDM Resolution (bit)=  Sample rate (Hz)=x").has_value());
 }
 
 } // namespace

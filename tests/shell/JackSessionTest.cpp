@@ -14,11 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
-#include <complex>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <thread>
 
@@ -29,20 +27,8 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr double kCorner = 200.0; // Hz
 
-// The bilinear-transform Butterworth high-pass of second order.
 test::Biquad highPass() {
-    const double K = std::tan(std::numbers::pi * kCorner / kRate);
-    const double norm = 1.0 / (1.0 + std::numbers::sqrt2 * K + K * K);
-    return {norm, -2.0 * norm, norm, 2.0 * (K * K - 1.0) * norm,
-            (1.0 - std::numbers::sqrt2 * K + K * K) * norm};
-}
-
-// |H(e^jw)| of the section in dB, from its coefficients.
-double sectionDb(const test::Biquad& q, double f) {
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * f / kRate);
-    const std::complex<double> h =
-        (q.b0 + q.b1 * z1 + q.b2 * z1 * z1) / (1.0 + q.a1 * z1 + q.a2 * z1 * z1);
-    return 20.0 * std::log10(std::abs(h));
+    return test::butterworthHighPass(kCorner, kRate);
 }
 
 // The device under test wired to the program's ports (which exist while its server runs).
@@ -116,7 +102,7 @@ struct JackSession {
         ASSERT_GT(c.eintraege, 20u);
         EXPECT_LE(c.xx[0], 21.0f);
         for (std::uint32_t k = 0; k < c.eintraege; ++k) {
-            EXPECT_NEAR(c.yy[k], sectionDb(highPass(), c.xx[k]), 0.05) << c.xx[k] << " Hz";
+            EXPECT_NEAR(c.yy[k], highPass().responseDb(c.xx[k], kRate), 0.05) << c.xx[k] << " Hz";
         }
     }
 

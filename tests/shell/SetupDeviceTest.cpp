@@ -14,10 +14,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cmath>
-#include <complex>
 #include <gtest/gtest.h>
 #include <memory>
-#include <numbers>
 
 using namespace z5;
 
@@ -26,20 +24,8 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr double kCorner = 2000.0; // Hz
 
-// The bilinear-transform Butterworth low-pass of second order.
 test::Biquad lowPass() {
-    const double K = std::tan(std::numbers::pi * kCorner / kRate);
-    const double norm = 1.0 / (1.0 + std::numbers::sqrt2 * K + K * K);
-    return {K * K * norm, 2.0 * K * K * norm, K * K * norm, 2.0 * (K * K - 1.0) * norm,
-            (1.0 - std::numbers::sqrt2 * K + K * K) * norm};
-}
-
-double lowPassDb(double f) {
-    const test::Biquad q = lowPass();
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * f / kRate);
-    const std::complex<double> h =
-        (q.b0 + q.b1 * z1 + q.b2 * z1 * z1) / (1.0 + q.a1 * z1 + q.a2 * z1 * z1);
-    return 20.0 * std::log10(std::abs(h));
+    return test::butterworthLowPass(kCorner, kRate);
 }
 
 std::unique_ptr<shell::SetupDialog> setupDialog(test::FirstStart& program) {
@@ -74,7 +60,7 @@ void expectLowPassMeasured(test::FirstStart& program) {
     const core::TDatentyp& curve = *program.instrument.messdata(1, core::kSlotAmplitude);
     ASSERT_GT(curve.eintraege, 20u) << program.boxesShown();
     for (std::uint32_t k = 0; k < curve.eintraege; ++k) {
-        const double expected = lowPassDb(curve.xx[k]);
+        const double expected = lowPass().responseDb(curve.xx[k], kRate);
         // Below -20 dB the 16-bit stream path reads the tone from a few hundred digits.
         if (expected > -40.0) {
             EXPECT_NEAR(curve.yy[k], expected, expected > -20.0 ? 0.1 : 0.25)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Biquad.h"
+
 #include <atomic>
 #include <cstddef>
 #include <jack/jack.h>
@@ -7,12 +9,6 @@
 #include <vector>
 
 namespace z5::test {
-
-// A second-order digital section y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]:
-// a device under test whose response is known exactly. The default passes the signal as it is.
-struct Biquad {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-};
 
 // A cable inside a JACK server: a client "z5loop" whose inputs in_1, in_2 come out again on
 // out_1, out_2, `delayFrames` later (a converter's latency), line 2 through `second`. Other
