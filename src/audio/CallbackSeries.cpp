@@ -29,9 +29,11 @@ std::uint64_t callbackSignalFrames(const SignalRequest& request, std::uint32_t r
                                    std::int64_t stopTimeMs, std::size_t capacity,
                                    std::uint32_t maxNoiseFrames) {
     const bool noise = request.kind == SignalRequest::Kind::Noise;
+    const bool samples = request.kind == SignalRequest::Kind::Samples;
+    // A computed waveform is written whole, silence after it, through the run.
     std::uint64_t frames = static_cast<std::uint64_t>(rate) *
                            static_cast<std::uint64_t>(std::max<std::int64_t>(stopTimeMs, 0)) /
-                           (noise ? 1100 : 1200);
+                           (samples ? 1000 : noise ? 1100 : 1200);
     if (noise) {
         frames = std::min<std::uint64_t>(frames, maxNoiseFrames);
     }

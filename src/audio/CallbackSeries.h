@@ -21,7 +21,7 @@ struct CallbackRunLength {
 };
 
 // Frames of the signal a run plays: 5/6 of the run's time at `rate` for a tone, 10/11 for
-// noise (at most `maxNoiseFrames`), at most `capacity`.
+// noise (at most `maxNoiseFrames`), the whole run for computed samples, at most `capacity`.
 std::uint64_t callbackSignalFrames(const SignalRequest& request, std::uint32_t rate,
                                    std::int64_t stopTimeMs, std::size_t capacity,
                                    std::uint32_t maxNoiseFrames);

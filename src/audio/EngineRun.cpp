@@ -10,7 +10,7 @@ void EngineShared::runFailed(const std::string& text) {
 }
 
 bool EngineShared::noiseStopRequested() const {
-    return lastSignal.kind == 1 && program.stopRequested();
+    return lastSignal.kind >= 1 && program.stopRequested();
 }
 
 void EngineShared::generate(const SignalRequest& request, std::uint32_t lengthBytes,
@@ -20,6 +20,13 @@ void EngineShared::generate(const SignalRequest& request, std::uint32_t lengthBy
         g.WaveOut(static_cast<std::uint8_t>(request.variant), static_cast<float>(request.freq),
                   request.levelB, request.levelA, g.devicePath == DevicePath::Streams ? 1 : 0,
                   lengthBytes);
+        return;
+    }
+    if (request.kind == SignalRequest::Kind::Samples) {
+        if (request.samples != nullptr) {
+            g.SamplesOut(*request.samples, g.devicePath == DevicePath::Streams ? 1 : 0,
+                         lengthBytes);
+        }
         return;
     }
     const auto ampA = static_cast<std::uint32_t>(std::max<int>(request.levelA, 0));

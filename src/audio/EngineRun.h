@@ -4,8 +4,10 @@
 #include "core/DialogTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace z5::audio {
 
@@ -37,7 +39,8 @@ public:
 
 // What one run plays.
 struct SignalRequest {
-    enum class Kind { Tone, Noise };
+    // Samples: a waveform computed beforehand (a sweep, a sequence), the same on both outputs.
+    enum class Kind { Tone, Noise, Samples };
     Kind kind = Kind::Tone;
     // Tone: the generator's wave type (0 sine). Noise: 0 pink memory, 1 low-pass noise at
     // `freq`, 2 white memory.
@@ -47,6 +50,8 @@ struct SignalRequest {
     std::uint32_t freq = 0;      // Hz
     std::uint32_t fade = 0;      // noise fade in and out, samples
     std::uint32_t latencyMs = 0; // stream path: what the recording drops at its start
+    // Samples: the waveform in digits (+-32767 full scale), silence after its end.
+    std::shared_ptr<const std::vector<float>> samples;
 
     bool operator==(const SignalRequest&) const = default;
 };
@@ -63,7 +68,7 @@ struct RunResult {
 
 // The signal of the last run, as it was asked for.
 struct PlayedSignal {
-    int kind = -1; // 0 tone, 1 noise, -1 none yet
+    int kind = -1; // 0 tone, 1 noise, 2 samples, -1 none yet
     int variant = 0;
     std::int16_t levelA = 0; // digits
     std::int16_t levelB = 0;
@@ -82,7 +87,8 @@ public:
 
     // An error message that also ends the run without a recording.
     void runFailed(const std::string& text);
-    // A noise run the user asked to stop (see EngineHost::stopRequested).
+    // A noise or sample run the user asked to stop (see EngineHost::stopRequested): tones are
+    // short, these last seconds.
     bool noiseStopRequested() const;
     // Fills the generator's play buffers with the request's signal, `lengthBytes` of frames
     // long; `bytes` is the stream path's byte buffer (the low-pass noise writes there).

@@ -193,6 +193,30 @@ void SignalGenerator::writeFrame(std::span<std::byte> bytes, std::uint64_t len, 
     }
 }
 
+void SignalGenerator::SamplesOut(std::span<const float> digits, std::uint32_t toBytes,
+                                 std::uint64_t len) {
+    const auto value = [&](std::uint64_t i) {
+        return i < digits.size() ? std::clamp(digits[i], -kDigitsFullScale, kDigitsFullScale)
+                                 : 0.0f;
+    };
+    if (toBytes != 0) {
+        const std::size_t fs = frameSize();
+        const std::uint64_t frames = std::min<std::uint64_t>(len, m_play.who.size()) / fs;
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            const auto v = static_cast<std::int16_t>(std::nearbyint(value(i)));
+            writeFrame(m_play.who, len, static_cast<std::size_t>(i), static_cast<std::uint16_t>(v),
+                       static_cast<std::uint16_t>(v));
+        }
+        return;
+    }
+    for (auto* out : {&m_play.asioOut1, &m_play.asioOut2}) {
+        const std::uint64_t frames = std::min<std::uint64_t>(out->size(), len / 4);
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            (*out)[i] = value(i) / kDigitsFullScale;
+        }
+    }
+}
+
 int SignalGenerator::WaveOut(std::uint8_t wtype, float freq, std::int16_t ampL, std::int16_t ampR,
                              std::uint32_t toBytes, std::uint32_t len) {
     if (!(freq > 0.0f) || PlayRate == 0) {

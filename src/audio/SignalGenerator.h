@@ -122,6 +122,11 @@ public:
     int WaveOut(std::uint8_t wtype, float freq, std::int16_t ampL, std::int16_t ampR,
                 std::uint32_t toBytes, std::uint32_t len);
 
+    // Writes a computed waveform (digits, +-32767 full scale) on both channels into the byte
+    // buffer (toBytes != 0, rounded to whole digits) or the float buffers (at full
+    // resolution), len bytes of frames long; silence after the waveform's end.
+    void SamplesOut(std::span<const float> digits, std::uint32_t toBytes, std::uint64_t len);
+
     // Regenerates the noise memory for `rate` Hz: zero-mean white noise in [-0.5, 0.5) when
     // white != 0, else zero-mean pink noise (3 dB per octave from a few hertz up to Nyquist)
     // whose density at 1 kHz is that of the filter bank below. The pink noise is periodic:

@@ -261,6 +261,12 @@ void ChartTransfer::setMarkersOff() {
     m_display.repaintChart();
 }
 
+void ChartTransfer::setWindowMarkers(double tonMs, double toffMs) {
+    m_chart.SetMarkerVar(1, 1, true, "ton", 0.0f, static_cast<float>(tonMs));
+    m_chart.SetMarkerVar(2, 1, true, "toff", 0.0f, static_cast<float>(toffMs));
+    m_display.repaintChart();
+}
+
 void ChartTransfer::clearGraphText() {
     m_chart.Messdaten.XYGrafikText.clear();
 }

@@ -53,6 +53,7 @@ public:
 
     // core::ChartPort
     void setMarkersOff() override;
+    void setWindowMarkers(double tonMs, double toffMs) override;
     void clearGraphText() override;
     void setGraphText(const std::string& text, int view) override;
     void setChannelVisible(int channel, bool visible) override;

@@ -13,6 +13,9 @@ public:
     virtual ~ChartPort() = default;
 
     virtual void setMarkersOff() = 0;
+    // The analysis window of an impulse view: marker 1 "ton" and marker 2 "toff" at these
+    // times (ms) on the x axis.
+    virtual void setWindowMarkers(double /*tonMs*/, double /*toffMs*/) {}
     virtual void clearGraphText() = 0;
     // Texts take the data slot `view` whose view shows them (a measurement's texts belong to
     // its own view), or 0 for every view (a file's, the user's).

@@ -68,6 +68,10 @@ struct PanelState {
     int UpDownis0db = 1000;
     int UpDownwasserfaktor = 2;
     bool wasser = false;
+    bool isTest = false;         // "Test" of the impulse panel is down
+    int isMethod = 0;            // 0 exponential sweep, 1 maximum-length sequence
+    double isSweepSeconds = 1.0; // the sweep's length, 0.5 .. 10 s
+    bool phiaTest = false;       // "test_phia" is down
 
     // FFT.
     int TrackBarfft = 1;

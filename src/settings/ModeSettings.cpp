@@ -180,6 +180,8 @@ void addImpulse(std::vector<SettingEntry>& t) {
     t.push_back(integer(S, "0dB", 1000, Z5_FIELD(panel.UpDownis0db)));
     t.push_back(integer(S, "Factor", 2, Z5_FIELD(panel.UpDownwasserfaktor)));
     t.push_back(boolean(S, "3d", false, Z5_FIELD(panel.wasser)));
+    t.push_back(integer(S, "Method", 0, Z5_FIELD(panel.isMethod)).choices({0, 1}));
+    t.push_back(floating(S, "Sweep s", 1.0, Z5_FIELD(panel.isSweepSeconds)));
     addRange(t, S, "xy MIN", "xy MAX", 8, -100, 100);
     t.push_back(integer(S, "Min Value", 2000, Z5_FIELD(inidata.impulsmin)));
     t.push_back(decimal(S, "IMPULS FFT Start ms", "0.333", 8, 4, Z5_FIELD(inidata.siImpulsfftStart))

@@ -13,6 +13,7 @@
 #include "procedures/FrequencyResponse.h"
 #include "procedures/ImpedanceResponse.h"
 #include "procedures/MicImport.h"
+#include "procedures/ImpulseMeasurement.h"
 #include "procedures/SpectrumMeasurement.h"
 #include "procedures/ThdSweep.h"
 #include "procedures/ThieleSmallRun.h"
@@ -169,6 +170,8 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_spectrum->registerWith(m_procedures);
     m_distortion = std::make_unique<procedures::ThdSweep>(context);
     m_distortion->registerWith(m_procedures);
+    m_impulse = std::make_unique<procedures::ImpulseMeasurement>(context);
+    m_impulse->registerWith(m_procedures);
     window.attachStation(this);
     m_watch = std::make_unique<procedures::AudioDeviceWatch>(
         procedures::AudioDeviceWatch::Ports{m_instrument, window, log, m_devices,

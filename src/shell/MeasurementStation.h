@@ -30,6 +30,7 @@ class Corrections;
 class ElectricPhase;
 class FrequencyResponse;
 class ImpedanceResponse;
+class ImpulseMeasurement;
 class ThieleSmallRun;
 class SpectrumMeasurement;
 class ThdSweep;
@@ -119,6 +120,7 @@ private:
     std::unique_ptr<procedures::ThieleSmallRun> m_thieleSmall;
     std::unique_ptr<procedures::SpectrumMeasurement> m_spectrum;
     std::unique_ptr<procedures::ThdSweep> m_distortion;
+    std::unique_ptr<procedures::ImpulseMeasurement> m_impulse;
     audio::bench::Load m_thsUserLoad; // the bench's load while a T-S run changes it
     audio::bench::Load m_userLoad;    // the bench's load while a calibration changes it
     MainWindow* m_window = nullptr;

@@ -16,7 +16,9 @@ namespace z5::test {
 // wavelength radiates p = jw rho Sd v / (2 pi r) into half space (rho = 1.204 kg/m^3). Cms,
 // Rms and Bl follow from fs, Qms and Qes: Cms = 1/(ws^2 Mms), Rms = ws Mms / Qms,
 // Bl^2 = ws Mms Re / Qes.
-inline double pressurePerVolt(const audio::bench::DriverParameters& d, double f, double r) {
+// The complex pressure per volt, without the time of flight r / c.
+inline std::complex<double> pressureResponse(const audio::bench::DriverParameters& d, double f,
+                                             double r) {
     using Complex = std::complex<double>;
     constexpr double kPi = std::numbers::pi;
     constexpr double kAirDensity = 1.204;
@@ -28,7 +30,11 @@ inline double pressurePerVolt(const audio::bench::DriverParameters& d, double f,
     const Complex zm(rms, w * d.Mms - 1.0 / (w * cms));
     const Complex ze(d.Re, w * d.Le);
     const Complex velocity = std::sqrt(blSquared) / (ze * zm + blSquared);
-    return std::abs(Complex(0, w * kAirDensity * d.Sd / (2 * kPi * r)) * velocity);
+    return Complex(0, w * kAirDensity * d.Sd / (2 * kPi * r)) * velocity;
+}
+
+inline double pressurePerVolt(const audio::bench::DriverParameters& d, double f, double r) {
+    return std::abs(pressureResponse(d, f, r));
 }
 
 // The mean of |H|^2 in dB over the band of centre fm: bands are 1 + 1/Q apart and each reaches

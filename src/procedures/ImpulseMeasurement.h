@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/CurveRecord.h"
+#include "procedures/ImpulseAcquisition.h"
+#include "procedures/ImpulseSpectrum.h"
+#include "procedures/ProcedureContext.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace z5::core {
+class ProcedureRegistry;
+}
+
+namespace z5::procedures {
+
+// The FFT length of an "FFT" slider position of the impulse or the acoustic phase: 2^p with p
+// clamped to 8..12 (256 .. 4096 points).
+std::uint32_t impulseFftLength(int position);
+// Output digits of an attenuation slider at `attenuationDb` (0..60): 32767 x 10^(-a/20).
+std::uint16_t attenuatedLevel(int attenuationDb);
+// Fewer points than this count as no data for every impulse view.
+inline constexpr std::uint32_t kLeastImpulsePoints = 250;
+
+// Where the phase of an impulse's spectrum is referred to: the instant the signal left the
+// outputs (the time of flight kept, "ABS"), or the impulse's peak (its delay removed).
+enum class PhaseOrigin { Absolute, Peak };
+
+// The phase of a gated spectrum moved to `origin`: the spectrum's own origin is the window's
+// start, `windowStartSamples` after the time origin and `peakSamples` before the peak.
+void referPhase(GatedSpectrum& spectrum, PhaseOrigin origin, double windowStartSamples,
+                double peakSamples);
+
+// The impulse-response mode (IS) and the acoustic phase (PHIA): the impulse measured by a
+// sweep (or a maximum-length sequence), shown over time with the analysis window marked, its
+// gated frequency response exported, and its phase. Main thread.
+class ImpulseMeasurement {
+public:
+    explicit ImpulseMeasurement(ProcedureContext context);
+
+    // IS: the impulse response of `channel` into its slot 5; false when nothing was recorded.
+    bool MessenImpuls(int channel);
+    // Shows the impulse curve of `channel` with the ton/toff markers; false (with the
+    // "Selected channel without data" warning) when it holds fewer than 250 points.
+    bool Zeigewasserdaten(int channel);
+    // The gated frequency response of the impulse curve of `impulseChannel` into slot 1 of
+    // `target`, after "Overwrite existing data?" when that holds data. False when nothing was
+    // written (no data, a refused window, the user said no).
+    bool wasserexport(int impulseChannel, int target);
+    // PHIA: the acoustic phase of `channel` into its slot 3.
+    bool MessenPhi_a(int channel);
+
+    // The gated spectrum of a channel's impulse curve with the window of the settings (ton as
+    // the lead before the peak, the window ending toff after its start).
+    GatedSpectrumResult gatedResponse(int channel, double lengthMs) const;
+    // What the last acquisition reported.
+    const ImpulseOutcome& lastOutcome() const { return m_last; }
+
+    void registerWith(core::ProcedureRegistry& registry);
+
+private:
+    ImpulseSettings settingsFor(std::uint16_t level, std::uint32_t fftLength, double rate) const;
+    std::optional<ImpulseOutcome> acquire(const ImpulseSettings& settings,
+                                          core::TDatentyp& target);
+    void storePhase(const GatedSpectrum& spectrum, core::TDatentyp& phase) const;
+    double unitPeak(int channel) const;
+
+    ProcedureContext m_context;
+    ImpulseAcquisition m_acquisition;
+    ImpulseOutcome m_last;
+    std::unique_ptr<core::TDatentyp> m_phaseImpulse; // PHIA's impulse, not the channel's
+    // The level each channel's impulse was measured at (0: unknown, the slider's is taken).
+    std::array<std::uint16_t, 7> m_levels{};
+};
+
+} // namespace z5::procedures

@@ -1,0 +1,217 @@
+// The impulse response end to end on the virtual bench: a sweep (or a maximum-length sequence)
+// played and recorded on both device paths, deconvolved, cut into the channel's impulse curve
+// and gated into a frequency response, compared with textbook responses written here.
+
+#include "audio/device/bench/VirtualBench.h"
+#include "core/ProcedureRegistry.h"
+#include "procedures/ImpulseAcquisition.h"
+#include "procedures/ImpulseMeasurement.h"
+#include "support/BenchRig.h"
+#include "support/TextbookDriver.h"
+
+#include <cmath>
+#include <complex>
+#include <gtest/gtest.h>
+#include <numbers>
+
+using namespace z5;
+using namespace z5::audio::bench;
+using procedures::GatedSpectrum;
+using procedures::ImpulseMeasurement;
+using procedures::PhaseOrigin;
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+
+double db(double v) {
+    return 20.0 * std::log10(v);
+}
+
+double degreesBetween(double a, double b) {
+    return std::remainder(a - b, 360.0);
+}
+
+struct ImpulseRig : test::BenchRig {
+    explicit ImpulseRig(const BenchSetup& setup, bool callback = false)
+        : test::BenchRig(setup), impulse(context()) {
+        impulse.registerWith(registry);
+        if (callback) {
+            EXPECT_TRUE(useCallbackPath());
+        }
+        in.panel.TrackBarwasserp = 6; // 16422 digits: the 16-bit inputs resolve the stop bands
+        in.panel.TrackBarfftwassern = 12;
+    }
+
+    bool measure(int channel = 1) { return runMode(registry, core::kModeIS, channel); }
+
+    // The channel's gated response over `lengthMs`, its phase seen from the time origin.
+    GatedSpectrum response(int channel, double lengthMs) {
+        procedures::GatedSpectrumResult r = impulse.gatedResponse(channel, lengthMs);
+        EXPECT_TRUE(r.spectrum.has_value()) << r.error;
+        if (!r.spectrum) {
+            return {};
+        }
+        const procedures::ImpulseOutcome& o = impulse.lastOutcome();
+        procedures::referPhase(*r.spectrum, PhaseOrigin::Absolute,
+                               static_cast<double>(o.curveStart),
+                               static_cast<double>(o.sampleOffset - o.curveStart));
+        return *r.spectrum;
+    }
+
+    core::ProcedureRegistry registry;
+    ImpulseMeasurement impulse;
+};
+
+// The two-port on input 2, the output itself on input 1 as the reference.
+BenchSetup twoPortSetup(const TwoPort& twoPort) {
+    BenchSetup setup = test::fixedAdapter(AdapterPosition::AE);
+    setup.twoPort = twoPort;
+    return setup;
+}
+
+template <typename Truth>
+void expectResponse(const GatedSpectrum& s, const Truth& truth, double fromHz, double toHz,
+                    double dbTolerance, double degreeTolerance) {
+    ASSERT_FALSE(s.frequency.empty());
+    int checked = 0;
+    for (std::size_t i = 0; i < s.frequency.size(); ++i) {
+        const double f = s.frequency[i];
+        if (f < fromHz || f > toHz) {
+            continue;
+        }
+        const Complex h = truth(f);
+        ASSERT_NEAR(s.levelDb[i], db(std::abs(h)), dbTolerance) << f << " Hz";
+        ASSERT_NEAR(degreesBetween(s.phaseDeg[i], std::arg(h) * 180.0 / kPi), 0.0,
+                    degreeTolerance)
+            << f << " Hz";
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+} // namespace
+
+TEST(ImpulseHeight, RangeWarningThresholds) {
+    struct Case {
+        double digits;
+        bool inRange;
+    };
+    for (const Case c : {Case{13106, false}, Case{13107, true}, Case{29490, true},
+                         Case{29491, false}, Case{-20000, true}, Case{0, false}}) {
+        EXPECT_EQ(procedures::impulseHeightInRange(c.digits), c.inRange) << c.digits;
+    }
+}
+
+// A straight wire reads a peak of level / 32767 x 100 % at the curve's ton, and its gated
+// response is 0 dB and 0 degrees over the whole band, on both device paths.
+TEST(ImpulseBench, StraightWireOnBothPaths) {
+    for (const bool callback : {false, true}) {
+        SCOPED_TRACE(callback ? "callback path" : "stream path");
+        ImpulseRig rig(twoPortSetup({}), callback);
+        rig.in.inidata.boAkustikKanalLinks = false;
+        ASSERT_TRUE(rig.measure(2));
+        const core::TDatentyp& curve = *rig.in.messdata(2, core::kSlotImpulse);
+        const std::uint16_t level = procedures::attenuatedLevel(6);
+        const auto peakAt = static_cast<std::size_t>(
+            std::lround(rig.in.inidata.siImpulsfftStart / 1000.0 * 48000));
+        EXPECT_NEAR(curve.yy[peakAt], level / 32767.0 * 100.0, 0.001 * level / 327.67);
+        EXPECT_NEAR(curve.xx[1] - curve.xx[0], 1000.0 / 48000, 1e-6);
+        EXPECT_EQ(curve.bEinheitIndex, procedures::kImpulseUnit);
+        EXPECT_TRUE(rig.impulse.lastOutcome().referenceTimed);
+        EXPECT_EQ(rig.impulse.lastOutcome().sampleOffset, 0u);
+        EXPECT_NEAR(rig.impulse.lastOutcome().height, 32767, 40);
+        expectResponse(
+            rig.response(2, 400.0), [](double) { return Complex(1.0, 0.0); }, 20.0, 20000.0,
+            0.05, 0.5);
+    }
+}
+
+// An RC low-pass (1 kHz) and a second-order Butterworth high-pass at 200 Hz, down to -40 dB
+// at 20 Hz: H = 1 / (1 + jwRC) and H = -(f/fc)^2 / (1 - (f/fc)^2 + j sqrt2 f/fc).
+TEST(ImpulseBench, ReactiveTwoPortsOverTheWholeBand) {
+    TwoPort rc;
+    rc.rcNetwork = true;
+    rc.rcR = 1000.0;
+    rc.rcC = 1.0 / (2 * kPi * 1000.0 * 1000.0);
+    TwoPort highPass;
+    highPass.highPassOrder = 2;
+    highPass.highPassHz = 200.0;
+    const auto rcTruth = [&](double f) { return 1.0 / Complex(1.0, 2 * kPi * f * rc.rcR * rc.rcC); };
+    const auto highPassTruth = [](double f) {
+        const double u = f / 200.0;
+        return Complex(-u * u, 0.0) / Complex(1.0 - u * u, std::sqrt(2.0) * u);
+    };
+    for (const bool callback : {false, true}) {
+        SCOPED_TRACE(callback ? "callback path" : "stream path");
+        ImpulseRig rcRig(twoPortSetup(rc), callback);
+        rcRig.in.inidata.boAkustikKanalLinks = false;
+        ASSERT_TRUE(rcRig.measure(1));
+        expectResponse(rcRig.response(1, 400.0), rcTruth, 20.0, 20000.0, 0.05, 0.5);
+
+        ImpulseRig hpRig(twoPortSetup(highPass), callback);
+        hpRig.in.inidata.boAkustikKanalLinks = false;
+        ASSERT_TRUE(hpRig.measure(1));
+        expectResponse(hpRig.response(1, 400.0), highPassTruth, 20.0, 20000.0, 0.05, 0.5);
+    }
+}
+
+// The bench's driver at 1 m, Le included, through the program's default amplifier and
+// microphone preamplifier: the gated response equals the textbook pressure (digits per digit)
+// once the time of flight is taken out; the impulse's peak lies that late.
+TEST(ImpulseBench, DriverAtOneMetreMatchesTheTextbookPressure) {
+    BenchSetup setup = test::fixedAdapter(AdapterPosition::Acoustic);
+    setup.amplifier.gainDb = 26.0;
+    setup.microphone.preampGainDb = 24.0;
+    setup.load.kind = LoadKind::Driver;
+    const double distance = setup.microphone.distance;
+    ImpulseRig rig(setup);
+    rig.in.inidata.siImpulsfftStop = 100.0f;
+    ASSERT_TRUE(rig.measure(3));
+    const procedures::ImpulseOutcome& o = rig.impulse.lastOutcome();
+    EXPECT_TRUE(o.referenceTimed);
+    // The peak follows the time of flight (2.92 ms) within the driver's own delay.
+    EXPECT_NEAR(o.sampleOffset / 48.0, distance / 343.0 * 1000.0, 0.3);
+
+    const double voltsPerDigit = setup.converter.outputFullScaleVolts / 32767.0;
+    const double digitsPerVolt = 32767.0 / setup.converter.inputFullScaleVolts;
+    const double gain = std::pow(10.0, 26.0 / 20.0) * std::pow(10.0, 24.0 / 20.0) *
+                        setup.microphone.sensitivityMvPerPa / 1000.0;
+    const GatedSpectrum s = rig.response(3, 100.0);
+    GatedSpectrum shifted = s;
+    for (std::size_t i = 0; i < shifted.frequency.size(); ++i) {
+        shifted.phaseDeg[i] = std::remainder(
+            s.phaseDeg[i] + 360.0 * shifted.frequency[i] * distance / 343.0, 360.0);
+    }
+    expectResponse(
+        shifted,
+        [&](double f) {
+            return test::pressureResponse(setup.load.driver, f, distance) * voltsPerDigit * gain *
+                   digitsPerVolt;
+        },
+        30.0, 20000.0, 0.1, 2.0);
+}
+
+// The maximum-length sequence gives the same response as the sweep on a linear device.
+TEST(ImpulseBench, SequenceAgreesWithTheSweep) {
+    TwoPort lowPass;
+    lowPass.lowPassOrder = 2;
+    lowPass.lowPassHz = 5000.0;
+    ImpulseRig sweep(twoPortSetup(lowPass));
+    sweep.in.inidata.boAkustikKanalLinks = false;
+    ASSERT_TRUE(sweep.measure(1));
+    ImpulseRig mls(twoPortSetup(lowPass));
+    mls.in.inidata.boAkustikKanalLinks = false;
+    mls.in.panel.isMethod = 1;
+    mls.in.inidata.MLS_Ordnung = 14;
+    ASSERT_TRUE(mls.measure(1));
+    const GatedSpectrum a = sweep.response(1, 100.0);
+    const GatedSpectrum b = mls.response(1, 100.0);
+    ASSERT_EQ(a.frequency.size(), b.frequency.size());
+    for (std::size_t i = 0; i < a.frequency.size(); ++i) {
+        if (a.frequency[i] >= 50.0 && a.frequency[i] <= 20000.0) {
+            ASSERT_NEAR(a.levelDb[i], b.levelDb[i], 0.1) << a.frequency[i] << " Hz";
+        }
+    }
+}
