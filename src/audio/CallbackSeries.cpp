@@ -33,7 +33,9 @@ std::uint64_t callbackSignalFrames(const SignalRequest& request, std::uint32_t r
     // A computed waveform is written whole, silence after it, through the run.
     std::uint64_t frames = static_cast<std::uint64_t>(rate) *
                            static_cast<std::uint64_t>(std::max<std::int64_t>(stopTimeMs, 0)) /
-                           (samples ? 1000 : noise ? 1100 : 1200);
+                           (samples ? 1000
+                            : noise ? 1100
+                                    : 1200);
     if (noise) {
         frames = std::min<std::uint64_t>(frames, maxNoiseFrames);
     }

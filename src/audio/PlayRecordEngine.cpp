@@ -89,9 +89,8 @@ void PlayRecordEngine::useRecording(std::span<const std::int16_t> input1,
 }
 
 RunResult PlayRecordEngine::run(const SignalRequest& request) {
-    m_shared.lastSignal =
-        PlayedSignal{static_cast<int>(request.kind), request.variant,
-                     request.levelA, request.levelB, request.freq};
+    m_shared.lastSignal = PlayedSignal{static_cast<int>(request.kind), request.variant,
+                                       request.levelA, request.levelB, request.freq};
     m_shared.lastRunProblem.clear();
     if (m_shared.generator.devicePath == DevicePath::CallbackHost) {
         return m_callback.run(request);

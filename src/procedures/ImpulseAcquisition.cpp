@@ -27,9 +27,11 @@ constexpr double kReferenceGain = 0.05;
 constexpr double kPeakLeadSeconds = 0.001;
 constexpr int kMlsPeriods = 3; // one to settle, one measured, one so the tail is steady
 
+// The curve's length: its lead before the peak and half a second (or the FFT length) after.
 std::size_t keptSamples(const ImpulseSettings& settings, double rate) {
     const auto half = static_cast<std::size_t>(std::lround(kKeepSeconds * rate));
-    return std::min<std::size_t>(std::max<std::size_t>(settings.fftLength, half),
+    const auto lead = static_cast<std::size_t>(std::max(-settings.startOffset, 0));
+    return std::min<std::size_t>(lead + std::max<std::size_t>(settings.fftLength, half),
                                  core::kMaxCurvePoints);
 }
 
@@ -52,7 +54,8 @@ std::optional<ImpulseExcitation> sweepExcitation(const ImpulseSettings& settings
     // Two periods of the lowest frequency before the sweep: its response rings ahead of the
     // peak that long.
     const auto lead = static_cast<std::size_t>(std::ceil(2.0 / kSweepStartHz * rate));
-    const std::size_t tail = e.keep + static_cast<std::size_t>(std::lround(kMaxDelaySeconds * rate));
+    const std::size_t tail =
+        e.keep + static_cast<std::size_t>(std::lround(kMaxDelaySeconds * rate));
     const auto wanted = static_cast<std::size_t>(std::lround(settings.sweepSeconds * rate));
     const std::size_t room = maxFrames > lead + tail ? maxFrames - lead - tail : 0;
     // The deconvolution transforms the recording after the lead and the sweep together.
@@ -60,8 +63,9 @@ std::optional<ImpulseExcitation> sweepExcitation(const ImpulseSettings& settings
     const std::size_t length = std::min({wanted, room, fftRoom});
     if (static_cast<double>(length) < kShortestSweepSeconds * rate) {
         why = "The impulse measurement does not fit into the recording of this audio path (" +
-              std::to_string(maxFrames) + " samples): choose a larger buffer or a lower sample "
-                                          "rate.";
+              std::to_string(maxFrames) +
+              " samples): choose a larger buffer or a lower sample "
+              "rate.";
         return std::nullopt;
     }
     audio::dsp::LogSweepParameters p;
@@ -120,17 +124,18 @@ std::vector<double> scaled(std::span<const double> x, double by) {
     return out;
 }
 
-TimedResponse sweepResponse(const ImpulseExcitation& e, const ImpulseSettings& s,
+TimedResponse sweepResponse(const ImpulseExcitation& e, const ImpulseSettings& /*settings*/,
                             std::span<const double> measured, std::span<const double> reference,
                             std::int64_t recordingLead, ImpulseOutcome& outcome) {
-    const double toGain = 1.0 / std::max<double>(s.level, 1.0);
+    // The inverse filter belongs to the sweep at its level: a wire deconvolves to gain 1.
+    constexpr double toGain = 1.0;
     const std::int64_t sweepAt = static_cast<std::int64_t>(e.signalStart) - recordingLead;
     const std::int64_t begin =
         std::clamp<std::int64_t>(sweepAt - static_cast<std::int64_t>(e.signalStart), 0,
                                  static_cast<std::int64_t>(measured.size()));
     const auto tail = [&](std::span<const double> x, std::int64_t from) {
-        return x.subspan(static_cast<std::size_t>(std::min<std::int64_t>(
-            from, static_cast<std::int64_t>(x.size()) - 1)));
+        return x.subspan(static_cast<std::size_t>(
+            std::min<std::int64_t>(from, static_cast<std::int64_t>(x.size()) - 1)));
     };
     auto h = std::make_shared<std::vector<double>>(
         scaled(audio::dsp::deconvolveSweep(*e.sweep, tail(measured, begin), 1).linear, toGain));
@@ -150,8 +155,9 @@ TimedResponse sweepResponse(const ImpulseExcitation& e, const ImpulseSettings& s
     TimedResponse t;
     t.at = [h, origin](std::int64_t i) {
         const std::int64_t k = origin + i;
-        return k >= 0 && k < static_cast<std::int64_t>(h->size()) ? (*h)[static_cast<std::size_t>(k)]
-                                                                  : 0.0;
+        return k >= 0 && k < static_cast<std::int64_t>(h->size())
+                   ? (*h)[static_cast<std::size_t>(k)]
+                   : 0.0;
     };
     t.first = -std::min<std::int64_t>(origin, std::lround(kPeakLeadSeconds * e.sampleRate));
     t.last = static_cast<std::int64_t>(h->size()) - origin;
@@ -217,10 +223,9 @@ std::optional<ImpulseExcitation> makeExcitation(const ImpulseSettings& settings,
                                                  : sweepExcitation(settings, rate, maxFrames, why);
 }
 
-ImpulseOutcome evaluateImpulse(const ImpulseExcitation& excitation,
-                               const ImpulseSettings& settings, std::span<const double> measured,
-                               std::span<const double> reference, std::int64_t recordingLead,
-                               core::TDatentyp& target) {
+ImpulseOutcome evaluateImpulse(const ImpulseExcitation& excitation, const ImpulseSettings& settings,
+                               std::span<const double> measured, std::span<const double> reference,
+                               std::int64_t recordingLead, core::TDatentyp& target) {
     ImpulseOutcome outcome;
     outcome.sampleRate = excitation.sampleRate;
     if (measured.empty()) {

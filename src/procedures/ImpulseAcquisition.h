@@ -23,11 +23,11 @@ enum class ImpulseMethod {
 
 // What an impulse acquisition is asked for.
 struct ImpulseSettings {
-    std::uint16_t level = 16384;  // digits of the sweep or sequence, on both outputs
-    std::uint32_t fftLength = 0;  // the curve holds at least this many points
-    std::int32_t startOffset = 0; // samples from the peak to the curve's start (< 0: before)
-    bool normal = true;           // false while a test button is down (no effect here)
-    std::int16_t threshold = 0;   // |height| below this: no impulse (the caller decides)
+    std::uint16_t level = 16384;    // digits of the sweep or sequence, on both outputs
+    std::uint32_t fftLength = 0;    // the curve holds at least this many points
+    std::int32_t startOffset = 0;   // samples from the peak to the curve's start (< 0: before)
+    bool normal = true;             // false while a test button is down (no effect here)
+    std::int16_t threshold = 0;     // |height| below this: no impulse (the caller decides)
     std::int16_t peakLimit = 30000; // recorded digits above this count as overload
     bool inverse = false;           // the chain inverts: the curve is turned over
     bool measureLeft = true;        // the measured input: 1 (else 2); the other is the reference
@@ -82,10 +82,9 @@ std::optional<ImpulseExcitation> makeExcitation(const ImpulseSettings& settings,
 // the curve's start at 1000 / rate steps, y in % of full scale: a wire reads `level` / 32767 x
 // 100 % at its peak, unit kImpulseUnit). The time origin is the reference input's own impulse
 // when it carries the signal, else the excitation's start less `recordingLead`.
-ImpulseOutcome evaluateImpulse(const ImpulseExcitation& excitation,
-                               const ImpulseSettings& settings, std::span<const double> measured,
-                               std::span<const double> reference, std::int64_t recordingLead,
-                               core::TDatentyp& target);
+ImpulseOutcome evaluateImpulse(const ImpulseExcitation& excitation, const ImpulseSettings& settings,
+                               std::span<const double> measured, std::span<const double> reference,
+                               std::int64_t recordingLead, core::TDatentyp& target);
 
 // Whether an impulse height (or a recording's peak) lies in the range a measurement wants:
 // 40 % .. 90 % of full scale, 13107 .. 29490 digits.

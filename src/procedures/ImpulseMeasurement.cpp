@@ -69,8 +69,8 @@ ImpulseSettings ImpulseMeasurement::settingsFor(std::uint16_t level, std::uint32
     ImpulseSettings s;
     s.level = level;
     s.fftLength = fftLength;
-    s.startOffset = -static_cast<std::int32_t>(std::lround(in.inidata.siImpulsfftStart / 1000.0 *
-                                                           rate));
+    s.startOffset =
+        -static_cast<std::int32_t>(std::lround(in.inidata.siImpulsfftStart / 1000.0 * rate));
     s.threshold = static_cast<std::int16_t>(std::min<int>(in.inidata.impulsmin, 32767));
     s.inverse = in.inidata.bshotinvers;
     s.measureLeft = in.inidata.boAkustikKanalLinks;
@@ -173,9 +173,9 @@ GatedSpectrumResult ImpulseMeasurement::gatedResponse(int channel, double length
     // has its largest sample taken.
     std::size_t peak = stepMs > 0 ? static_cast<std::size_t>(std::lround(leadMs / stepMs)) : 0;
     if (peak >= count || std::abs(y[peak]) < 0.5 * std::abs(*std::max_element(
-                                                    y.begin(), y.end(), [](float a, float b) {
-                                                        return std::abs(a) < std::abs(b);
-                                                    }))) {
+                                                       y.begin(), y.end(), [](float a, float b) {
+                                                           return std::abs(a) < std::abs(b);
+                                                       }))) {
         peak = static_cast<std::size_t>(
             std::max_element(y.begin(), y.end(),
                              [](float a, float b) { return std::abs(a) < std::abs(b); }) -
@@ -213,7 +213,7 @@ bool ImpulseMeasurement::wasserexport(int impulseChannel, int target) {
             response->append(static_cast<float>(s.frequency[i]), static_cast<float>(s.levelDb[i]));
         }
     }
-    const std::string note = "toff " + core::FloatToStrF(in.inidata.siImpulsfftStop, 2) +
+    const std::string note = "toff " + core::formatFixedForUser(in.inidata.siImpulsfftStop, 2) +
                              " ms: valid from " + std::to_string(std::lround(s.lowestValidHz)) +
                              " Hz";
     m_context.chart.setChannelText(target, "IS(" + std::to_string(impulseChannel) + ") " + note,
@@ -282,9 +282,10 @@ bool ImpulseMeasurement::MessenPhi_a(int channel) {
     storePhase(*result.spectrum, *phase);
     m_context.ui.showInfoLine(
         "Phase valid from " + std::to_string(std::lround(result.spectrum->lowestValidHz)) +
-            " Hz (window " + core::FloatToStrF(static_cast<float>(request.lengthMs), 1) +
-            " ms)" + (outcome->referenceTimed ? "" : ", no reference input: time from the "
-                                                        "device's latency"),
+            " Hz (window " + core::formatFixedForUser(request.lengthMs, 1) + " ms)" +
+            (outcome->referenceTimed ? ""
+                                     : ", no reference input: time from the "
+                                       "device's latency"),
         core::InfoColour::Black);
     if (in.inidata.phia_smooth > 0) {
         // The chart smooths what it shows, 1/3 .. 1/12 octave, and writes it back.

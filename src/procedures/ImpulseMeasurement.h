@@ -63,8 +63,7 @@ public:
 
 private:
     ImpulseSettings settingsFor(std::uint16_t level, std::uint32_t fftLength, double rate) const;
-    std::optional<ImpulseOutcome> acquire(const ImpulseSettings& settings,
-                                          core::TDatentyp& target);
+    std::optional<ImpulseOutcome> acquire(const ImpulseSettings& settings, core::TDatentyp& target);
     void storePhase(const GatedSpectrum& spectrum, core::TDatentyp& phase) const;
     double unitPeak(int channel) const;
 

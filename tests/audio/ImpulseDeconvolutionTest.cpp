@@ -75,7 +75,9 @@ TEST(ImpulseDeconvolution, StraightWireReadsItsGainAtItsDelay) {
         ASSERT_EQ(response.linear.size(), recording.size());
         const std::size_t peak = peakIndex(response.linear);
         EXPECT_EQ(peak, c.delay);
-        EXPECT_NEAR(response.linear[peak] / c.gain, 1.0, 1e-3) << c.delay;
+        // A unit impulse limited to the sweep's band peaks at the share of 0 .. fs/2 that the
+        // band covers: 2 f1 .. the fade-out's start, 0.998 here.
+        EXPECT_NEAR(response.linear[peak] / c.gain, 1.0, 3e-3) << c.delay;
     }
 }
 
@@ -93,6 +95,11 @@ TEST(ImpulseDeconvolution, FilterReadsItsTransferFunctionInMagnitudeAndPhase) {
             const Complex measured =
                 dtft(response.linear, hz) * std::polar(1.0, 2.0 * kPi * hz / kFs * latency);
             const Complex expected = lowPass.response(hz, kFs);
+            // The deconvolution's own error lies about 90 dB below the pass band: read the
+            // stop band down to -60 dB.
+            if (std::abs(expected) < 1e-3) {
+                continue;
+            }
             EXPECT_NEAR(20.0 * std::log10(std::abs(measured) / std::abs(expected)), 0.0, 0.05)
                 << fc << " " << hz;
             EXPECT_NEAR(std::arg(measured / expected) * 180.0 / kPi, 0.0, 0.5) << fc << " " << hz;
@@ -101,15 +108,16 @@ TEST(ImpulseDeconvolution, FilterReadsItsTransferFunctionInMagnitudeAndPhase) {
 }
 
 TEST(ImpulseDeconvolution, HarmonicResponsesReadTheHarmonicsOfAStaticNonlinearity) {
-    // y = x + a2 T2(x) + a3 T3(x) with the Chebyshev polynomials T2 = 2x^2 - 1, T3 = 4x^3 - 3x:
-    // for x = sin(theta), T2 = -cos(2 theta) and T3 = -sin(3 theta), so a full-scale sine gives
-    // harmonics of amplitude a2 and a3 and leaves the fundamental alone.
+    // y = x + a2 (T2(x) - T2(0)) + a3 T3(x) with the Chebyshev polynomials T2 = 2x^2 - 1,
+    // T3 = 4x^3 - 3x: for x = sin(theta), T2 = -cos(2 theta) and T3 = -sin(3 theta), so a
+    // full-scale sine gives harmonics of amplitude a2 and a3 and leaves the fundamental alone;
+    // less T2(0), silence stays silent (no DC step where the sweep starts and ends).
     const double a2 = 0.01;
     const double a3 = 0.003;
     const LogSweep sweep = makeSweep(2.0);
     std::vector<double> recording = delayed(sweep.samples(), 0, 4800);
     for (double& x : recording) {
-        x = x + a2 * (2.0 * x * x - 1.0) + a3 * (4.0 * x * x * x - 3.0 * x);
+        x = x + a2 * (2.0 * x * x) + a3 * (4.0 * x * x * x - 3.0 * x);
     }
     const auto response = deconvolveSweep(sweep, recording);
     ASSERT_EQ(response.harmonics.size(), 4u);
@@ -122,7 +130,8 @@ TEST(ImpulseDeconvolution, HarmonicResponsesReadTheHarmonicsOfAStaticNonlinearit
     } cases[] = {{2, a2}, {3, a3}};
     for (double hz : {500.0, 1000.0, 2000.0}) {
         const double fundamental = std::abs(dtft(response.linear, hz));
-        EXPECT_NEAR(fundamental, 1.0, 1e-3) << hz;
+        // The distortion's own DC (a2 x^2 averages a2 / 2) leaks 0.1 % into it.
+        EXPECT_NEAR(fundamental, 1.0, 2e-3) << hz;
         for (const auto& c : cases) {
             const auto& harmonic = response.harmonics[static_cast<std::size_t>(c.order - 2)];
             const double level = std::abs(dtft(harmonic.samples, c.order * hz)) / fundamental;
@@ -139,29 +148,41 @@ TEST(ImpulseDeconvolution, HarmonicResponsesReadTheHarmonicsOfAStaticNonlinearit
     }
 }
 
-// Peak power over the mean power of the response well after the impulse, in dB.
+// Peak power over the mean power of the noise in the response, in dB: the noise is what the
+// added noise changed (the response of the clean recording taken away), so the deconvolution's
+// own deterministic residue, some 90 dB down, does not count as noise.
 double impulseToNoiseDb(double seconds, unsigned seed) {
     const LogSweep sweep = makeSweep(seconds);
-    std::vector<double> recording = delayed(sweep.samples(), 0, 24000);
+    const std::vector<double> clean = delayed(sweep.samples(), 0, 24000);
+    std::vector<double> recording = clean;
     std::mt19937 engine(seed);
     std::normal_distribution<double> noise(0.0, 1e-3); // -60 dBFS RMS
     for (double& v : recording) {
         v += noise(engine);
     }
     const auto response = deconvolveSweep(sweep, recording);
+    const auto reference = deconvolveSweep(sweep, clean);
+    // Where the whole inverse filter lies on the recording (the noise is stationary there):
+    // `spread` samples of it reach ahead of the lag and after the sweep's length.
+    const std::size_t spread = sweep.inverseLag() - (sweep.length() - 1);
+    const std::size_t first = spread;
+    const std::size_t last = clean.size() - sweep.length() - spread;
     double power = 0.0;
-    std::size_t count = 0;
-    for (std::size_t t = 4800; t < response.linear.size(); ++t, ++count) {
-        power += response.linear[t] * response.linear[t];
+    for (std::size_t t = first; t < last; ++t) {
+        const double n = response.linear[t] - reference.linear[t];
+        power += n * n;
     }
-    const double peak = response.linear[0];
-    return 10.0 * std::log10(peak * peak / (power / static_cast<double>(count)));
+    const double peak = reference.linear[0];
+    return 10.0 * std::log10(peak * peak / (power / static_cast<double>(last - first)));
 }
 
+// Each doubling of the sweep's length doubles the energy played: 3 dB more impulse to noise.
 TEST(ImpulseDeconvolution, DoublingTheSweepGainsThreeDecibelsOfImpulseToNoise) {
-    const double shortRatio = impulseToNoiseDb(1.0, 7);
-    const double longRatio = impulseToNoiseDb(2.0, 8);
-    EXPECT_NEAR(longRatio - shortRatio, 3.0, 1.0);
+    const double one = impulseToNoiseDb(1.0, 7);
+    const double two = impulseToNoiseDb(2.0, 8);
+    const double four = impulseToNoiseDb(4.0, 9);
+    EXPECT_NEAR(two - one, 3.0, 0.5);
+    EXPECT_NEAR(four - two, 3.0, 0.5);
 }
 
 TEST(ImpulseDeconvolution, RejectsAnEmptyRecordingAndOrdersOutOfRange) {

@@ -52,43 +52,59 @@ TEST(LogSweep, SamplesFollowTheExponentialSweepBetweenItsFades) {
     EXPECT_LT(std::abs(sweep.samples().back()), 1e-5);
 }
 
-TEST(LogSweep, InverseFilterMakesABandLimitedUnitImpulseAtTheLastLag) {
+// The spectra of the sweep and its inverse filter, on a grid that holds their convolution.
+struct SweepSpectra {
+    explicit SweepSpectra(const LogSweep& sweep) : fft(1u << 18) {
+        std::vector<double> padded(fft.size(), 0.0);
+        xRe.resize(fft.bins());
+        xIm.resize(fft.bins());
+        vRe.resize(fft.bins());
+        vIm.resize(fft.bins());
+        std::copy(sweep.samples().begin(), sweep.samples().end(), padded.begin());
+        fft.forward(padded, xRe, xIm);
+        std::fill(padded.begin(), padded.end(), 0.0);
+        std::copy(sweep.inverse().begin(), sweep.inverse().end(), padded.begin());
+        fft.forward(padded, vRe, vIm);
+    }
+    std::size_t bin(double hz) const {
+        return static_cast<std::size_t>(std::lround(hz * fft.size() / 48000.0));
+    }
+    std::complex<double> sweepAt(double hz) const { return {xRe[bin(hz)], xIm[bin(hz)]}; }
+    std::complex<double> inverseAt(double hz) const { return {vRe[bin(hz)], vIm[bin(hz)]}; }
+
+    RealFft fft;
+    std::vector<double> xRe, xIm, vRe, vIm;
+};
+
+TEST(LogSweep, InverseFilterMakesABandLimitedUnitImpulseAtItsLag) {
     const LogSweep sweep(parameters(1.0, 0.05, 0.001));
-    const std::size_t n = sweep.length();
-    const std::size_t size = 1u << 17; // >= 2 n - 1: the linear convolution
-    const RealFft fft(size);
-    std::vector<double> padded(size, 0.0);
-    std::vector<double> xRe(fft.bins()), xIm(fft.bins()), vRe(fft.bins()), vIm(fft.bins());
-    std::copy(sweep.samples().begin(), sweep.samples().end(), padded.begin());
-    fft.forward(padded, xRe, xIm);
-    std::fill(padded.begin(), padded.end(), 0.0);
-    std::copy(sweep.inverse().begin(), sweep.inverse().end(), padded.begin());
-    fft.forward(padded, vRe, vIm);
-    // Over the sweep's band clear of its fades the product of the spectra is 1 with the phase
-    // of a delay of n - 1 samples: e^(-i w (n - 1)).
-    for (double hz = 200.0; hz <= 20000.0; hz *= 1.1) {
-        const auto k = static_cast<std::size_t>(std::lround(hz * size / 48000.0));
-        const std::complex<double> product =
-            std::complex<double>(xRe[k], xIm[k]) * std::complex<double>(vRe[k], vIm[k]);
-        const double w = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(size);
+    const SweepSpectra spectra(sweep);
+    ASSERT_GE(spectra.fft.size(), sweep.length() + sweep.inverse().size() - 1);
+    // From 2.5 times the lowest frequency to the top of the band the product of the spectra is
+    // 1 (within 0.01 dB) with the phase of a delay of inverseLag() samples alone.
+    for (double hz = 2.5 * sweep.parameters().startHz; hz <= 20000.0; hz *= 1.05) {
+        const double w = 2.0 * kPi * static_cast<double>(spectra.bin(hz)) /
+                         static_cast<double>(spectra.fft.size());
         const std::complex<double> undelayed =
-            product * std::polar(1.0, w * static_cast<double>(n - 1));
+            spectra.sweepAt(hz) * spectra.inverseAt(hz) *
+            std::polar(1.0, w * static_cast<double>(sweep.inverseLag()));
         EXPECT_NEAR(std::abs(undelayed), 1.0, 1e-3) << hz;
         EXPECT_NEAR(std::arg(undelayed), 0.0, 1e-3) << hz;
     }
 }
 
-TEST(LogSweep, InverseFilterFallsSixDecibelsPerOctaveOfItsSweep) {
+// The sweep's spectrum falls 3 dB per octave (pink); its inverse rises as much, so that their
+// product is white.
+TEST(LogSweep, InverseFilterRisesThreeDecibelsPerOctave) {
     const LogSweep sweep(parameters(2.0, 0.0, 0.0));
-    // The inverse's sample m mirrors the sweep's sample n - 1 - m: their ratio is the envelope,
-    // e^(-t/L), and one octave of the sweep lasts L ln 2.
-    const auto envelope = [&](std::size_t m) {
-        return sweep.inverse()[m] / sweep.samples()[sweep.length() - 1 - m];
-    };
-    const auto octave =
-        static_cast<std::size_t>(std::lround(sweep.rateSeconds() * std::log(2.0) * 48000.0));
-    for (std::size_t m : {1000u, 20000u, 50000u}) {
-        EXPECT_NEAR(20.0 * std::log10(envelope(m + octave) / envelope(m)), -6.0206, 1e-3) << m;
+    const SweepSpectra spectra(sweep);
+    for (double hz : {100.0, 1000.0, 5000.0}) {
+        const double sweepStep =
+            20.0 * std::log10(std::abs(spectra.sweepAt(2 * hz)) / std::abs(spectra.sweepAt(hz)));
+        const double inverseStep = 20.0 * std::log10(std::abs(spectra.inverseAt(2 * hz)) /
+                                                     std::abs(spectra.inverseAt(hz)));
+        EXPECT_NEAR(sweepStep, -3.0103, 0.1) << hz;
+        EXPECT_NEAR(inverseStep, 3.0103, 0.1) << hz;
     }
 }
 

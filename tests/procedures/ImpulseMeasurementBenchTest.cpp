@@ -71,24 +71,38 @@ BenchSetup twoPortSetup(const TwoPort& twoPort) {
     return setup;
 }
 
+// The largest deviations from `truth` over fromHz .. toHz, in dB and degrees.
 template <typename Truth>
 void expectResponse(const GatedSpectrum& s, const Truth& truth, double fromHz, double toHz,
                     double dbTolerance, double degreeTolerance) {
     ASSERT_FALSE(s.frequency.empty());
     int checked = 0;
+    double worstDb = 0;
+    double worstDbAt = 0;
+    double worstDegrees = 0;
+    double worstDegreesAt = 0;
     for (std::size_t i = 0; i < s.frequency.size(); ++i) {
         const double f = s.frequency[i];
         if (f < fromHz || f > toHz) {
             continue;
         }
         const Complex h = truth(f);
-        ASSERT_NEAR(s.levelDb[i], db(std::abs(h)), dbTolerance) << f << " Hz";
-        ASSERT_NEAR(degreesBetween(s.phaseDeg[i], std::arg(h) * 180.0 / kPi), 0.0,
-                    degreeTolerance)
-            << f << " Hz";
+        const double dbOff = std::abs(s.levelDb[i] - db(std::abs(h)));
+        const double degreesOff =
+            std::abs(degreesBetween(s.phaseDeg[i], std::arg(h) * 180.0 / kPi));
+        if (dbOff > worstDb) {
+            worstDb = dbOff;
+            worstDbAt = f;
+        }
+        if (degreesOff > worstDegrees) {
+            worstDegrees = degreesOff;
+            worstDegreesAt = f;
+        }
         ++checked;
     }
     EXPECT_GT(checked, 100);
+    EXPECT_LE(worstDb, dbTolerance) << "at " << worstDbAt << " Hz";
+    EXPECT_LE(worstDegrees, degreeTolerance) << "at " << worstDegreesAt << " Hz";
 }
 
 } // namespace
@@ -104,8 +118,19 @@ TEST(ImpulseHeight, RangeWarningThresholds) {
     }
 }
 
-// A straight wire reads a peak of level / 32767 x 100 % at the curve's ton, and its gated
-// response is 0 dB and 0 degrees over the whole band, on both device paths.
+// A band-limited impulse peaks at the share of the band it passes (its spectrum's area): the
+// converters pass 0.46 fs fully and fade to 0 at fs/2 (half of the last 0.04 fs on average),
+// so a straight wire's peak is 0.96 x level / 32767 x 100 %, the height 0.96 x 32767 digits.
+constexpr double kConverterBandShare = (0.46 + 0.5 * 0.04) / 0.5;
+
+// A response over the whole band needs a lead before the peak as long as the sweep's lowest
+// frequency rings ahead of it (two periods of 10 Hz): ton 250 ms, a window of 500 ms.
+void fullBandWindow(core::Instrument& in) {
+    in.inidata.siImpulsfftStart = 250.0f;
+}
+
+// A straight wire: its peak at ton on the curve, its gated response 0 dB and 0 degrees over the
+// whole band, the reference input timing it with no delay, on both device paths.
 TEST(ImpulseBench, StraightWireOnBothPaths) {
     for (const bool callback : {false, true}) {
         SCOPED_TRACE(callback ? "callback path" : "stream path");
@@ -113,18 +138,22 @@ TEST(ImpulseBench, StraightWireOnBothPaths) {
         rig.in.inidata.boAkustikKanalLinks = false;
         ASSERT_TRUE(rig.measure(2));
         const core::TDatentyp& curve = *rig.in.messdata(2, core::kSlotImpulse);
-        const std::uint16_t level = procedures::attenuatedLevel(6);
-        const auto peakAt = static_cast<std::size_t>(
-            std::lround(rig.in.inidata.siImpulsfftStart / 1000.0 * 48000));
-        EXPECT_NEAR(curve.yy[peakAt], level / 32767.0 * 100.0, 0.001 * level / 327.67);
+        const double expectedPeak =
+            kConverterBandShare * procedures::attenuatedLevel(6) / 32767.0 * 100.0;
+        const auto peakAt =
+            static_cast<std::size_t>(std::lround(rig.in.inidata.siImpulsfftStart / 1000.0 * 48000));
+        EXPECT_NEAR(curve.yy[peakAt], expectedPeak, 0.001 * expectedPeak);
         EXPECT_NEAR(curve.xx[1] - curve.xx[0], 1000.0 / 48000, 1e-6);
         EXPECT_EQ(curve.bEinheitIndex, procedures::kImpulseUnit);
         EXPECT_TRUE(rig.impulse.lastOutcome().referenceTimed);
         EXPECT_EQ(rig.impulse.lastOutcome().sampleOffset, 0u);
-        EXPECT_NEAR(rig.impulse.lastOutcome().height, 32767, 40);
+        EXPECT_NEAR(rig.impulse.lastOutcome().height, kConverterBandShare * 32767, 33);
+
+        fullBandWindow(rig.in);
+        ASSERT_TRUE(rig.measure(2));
         expectResponse(
-            rig.response(2, 400.0), [](double) { return Complex(1.0, 0.0); }, 20.0, 20000.0,
-            0.05, 0.5);
+            rig.response(2, 500.0), [](double) { return Complex(1.0, 0.0); }, 20.0, 20000.0, 0.05,
+            0.5);
     }
 }
 
@@ -138,7 +167,9 @@ TEST(ImpulseBench, ReactiveTwoPortsOverTheWholeBand) {
     TwoPort highPass;
     highPass.highPassOrder = 2;
     highPass.highPassHz = 200.0;
-    const auto rcTruth = [&](double f) { return 1.0 / Complex(1.0, 2 * kPi * f * rc.rcR * rc.rcC); };
+    const auto rcTruth = [&](double f) {
+        return 1.0 / Complex(1.0, 2 * kPi * f * rc.rcR * rc.rcC);
+    };
     const auto highPassTruth = [](double f) {
         const double u = f / 200.0;
         return Complex(-u * u, 0.0) / Complex(1.0 - u * u, std::sqrt(2.0) * u);
@@ -147,13 +178,15 @@ TEST(ImpulseBench, ReactiveTwoPortsOverTheWholeBand) {
         SCOPED_TRACE(callback ? "callback path" : "stream path");
         ImpulseRig rcRig(twoPortSetup(rc), callback);
         rcRig.in.inidata.boAkustikKanalLinks = false;
+        fullBandWindow(rcRig.in);
         ASSERT_TRUE(rcRig.measure(1));
-        expectResponse(rcRig.response(1, 400.0), rcTruth, 20.0, 20000.0, 0.05, 0.5);
+        expectResponse(rcRig.response(1, 500.0), rcTruth, 20.0, 20000.0, 0.05, 0.5);
 
         ImpulseRig hpRig(twoPortSetup(highPass), callback);
         hpRig.in.inidata.boAkustikKanalLinks = false;
+        fullBandWindow(hpRig.in);
         ASSERT_TRUE(hpRig.measure(1));
-        expectResponse(hpRig.response(1, 400.0), highPassTruth, 20.0, 20000.0, 0.05, 0.5);
+        expectResponse(hpRig.response(1, 500.0), highPassTruth, 20.0, 20000.0, 0.05, 0.5);
     }
 }
 
@@ -167,6 +200,9 @@ TEST(ImpulseBench, DriverAtOneMetreMatchesTheTextbookPressure) {
     setup.load.kind = LoadKind::Driver;
     const double distance = setup.microphone.distance;
     ImpulseRig rig(setup);
+    // The converters' anti-alias filters ring ahead of the peak: a lead of 2 ms keeps that
+    // (0.333 ms cuts it, a ripple of +-0.14 dB towards 20 kHz).
+    rig.in.inidata.siImpulsfftStart = 2.0f;
     rig.in.inidata.siImpulsfftStop = 100.0f;
     ASSERT_TRUE(rig.measure(3));
     const procedures::ImpulseOutcome& o = rig.impulse.lastOutcome();
@@ -181,8 +217,8 @@ TEST(ImpulseBench, DriverAtOneMetreMatchesTheTextbookPressure) {
     const GatedSpectrum s = rig.response(3, 100.0);
     GatedSpectrum shifted = s;
     for (std::size_t i = 0; i < shifted.frequency.size(); ++i) {
-        shifted.phaseDeg[i] = std::remainder(
-            s.phaseDeg[i] + 360.0 * shifted.frequency[i] * distance / 343.0, 360.0);
+        shifted.phaseDeg[i] =
+            std::remainder(s.phaseDeg[i] + 360.0 * shifted.frequency[i] * distance / 343.0, 360.0);
     }
     expectResponse(
         shifted,

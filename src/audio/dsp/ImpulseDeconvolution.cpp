@@ -61,7 +61,7 @@ SweepImpulseResponse deconvolveSweep(const LogSweep& sweep, std::span<const doub
         throw std::invalid_argument("deconvolveSweep: the highest harmonic must be 1 .. 5");
     }
     const std::vector<double> lags = linearConvolution(recording, sweep.inverse());
-    const auto linearLag = static_cast<long>(sweep.length()) - 1;
+    const auto linearLag = static_cast<long>(sweep.inverseLag());
 
     SweepImpulseResponse result;
     result.linear = cut(lags, linearLag, linearLag + static_cast<long>(recording.size()));

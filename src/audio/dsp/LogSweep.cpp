@@ -1,7 +1,11 @@
 #include "audio/dsp/LogSweep.h"
 
+#include "audio/dsp/RealFft.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -41,7 +45,67 @@ double fadeGain(std::size_t m, std::size_t count) {
                                  static_cast<double>(count)));
 }
 
+// Raised cosine from 0 at f1 to 1 at 2 f1: the band the flattened inverse keeps at its low end.
+double lowEdge(double f, double f1) {
+    if (f <= f1) {
+        return 0.0;
+    }
+    if (f >= 2.0 * f1) {
+        return 1.0;
+    }
+    return 0.5 * (1.0 - std::cos(std::numbers::pi * (f - f1) / f1));
+}
+
+// |d| below which the flattening stops dividing: where the fades leave less than half.
+constexpr double kFlatteningFloor = 0.5;
+
 } // namespace
+
+void LogSweep::flattenInverse() {
+    const LogSweepParameters& p = m_parameters;
+    const std::size_t n = m_samples.size();
+    const auto margin = static_cast<std::size_t>(std::ceil(2.0 / p.startHz * p.sampleRate));
+    const std::size_t size = std::bit_ceil(2 * n + 2 * margin);
+    if (size > RealFft::kMaxSize) {
+        return;
+    }
+    const RealFft fft(size);
+    const std::size_t bins = fft.bins();
+    std::vector<double> padded(size, 0.0);
+    std::vector<double> xRe(bins), xIm(bins), iRe(bins), iIm(bins);
+    std::copy(m_samples.begin(), m_samples.end(), padded.begin());
+    fft.forward(padded, xRe, xIm);
+    std::fill(padded.begin(), padded.end(), 0.0);
+    std::copy(m_inverse.begin(), m_inverse.end(), padded.begin());
+    fft.forward(padded, iRe, iIm);
+    for (std::size_t k = 0; k < bins; ++k) {
+        const double w =
+            2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(size);
+        const std::complex<double> x(xRe[k], xIm[k]);
+        const std::complex<double> inv(iRe[k], iIm[k]);
+        // What sweep (*) inverse gives, its delay n - 1 taken out: 1 in the band, with the
+        // ripple the sweep's start and end leave near f1 and f2.
+        const std::complex<double> d = x * inv * std::polar(1.0, w * static_cast<double>(n - 1));
+        const double f = static_cast<double>(k) * p.sampleRate / static_cast<double>(size);
+        // 1 / d where the sweep carries at least half its level; where its fades leave less,
+        // twice d's phase-corrected level (2 |d|, meeting 1 at |d| = 1/2): the edges' noise is
+        // never amplified more than twice.
+        const double magnitude = std::abs(d);
+        const std::complex<double> correction =
+            lowEdge(f, p.startHz) * std::conj(d) /
+            std::max(magnitude * magnitude, kFlatteningFloor * magnitude);
+        const std::complex<double> flat =
+            inv * correction * std::polar(1.0, -w * static_cast<double>(margin));
+        iRe[k] = flat.real();
+        iIm[k] = flat.imag();
+    }
+    fft.inverse(iRe, iIm, padded);
+    m_inverse.assign(padded.begin(), padded.begin() + static_cast<std::ptrdiff_t>(n + 2 * margin));
+    for (double& v : m_inverse) {
+        v /= static_cast<double>(size);
+    }
+    m_inverseLag = n - 1 + margin;
+}
 
 LogSweep::LogSweep(const LogSweepParameters& parameters)
     : m_parameters(parameters), m_rateSeconds(0.0) {
@@ -78,6 +142,8 @@ LogSweep::LogSweep(const LogSweepParameters& parameters)
         const double t = static_cast<double>(m) / fs;
         m_inverse[m] = scale * std::exp(-t / rate) * m_samples[n - 1 - m];
     }
+    m_inverseLag = n - 1;
+    flattenInverse();
 }
 
 double LogSweep::harmonicLeadSeconds(int order) const {

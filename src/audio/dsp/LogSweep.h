@@ -15,13 +15,21 @@ namespace z5::audio::dsp {
 // fade over the first and the last samples (w = 0.5 (1 - cos(pi (m + 0.5) / fadeIn)) for
 // m < fadeIn, the same mirrored at the end), 1 elsewhere.
 //
-// The inverse filter (n samples) is the sweep played backwards with the amplitude envelope
+// The inverse filter starts as the sweep played backwards with the amplitude envelope
 // e^(-t/L), t = m / fs: its level falls by 6 dB per octave of the sweep it mirrors, which
-// turns the sweep's pink spectrum white. It is scaled so that sweep (*) inverse is a unit
-// impulse limited to the sweep's band, at lag n - 1: from the stationary-phase spectrum of the
-// sweep, |X(f)| = fs (A / 2) sqrt(L / f), the product of the two spectra in that band is 1 (its
-// phase is that of the delay n - 1 alone). Near f1 and f2, where the fades act, it falls
-// away.
+// turns the sweep's pink spectrum white, scaled from the stationary-phase spectrum of the sweep,
+// |X(f)| = fs (A / 2) sqrt(L / f), so that the product of the two spectra is about 1. That
+// approximation leaves a ripple where the sweep starts and ends (about +-2 dB from f1 to 2 f1,
+// fading over the next octave, for a 1 s sweep from 10 Hz). So the filter is then flattened:
+// multiplied in the frequency domain by T(f) conj(D) / max(|D|^2, |D| / 2), D being what
+// sweep (*) filter gives (1 / D where |D| >= 1/2; in the fades, where less is left, the product
+// becomes 2 |D| and noise there is amplified at most twice), and T a raised cosine from 0 at
+// f1 to 1 at 2 f1 (1 above). Then
+// sweep (*) inverse is a unit impulse limited to that band at lag inverseLag() (its phase is
+// that of the delay alone), flat within 0.01 dB from 2 f1 to the fade-out. The flattening
+// spreads the filter by 2 / f1 seconds on either side: it holds n + 2 margin samples and
+// inverseLag() = n - 1 + margin, margin = ceil(2 fs / f1), unless that transform would exceed
+// RealFft::kMaxSize (then the filter stays as it started: n samples, lag n - 1).
 //
 // A memoryless nonlinearity turns the sweep into harmonic sweeps sin(k phi(t)); the k-th of
 // them runs L ln k seconds ahead of the sweep, so after deconvolution the impulse response of
@@ -48,6 +56,8 @@ public:
 
     const std::vector<double>& samples() const { return m_samples; }
     const std::vector<double>& inverse() const { return m_inverse; }
+    // The lag of sweep (*) inverse where the unit impulse stands.
+    std::size_t inverseLag() const { return m_inverseLag; }
 
     // L ln k: how long before the linear impulse response the one of harmonic k (>= 1) arrives.
     double harmonicLeadSeconds(int order) const;
@@ -55,10 +65,13 @@ public:
     double harmonicLeadSamples(int order) const;
 
 private:
+    void flattenInverse();
+
     LogSweepParameters m_parameters;
     double m_rateSeconds;
     std::vector<double> m_samples;
     std::vector<double> m_inverse;
+    std::size_t m_inverseLag = 0;
 };
 
 } // namespace z5::audio::dsp
