@@ -8,9 +8,10 @@
 namespace z5::settings::entries {
 
 // The virtual bench: converter, adapter and device under test. The resistors, the driver's
-// parameters, the corner frequencies, the full scales, the distance and the latency are left
-// undeclared: the bench replaces what it cannot simulate when it takes a set-up
-// (audio::bench::correctBenchSetup), with its own defaults, and the start logs each of them.
+// parameters, the corner frequencies, the full scales, the distance, the reflection and the
+// latency are left undeclared: the bench replaces what it cannot simulate when it takes a
+// set-up (audio::bench::correctBenchSetup), with its own defaults, and the start logs each of
+// them.
 void addBench(std::vector<SettingEntry>& t) {
     const char* S = kBenchSection;
     // AE, Z or Acoustic.
@@ -67,6 +68,12 @@ void addBench(std::vector<SettingEntry>& t) {
     t.push_back(floating(S, "Mic preamp gain", 24.0, Z5_FIELD(benchSetup.microphone.preampGainDb))
                     .range(-kDecibelLimit, kDecibelLimit));
     t.push_back(floating(S, "Mic distance", 1.0, Z5_FIELD(benchSetup.microphone.distance)));
+    // One reflection at the microphone: its extra path (m, 0 = none) and its level re the direct
+    // sound (dB).
+    t.push_back(floating(S, "Reflection path m", 0.0,
+                         Z5_FIELD(benchSetup.microphone.reflectionPathMetres)));
+    t.push_back(floating(S, "Reflection level dB", -6.0,
+                         Z5_FIELD(benchSetup.microphone.reflectionLevelDb)));
     t.push_back(boolean(S, "Mic on left input", true, Z5_FIELD(benchSetup.microphone.onLeftInput)));
     t.push_back(integer(S, "Bits", 16, Z5_FIELD(benchSetup.converter.bits)).choices({16, 24}));
     const auto& rates = audio::bench::kBenchRates;

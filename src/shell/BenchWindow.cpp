@@ -118,6 +118,12 @@ BenchWindow::BenchWindow(audio::bench::BenchSetup setup, QWidget* parent)
               2, QStringLiteral(" mV/Pa"), "benchMic");
     addNumber(path, QStringLiteral("Distance"), m_setup.microphone.distance, 0.01, 100, 2,
               QStringLiteral(" m"), "benchDistance");
+    addNumber(path, QStringLiteral("Reflection path"), m_setup.microphone.reflectionPathMetres, 0,
+              audio::bench::kMaxReflectionPathMetres, 2, QStringLiteral(" m"),
+              "benchReflectionPath");
+    addNumber(path, QStringLiteral("Reflection level"), m_setup.microphone.reflectionLevelDb,
+              audio::bench::kMinReflectionLevelDb, audio::bench::kMaxReflectionLevelDb, 1,
+              QStringLiteral(" dB"), "benchReflectionLevel");
     addSwitch(path, QStringLiteral("Microphone on input 1"), m_setup.microphone.onLeftInput,
               "benchMicLeft");
     addNumber(path, QStringLiteral("Microphone shelf"), m_setup.microphone.shelfHz, 1, 96000, 0,

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 
 using namespace z5::settings;
@@ -145,6 +146,33 @@ TEST_F(SettingsStoreTest, RangeCorrections) {
     EXPECT_EQ(in->inidata.vardohintergrundlogo, "mensoDES.jpg");
     EXPECT_EQ(in->panel.fmin, "20");
     EXPECT_EQ(in->panel.fmax, "20000");
+}
+
+// The bench's reflection under its own two keys: a first start has none (0 m) at -6 dB, a
+// stored one loads, and a save writes it back under the same names.
+TEST_F(SettingsStoreTest, BenchReflectionTravelsUnderItsTwoKeys) {
+    const QString bench = QStringLiteral("Bench");
+    const QString pathKey = QStringLiteral("Reflection path m");
+    const QString levelKey = QStringLiteral("Reflection level dB");
+    auto fresh = std::make_unique<Instrument>();
+    load(*fresh);
+    EXPECT_EQ(fresh->benchSetup.microphone.reflectionPathMetres, 0.0);
+    EXPECT_EQ(fresh->benchSetup.microphone.reflectionLevelDb, -6.0);
+
+    auto in = loadedAfter([&](Registry32& r) {
+        r.RegistryWriteFloat(bench, pathKey, 1.25);
+        r.RegistryWriteFloat(bench, levelKey, -12.5);
+    });
+    EXPECT_EQ(in->benchSetup.microphone.reflectionPathMetres, 1.25);
+    EXPECT_EQ(in->benchSetup.microphone.reflectionLevelDb, -12.5);
+
+    in->benchSetup.microphone.reflectionPathMetres = 42.5;
+    in->benchSetup.microphone.reflectionLevelDb = -0.5;
+    save(*in);
+    Registry32 registry(path);
+    registry.RegistryOpen(kProductKey, true);
+    EXPECT_EQ(registry.RegistryReadFloat(bench, pathKey, -1.0), 42.5);
+    EXPECT_EQ(registry.RegistryReadFloat(bench, levelKey, 1.0), -0.5);
 }
 
 TEST_F(SettingsStoreTest, FrequencyRangeGuards) {

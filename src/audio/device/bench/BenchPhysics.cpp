@@ -181,7 +181,10 @@ ResponseModel::ResponseModel(const BenchSetup& setup)
       m_scale(setup.converter.outputFullScaleVolts / setup.converter.inputFullScaleVolts),
       m_amplifierGain(dbToGain(setup.amplifier.gainDb)),
       m_microphoneVoltsPerPascal(setup.microphone.sensitivityMvPerPa * 1e-3 *
-                                 dbToGain(setup.microphone.preampGainDb)) {
+                                 dbToGain(setup.microphone.preampGainDb)),
+      m_reflectionGain(setup.microphone.reflectionPathMetres > 0
+                           ? dbToGain(setup.microphone.reflectionLevelDb)
+                           : 0.0) {
     requireSetup(setup.converter.outputFullScaleVolts > 0 &&
                      setup.converter.inputFullScaleVolts > 0,
                  "converter full-scale volts must be > 0");
@@ -200,6 +203,12 @@ ResponseModel::ResponseModel(const BenchSetup& setup)
         break;
     case AdapterPosition::Acoustic:
         requireSetup(setup.microphone.distance > 0, "microphone distance must be > 0");
+        requireSetup(setup.microphone.reflectionPathMetres >= 0 &&
+                         setup.microphone.reflectionPathMetres <= kMaxReflectionPathMetres,
+                     "reflection path must be 0 .. 50 m");
+        requireSetup(setup.microphone.reflectionLevelDb >= kMinReflectionLevelDb &&
+                         setup.microphone.reflectionLevelDb <= kMaxReflectionLevelDb,
+                     "reflection level must be -60 .. 0 dB");
         validate(setup.crossover);
         m_driver = driverMechanics(setup.load.driver);
         break;
@@ -231,7 +240,7 @@ Complex ResponseModel::deviceUnderTest(double f) const {
         return m_scale * divider(w);
     case AdapterPosition::Acoustic:
         // The amplifier's output volts per output volt drive the driver.
-        return m_scale * m_microphoneVoltsPerPascal * capsule(f) *
+        return m_scale * m_microphoneVoltsPerPascal * capsule(f) * reflection(f) *
                crossoverAt(m_setup.crossover, f) *
                pressure(*m_driver, w, m_amplifierGain, m_setup.microphone.distance);
     }
@@ -283,6 +292,16 @@ Complex ResponseModel::capsule(double f) const {
     return (1.0 + s) / (1.0 + s / g);
 }
 
+// The direct sound plus its reflection, re the direct sound: 1 + g e^(-jw D / c), the copy
+// D / c later.
+Complex ResponseModel::reflection(double f) const {
+    if (m_reflectionGain == 0.0) {
+        return 1.0;
+    }
+    const double delay = m_setup.microphone.reflectionPathMetres / kSpeedOfSound;
+    return 1.0 + m_reflectionGain * std::polar(1.0, -kTwoPi * f * delay);
+}
+
 // V(load) / V(output) in the Z position: Rv and the load divide the voltage.
 Complex ResponseModel::divider(double w) const {
     const Load& load = m_setup.load;
@@ -304,7 +323,12 @@ double ringingSeconds(const BenchSetup& setup) {
         return 0.0;
     }
     const DriverMechanics m = driverMechanics(setup.load.driver);
-    return std::min(kRingingTimeConstants * 2.0 * m.Mms / m.Rms, kMaxRingingSeconds);
+    double flight = 0.0;
+    if (setup.position == AdapterPosition::Acoustic) {
+        const Microphone& mic = setup.microphone;
+        flight = (mic.distance + std::max(mic.reflectionPathMetres, 0.0)) / kSpeedOfSound;
+    }
+    return std::min(flight + kRingingTimeConstants * 2.0 * m.Mms / m.Rms, kMaxRingingSeconds);
 }
 
 // --- Analytic truth -------------------------------------------------------------------------

@@ -58,7 +58,11 @@ double driverSplDb(const DriverParameters& driver, double f);
 // adapter; every path from output 2 is 0 (on the real adapter it carries the same signal and
 // is not connected). In Acoustic the crossover filter (if any) feeds the amplifier (gainDb,
 // zero output impedance), which drives load.driver whatever load.kind says, and the microphone
-// (sensitivity, preamp gain) sits on axis at microphone.distance. At f = 0 the limit is
+// (sensitivity, preamp gain) sits on axis at microphone.distance. With a reflection
+// (microphone.reflectionPathMetres > 0) it hears the direct sound plus its delayed copy:
+// H = H_direct (1 + g e^(-j 2 pi f D / c)), g = 10^(reflectionLevelDb / 20), D the extra path,
+// c = kSpeedOfSound; a notch where the copy arrives half a period late (f = c / 2D, 3c / 2D,
+// ...) of 20 log10(1 - g) dB, a peak of 20 log10(1 + g) dB between. At f = 0 the limit is
 // returned (real); negative frequencies give the conjugate. Throws std::invalid_argument for
 // channels other than 1 and 2 or parameters that make no device.
 Complex benchResponse(const BenchSetup& setup, int output, int input, double f);
@@ -108,19 +112,23 @@ private:
     Complex deviceUnderTest(double f) const;
     Complex coupling(double f) const;
     Complex capsule(double f) const;
+    Complex reflection(double f) const;
     Complex divider(double w) const;
 
     BenchSetup m_setup;
     double m_scale;         // digits in per digit out for a wire: output volts per digit / input's
     double m_amplifierGain; // V/V
     double m_microphoneVoltsPerPascal; // with the preamp
+    double m_reflectionGain;           // the reflection's pressure re the direct sound's; 0: none
     std::optional<DriverMechanics> m_driver;
 };
 
-// How long (s) the bench's slowest physical response rings: a driver's mechanical resonance
-// decays at least with 2 (Mms + added mass) / Rms (no electrical damping, the Z position's
-// current drive); this is kRingingTimeConstants of them, at most kMaxRingingSeconds. 0 without
-// a driver.
+// How long (s) the bench's impulse response lasts, what its FIR must hold: a driver's
+// mechanical resonance decays at least with 2 (Mms + added mass) / Rms (no electrical damping,
+// the Z position's current drive), kRingingTimeConstants of them; in the Acoustic position the
+// sound starts only after its time of flight, the reflection's when there is one
+// ((distance + reflectionPathMetres) / kSpeedOfSound), which adds to it. At most
+// kMaxRingingSeconds. 0 without a driver.
 inline constexpr double kRingingTimeConstants = 10.0;
 inline constexpr double kMaxRingingSeconds = 8.0;
 double ringingSeconds(const BenchSetup& setup);

@@ -94,11 +94,24 @@ struct Amplifier {
     bool operator==(const Amplifier&) const = default;
 };
 
+// The limits of the microphone's one reflection (see Microphone).
+inline constexpr double kMaxReflectionPathMetres = 50.0;
+inline constexpr double kMinReflectionLevelDb = -60.0;
+inline constexpr double kMaxReflectionLevelDb = 0.0;
+
 struct Microphone {
     double sensitivityMvPerPa = 10.0;
     double preampGainDb = 0.0;
     double distance = 1.0;   // m from the driver, on axis
     bool onLeftInput = true; // the microphone feeds input 1 (else input 2)
+    // One acoustic reflection (a wall, the floor), so that a time window on an impulse
+    // response has something to leave out: a copy of the direct sound, delayed by the extra
+    // path over the speed of sound and scaled by the level. The level is relative to the
+    // direct sound as set, not derived from the path by a 1/r law, and the copy has the
+    // direct sound's spectrum (no absorption). 0 .. kMaxReflectionPathMetres m, 0 = none;
+    // kMinReflectionLevelDb .. kMaxReflectionLevelDb dB.
+    double reflectionPathMetres = 0.0; // m, reflected path minus direct path
+    double reflectionLevelDb = -6.0;   // dB re the direct sound
     // The capsule's own response: a first-order shelf, flat below shelfHz and shelfDb higher
     // (or lower) far above it, as the presence rise of many measurement microphones.
     double shelfHz = 5000.0;

@@ -81,6 +81,13 @@ std::vector<BenchCorrection> correctBenchSetup(BenchSetup& s) {
     c.require("Mic distance", s.microphone.distance, d.microphone.distance,
               s.microphone.distance > 0);
     c.require("Mic shelf", s.microphone.shelfHz, d.microphone.shelfHz, s.microphone.shelfHz > 0);
+    Microphone& mic = s.microphone;
+    c.require("Reflection path m", mic.reflectionPathMetres, d.microphone.reflectionPathMetres,
+              mic.reflectionPathMetres >= 0 &&
+                  mic.reflectionPathMetres <= kMaxReflectionPathMetres);
+    c.require("Reflection level dB", mic.reflectionLevelDb, d.microphone.reflectionLevelDb,
+              mic.reflectionLevelDb >= kMinReflectionLevelDb &&
+                  mic.reflectionLevelDb <= kMaxReflectionLevelDb);
 
     Converter& conv = s.converter;
     const Converter& dc = d.converter;
