@@ -27,6 +27,7 @@ void TDatentyp::setCount(std::uint64_t count) {
 void TDatentyp::clear(std::uint8_t unitIndex) {
     sttag.clear();
     bSprungKanal = 0;
+    bEtcKanal = 0;
     eintraege = 0;
     bEinheitIndex = unitIndex;
 }
@@ -42,6 +43,7 @@ void TDatentyp::copyFrom(const TDatentyp& source) {
     bEinheitIndex = source.bEinheitIndex;
     sttag = source.sttag;
     bSprungKanal = source.bSprungKanal;
+    bEtcKanal = source.bEtcKanal;
 }
 
 } // namespace z5::core

@@ -34,6 +34,7 @@ struct TDatentyp {
     std::uint8_t bEinheitIndex = 1; // 1..19 into EinheitText
     std::string sttag;              // free text, the "#XINFO" line of measurement files
     std::uint8_t bSprungKanal = 0;  // impulse response: channel of its step response, 0 = none
+    std::uint8_t bEtcKanal = 0;     // impulse response: channel of its energy-time curve, 0 = none
 
     TDatentyp() = default;
     TDatentyp(const TDatentyp&) = delete;
@@ -51,7 +52,7 @@ struct TDatentyp {
     // Sets the valid count, limited to the capacity.
     void setCount(std::uint64_t count);
 
-    // Empties the curve as "Clear" does: text, step channel and count cleared, unit reset.
+    // Empties the curve as "Clear" does: text, step and ETC channels and count cleared, unit reset.
     void clear(std::uint8_t unitIndex);
 
     // Whole-record copy: every field and every valid point of `source`.

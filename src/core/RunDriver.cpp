@@ -56,6 +56,7 @@ public:
             saved.bEinheitIndex = curve->bEinheitIndex;
             saved.sttag = curve->sttag;
             saved.bSprungKanal = curve->bSprungKanal;
+            saved.bEtcKanal = curve->bEtcKanal;
         }
     }
 
@@ -72,6 +73,7 @@ public:
             curve->bEinheitIndex = saved.bEinheitIndex;
             curve->sttag = saved.sttag;
             curve->bSprungKanal = saved.bSprungKanal;
+            curve->bEtcKanal = saved.bEtcKanal;
         }
     }
 
@@ -82,6 +84,7 @@ private:
         std::uint8_t bEinheitIndex = 1;
         std::string sttag;
         std::uint8_t bSprungKanal = 0;
+        std::uint8_t bEtcKanal = 0;
     };
     const CurveStore& m_store;
     int m_slot;
