@@ -251,3 +251,65 @@ TEST(ImpulseBench, SequenceAgreesWithTheSweep) {
         }
     }
 }
+
+namespace {
+
+BenchSetup driverAtOneMetre() {
+    BenchSetup setup = test::fixedAdapter(AdapterPosition::Acoustic);
+    setup.amplifier.gainDb = 26.0;
+    setup.microphone.preampGainDb = 24.0;
+    setup.load.kind = LoadKind::Driver;
+    return setup;
+}
+
+// The gated response of the driver with the window ton .. toff, with and without a reflection
+// whose path is 1.2 m longer than the direct one, at -6 dB.
+struct ReflectionPair {
+    GatedSpectrum direct;
+    GatedSpectrum reflected;
+};
+
+ReflectionPair measureWithAndWithoutReflection(float tonMs, float toffMs) {
+    ReflectionPair pair;
+    for (const bool reflection : {false, true}) {
+        BenchSetup setup = driverAtOneMetre();
+        if (reflection) {
+            setup.microphone.reflectionPathMetres = 1.2;
+            setup.microphone.reflectionLevelDb = -6.0;
+        }
+        ImpulseRig rig(setup);
+        rig.in.inidata.siImpulsfftStart = tonMs;
+        rig.in.inidata.siImpulsfftStop = toffMs;
+        EXPECT_TRUE(rig.measure(1));
+        (reflection ? pair.reflected : pair.direct) = rig.response(1, toffMs);
+    }
+    return pair;
+}
+
+} // namespace
+
+// The reflection arrives 1.2 / 343 s = 3.5 ms after the direct sound. A window that ends
+// before it (1 ms lead, 4 ms long) reads the driver as if there were no reflection; a long one
+// reads the comb |1 + 0.501 e^(-jw 1.2/343)|: -6.02 dB at 142.9 Hz, +3.52 dB at 285.8 Hz.
+TEST(ImpulseBench, GateBeforeAReflectionKeepsItOut) {
+    const ReflectionPair gated = measureWithAndWithoutReflection(1.0f, 4.0f);
+    ASSERT_EQ(gated.direct.frequency.size(), gated.reflected.frequency.size());
+    for (std::size_t i = 0; i < gated.direct.frequency.size(); ++i) {
+        const double f = gated.direct.frequency[i];
+        if (f >= 3.0 / 0.004 && f <= 20000.0) {
+            ASSERT_NEAR(gated.reflected.levelDb[i], gated.direct.levelDb[i], 0.1) << f << " Hz";
+        }
+    }
+
+    const ReflectionPair whole = measureWithAndWithoutReflection(2.0f, 100.0f);
+    const double g = std::pow(10.0, -6.0 / 20.0);
+    for (std::size_t i = 0; i < whole.direct.frequency.size(); ++i) {
+        const double f = whole.direct.frequency[i];
+        if (f >= 30.0 && f <= 20000.0) {
+            const double comb =
+                db(std::abs(Complex(1.0, 0.0) + g * std::polar(1.0, -2 * kPi * f * 1.2 / 343.0)));
+            ASSERT_NEAR(whole.reflected.levelDb[i] - whole.direct.levelDb[i], comb, 0.1)
+                << f << " Hz";
+        }
+    }
+}
