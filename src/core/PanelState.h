@@ -60,7 +60,8 @@ struct PanelState {
     bool thd_db = false;
     bool thdsingle = true;
     int tbTHD_PD = 10;
-    bool thdLineIn = false; // THD mode on the line inputs instead of the microphone
+    bool thdLineIn = false;    // THD mode on the line inputs instead of the microphone
+    bool thdFromSweep = false; // THD from one exponential sweep instead of a stepped sine
 
     // Impulse response and waterfall.
     int TrackBarfftwassern = 2;

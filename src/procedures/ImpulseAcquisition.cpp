@@ -149,8 +149,15 @@ TimedResponse sweepResponse(const ImpulseExcitation& e, const ImpulseSettings& /
             outcome.referenceTimed = true;
         }
     }
-    if (sweepAt >= 0) {
-        outcome.harmonics = audio::dsp::deconvolveSweep(*e.sweep, tail(measured, sweepAt), 5);
+    // The harmonics are cut around their arrivals from the sweep's start: start where the
+    // devices' own delay ends, so only the device under test's delay is left.
+    const std::int64_t deviceDelay = outcome.referenceTimed ? origin - (sweepAt - begin) : 0;
+    const std::int64_t harmonicStart = sweepAt + deviceDelay;
+    if (harmonicStart >= 0 && harmonicStart < static_cast<std::int64_t>(measured.size())) {
+        outcome.sweepRecord =
+            std::make_shared<const ImpulseOutcome::SweepRecord>(ImpulseOutcome::SweepRecord{
+                *e.sweep, audio::dsp::deconvolveSweep(*e.sweep, tail(measured, harmonicStart), 5),
+                *h, static_cast<std::size_t>(sweepAt - begin + deviceDelay)});
     }
     TimedResponse t;
     t.at = [h, origin](std::int64_t i) {

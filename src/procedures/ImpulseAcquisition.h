@@ -5,6 +5,7 @@
 #include "procedures/ProcedureContext.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,8 +53,16 @@ struct ImpulseOutcome {
     bool overload = false;       // recordingPeak above the peak limit
     bool referenceTimed = false; // the origin came from the reference input's own response
     double sampleRate = 0;       // Hz
-    // The harmonic responses of a sweep (orders 2..5), for the distortion from the sweep.
-    std::optional<audio::dsp::SweepImpulseResponse> harmonics;
+    // What the distortion from a sweep reads: the sweep, its harmonic responses (orders 2..5)
+    // and the linear response with its lead-in, `timeZero` being the sample where the sweep
+    // started (after the devices' delay the reference input showed). None for a sequence.
+    struct SweepRecord {
+        audio::dsp::LogSweep sweep;
+        audio::dsp::SweepImpulseResponse harmonics;
+        std::vector<double> linear;
+        std::size_t timeZero = 0;
+    };
+    std::shared_ptr<const SweepRecord> sweepRecord;
 };
 
 // The signal one acquisition plays: `digits` on both outputs, the sweep or the sequence from

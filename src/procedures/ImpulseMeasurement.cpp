@@ -9,7 +9,10 @@
 #include "core/ProcedureRegistry.h"
 #include "core/UiPort.h"
 #include "procedures/AudioChain.h"
+#include "procedures/SpectrumMeasurement.h"
 #include "procedures/SteppedSineSweep.h"
+#include "procedures/SweepDistortion.h"
+#include "procedures/ThdSweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +296,59 @@ bool ImpulseMeasurement::MessenPhi_a(int channel) {
         m_context.chart.smooth(channel, in.inidata.phia_smooth);
     }
     return true;
+}
+
+bool ImpulseMeasurement::distortionFromSweep(std::uint16_t level) {
+    core::Instrument& in = m_context.instrument;
+    const double rate = m_context.audio.engine().recordRate();
+    ImpulseSettings settings = settingsFor(level, 0, rate);
+    settings.method = ImpulseMethod::Sweep;
+    settings.startOffset = 0;
+    settings.measureLeft = measuresLeftInput(in, in.panel.thdLineIn);
+    const std::optional<ImpulseOutcome> outcome = acquire(settings, *m_phaseImpulse);
+    if (!outcome) {
+        return false;
+    }
+    if (outcome->sweepRecord == nullptr) {
+        core::FehlerMeldung(m_context.ui, "The recording holds no sweep to read distortion from.");
+        return false;
+    }
+    const ImpulseOutcome::SweepRecord& record = *outcome->sweepRecord;
+    DistortionGrid grid;
+    grid.fminHz = frequencyInput(m_context.ui.fminText(), 20);
+    grid.fmaxHz = frequencyInput(m_context.ui.fmaxText(), 20000);
+    grid.pointsPerDecade = static_cast<std::uint32_t>(std::max(in.panel.tbTHD_PD, 1));
+    SweepDistortion distortion;
+    try {
+        distortion = sweepDistortion(record.sweep, record.harmonics, grid,
+                                     TimedLinearResponse{record.linear, record.timeZero});
+    } catch (const std::invalid_argument& e) {
+        core::FehlerMeldung(m_context.ui,
+                            std::string("The distortion could not be read from the sweep: ") +
+                                e.what());
+        return false;
+    }
+    for (int k = 1; k <= core::kChannelCount; ++k) {
+        const int harmonic = k == 1 ? 1 : harmonicOfChannel(in.inidata.thd_xykanal_kx, k);
+        if (harmonic == 0) {
+            continue;
+        }
+        core::TDatentyp& curve = *in.messdata(k, core::kSlotDistortion);
+        curve.setCount(0);
+        curve.bEinheitIndex = kDistortionUnitIndex;
+        if (harmonic == 1) {
+            writeDistortionCurve(distortion.thd, curve);
+        } else if (harmonic == 2) {
+            writeDistortionCurve(distortion.k2, curve);
+        } else if (harmonic == 3) {
+            writeDistortionCurve(distortion.k3, curve);
+        }
+    }
+    m_context.ui.showInfoLine("THD from a " +
+                                  core::formatFixedForUser(record.sweep.parameters().seconds, 1) +
+                                  " s sweep: k2, k3 and THD (k2..k5)",
+                              core::InfoColour::Black);
+    return !distortion.thd.hz.empty();
 }
 
 void ImpulseMeasurement::registerWith(core::ProcedureRegistry& registry) {

@@ -52,6 +52,10 @@ public:
     bool wasserexport(int impulseChannel, int target);
     // PHIA: the acoustic phase of `channel` into its slot 3.
     bool MessenPhi_a(int channel);
+    // THD from one sweep at `level` digits: THD into slot 4 of channel 1, k2 and k3 into the
+    // channels whose harmonic selector names them (the higher harmonics are not measured this
+    // way: their channels stay empty), over the frequency displays' range. Main thread.
+    bool distortionFromSweep(std::uint16_t level);
 
     // The gated spectrum of a channel's impulse curve with the window of the settings (ton as
     // the lead before the peak, the window ending toff after its start).

@@ -171,6 +171,7 @@ void addThd(std::vector<SettingEntry>& t) {
     addRange(t, S, "xy MIN", "xy MAX", 7, 0, 1);
     t.push_back(integer(S, "P/D", 10, Z5_FIELD(panel.tbTHD_PD)).range(1, kMostPointsPerDecade));
     t.push_back(boolean(S, "HQ", false, Z5_FIELD(inidata.bothdHq)));
+    t.push_back(boolean(S, "From sweep", false, Z5_FIELD(panel.thdFromSweep)));
 }
 
 void addImpulse(std::vector<SettingEntry>& t) {

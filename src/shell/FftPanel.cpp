@@ -210,11 +210,21 @@ FftPanel::FftPanel(core::Instrument& instrument, Actions actions, QWidget* paren
     single->setChecked(panel.thdsingle);
     auto* thdLineIn = toggle(thd, "thdemode", "Line In", panel.thdLineIn);
     thdLineIn->setToolTip(QStringLiteral("Line In measurement"));
+    // The second method: k2, k3 and THD from the harmonic impulse responses of one sweep.
+    auto* fromSweep = new QCheckBox(caption(m_instrument, "From sweep", "Aus Sweep"), thd);
+    fromSweep->setObjectName(QStringLiteral("cbThdFromSweep"));
+    fromSweep->setChecked(panel.thdFromSweep);
+    fromSweep->setToolTip(QString::fromStdString(m_instrument.texts.pick(
+        "k2, k3 and THD from one exponential sweep instead of a stepped sine",
+        "k2, k3 und THD aus einem exponentiellen Sweep statt Sinus-Schritten")));
+    connect(fromSweep, &QCheckBox::toggled, this,
+            [this](bool on) { m_instrument.panel.thdFromSweep = on; });
     auto* flags = new QHBoxLayout();
     flags->addWidget(hq);
     flags->addWidget(inDb);
     flags->addWidget(single);
     flags->addWidget(thdLineIn);
+    flags->addWidget(fromSweep);
     flags->addStretch(1);
     thdForm->addRow(flags);
     connect(hq, &QToolButton::toggled, this,

@@ -172,6 +172,16 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_distortion->registerWith(m_procedures);
     m_impulse = std::make_unique<procedures::ImpulseMeasurement>(context);
     m_impulse->registerWith(m_procedures);
+    // The distortion mode measures by stepped sine or, when chosen, from one sweep.
+    m_procedures.add(core::kModeTHD, [this](const core::ProcedureCall& call) {
+        m_audio.announceMode(call.mode, m_instrument.panel.thdLineIn);
+        if (!m_instrument.panel.thdFromSweep) {
+            return m_distortion->Messenklirr_fft();
+        }
+        const bool ok = m_impulse->distortionFromSweep(m_distortion->outputLevel());
+        m_distortion->showCurves();
+        return ok;
+    });
     window.attachStation(this);
     m_watch = std::make_unique<procedures::AudioDeviceWatch>(
         procedures::AudioDeviceWatch::Ports{m_instrument, window, log, m_devices,

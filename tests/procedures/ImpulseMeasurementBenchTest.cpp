@@ -313,3 +313,97 @@ TEST(ImpulseBench, GateBeforeAReflectionKeepsItOut) {
         }
     }
 }
+
+// The acoustic phase of the driver: "ABS" keeps the time of flight (the phase of the textbook
+// pressure delayed by r / c); without it the peak's delay is taken out, so what is left of the
+// time of flight is the part of it the peak does not stand for.
+TEST(ImpulseBench, AcousticPhaseWithAndWithoutTheTimeOfFlight) {
+    const BenchSetup setup = driverAtOneMetre();
+    const double flight = setup.microphone.distance / 343.0;
+    for (const bool absolute : {true, false}) {
+        SCOPED_TRACE(absolute ? "ABS" : "relative");
+        ImpulseRig rig(setup);
+        rig.in.panel.TrackBarphiap = 6;
+        rig.in.panel.TrackBarfftnap = 12;
+        rig.in.inidata.siImpulsfftStart = 2.0f;
+        rig.in.inidata.phia_absolut = absolute ? 1 : 0;
+        rig.ui.fmin = "20";
+        rig.ui.fmax = "20000";
+        ASSERT_TRUE(rig.runMode(rig.registry, core::kModePHIA, 4));
+        const core::TDatentyp& phase = *rig.in.messdata(4, core::kSlotPhase);
+        ASSERT_GT(phase.eintraege, 100u);
+        EXPECT_EQ(phase.bEinheitIndex, 3);
+        // The window holds 4096 samples (85 ms): valid from 1000 / 85.3 = 11.7 Hz.
+        EXPECT_GE(phase.xx[0], 20.0f);
+        const procedures::ImpulseOutcome& o = rig.impulse.lastOutcome();
+        const double delay = absolute ? flight : flight - o.sampleOffset / 48000.0;
+        double worst = 0;
+        double worstAt = 0;
+        for (std::uint32_t i = 0; i < phase.eintraege; ++i) {
+            const double f = phase.xx[i];
+            if (f < 30.0) {
+                continue;
+            }
+            const Complex truth = test::pressureResponse(setup.load.driver, f, 1.0) *
+                                  std::polar(1.0, -2 * kPi * f * delay);
+            const double off = std::abs(degreesBetween(phase.yy[i], std::arg(truth) * 180.0 / kPi));
+            if (off > worst) {
+                worst = off;
+                worstAt = f;
+            }
+        }
+        EXPECT_LE(worst, 2.0) << "at " << worstAt << " Hz";
+    }
+}
+
+// A first start: the program's bench and settings as they ship, nothing touched. The impulse
+// measures; the quiet default level (40 dB below full scale) is reported as out of range.
+TEST(ImpulseBench, FirstStartMeasuresWithTheDefaults) {
+    BenchSetup setup;
+    setup.amplifier.gainDb = 26.0; // the program's bench defaults
+    setup.microphone.preampGainDb = 24.0;
+    setup.load.kind = LoadKind::Driver;
+    test::BenchRig rig(setup);
+    core::ProcedureRegistry registry;
+    ImpulseMeasurement impulse(rig.context());
+    impulse.registerWith(registry);
+    ASSERT_TRUE(rig.runMode(registry, core::kModeIS, 1));
+    const core::TDatentyp& curve = *rig.in.messdata(1, core::kSlotImpulse);
+    EXPECT_GE(curve.eintraege, procedures::kLeastImpulsePoints);
+    EXPECT_TRUE(impulse.lastOutcome().referenceTimed);
+    EXPECT_GT(std::abs(impulse.lastOutcome().height), rig.in.inidata.impulsmin);
+    ASSERT_FALSE(rig.ui.infoLines.empty());
+    EXPECT_EQ(rig.ui.infoLines.front().text, "Signal not in the needed range (40%-90%)");
+    EXPECT_TRUE(rig.ui.messages.empty());
+}
+
+// Distortion from one sweep: an amplifier with k2 = 1 % and k3 = 0.3 % at full scale
+// (Chebyshev harmonics, so a full-scale sweep meets exactly these) in front of a two-port of
+// gain 0.5, read on input 2 against the output on input 1.
+TEST(ImpulseBench, DistortionFromOneSweep) {
+    BenchSetup setup = test::fixedAdapter(AdapterPosition::AE);
+    setup.amplifier.inAePath = true;
+    setup.amplifier.harmonicDb[0] = 20.0 * std::log10(0.01);
+    setup.amplifier.harmonicDb[1] = 20.0 * std::log10(0.003);
+    setup.twoPort.gain = 0.5;
+    ImpulseRig rig(setup);
+    rig.in.panel.thdLineIn = true;
+    rig.in.panel.fftElectricInput = 1;
+    rig.in.panel.tbTHD_PD = 10;
+    rig.in.inidata.thd_xykanal_kx[2] = 2; // channel 2 shows k2 (selector item "2")
+    rig.in.inidata.thd_xykanal_kx[3] = 3; // channel 3 k3
+    rig.ui.fmin = "100";
+    rig.ui.fmax = "8000";
+    ASSERT_TRUE(rig.impulse.distortionFromSweep(32767));
+    struct Case {
+        int channel;
+        double percent;
+    };
+    for (const Case c : {Case{1, 100.0 * std::hypot(0.01, 0.003)}, Case{2, 1.0}, Case{3, 0.3}}) {
+        const core::TDatentyp& curve = *rig.in.messdata(c.channel, core::kSlotDistortion);
+        ASSERT_GT(curve.eintraege, 15u) << c.channel;
+        for (std::uint32_t i = 0; i < curve.eintraege; ++i) {
+            ASSERT_NEAR(curve.yy[i], c.percent, 0.05) << c.channel << " at " << curve.xx[i];
+        }
+    }
+}
