@@ -9,13 +9,13 @@ namespace z5::core {
 namespace {
 constexpr std::array<ModeInfo, kModeCount> kModes = {{
     {1, "AMPLA", 1, "Acoustical ", 20, 20000},
-    {2, "PHIA", 3, "", 20, 20000},
+    {2, "PHIA", 3, "Phase ac.", 20, 20000},
     {3, "AMPLE", 1, "Electrical", 20, 20000},
     {4, "PHIE", 3, "", 20, 20000},
     {5, "Z", 2, "Impedance Z", 20, 20000},
     {6, "THS", 2, "T-S", 20, 20000},
     {7, "THD", 4, "", 50, 20000},
-    {8, "IS", 5, "", 20, 20000},
+    {8, "IS", 5, "Impulse", 20, 20000},
     {9, "FFT", 1, "FFT / THD", 20, 20000},
     {10, "SPL", 6, "", 20, 20000},
     {11, "EXTERN", 1, "External", 20, 20000},

@@ -50,8 +50,9 @@ int modeTabTag(int mode);
 // acoustic response, whose tab the window shows first.
 int startModeWithTab(int storedMode);
 
-// The modes of the mode tabs, in page order.
-inline constexpr std::array<int, 7> kModeTabOrder = {1, 3, 5, 9, 6, 11, 12};
+// The modes of the mode tabs, in page order; RLC, which the mode selection never shows by
+// itself, stays last.
+inline constexpr std::array<int, 9> kModeTabOrder = {1, 3, 5, 9, 6, 11, 8, 2, 12};
 
 // The mode a `tMessmode.Index` text names: its first two characters as a decimal number
 // ("9" and "09" both give 9). 0 when that is no mode.

@@ -6,10 +6,12 @@
 #include "core/FrequencyRules.h"
 #include "core/Instrument.h"
 #include "core/QtText.h"
+#include "shell/AcousticPhasePanel.h"
 #include "shell/CaptionLanguage.h"
 #include "shell/ChartKeysWidget.h"
 #include "shell/FftPanel.h"
 #include "shell/FrequencyResponsePanel.h"
+#include "shell/ImpulsePanel.h"
 #include "shell/MainMenus.h"
 #include "shell/MessageDialog.h"
 #include "shell/PanelWidgets.h"
@@ -165,12 +167,14 @@ void MainWindow::buildModeTabs(QWidget* parent) {
         int mode;
     };
     // Page order as the mode selection expects it.
-    constexpr std::array<Page, 7> kPages = {{{"tspAA", core::kModeAMPLA},
+    constexpr std::array<Page, 9> kPages = {{{"tspAA", core::kModeAMPLA},
                                              {"tsAE", core::kModeAMPLE},
                                              {"tsZ", core::kModeZ},
                                              {"tsFFT", core::kModeFFT},
                                              {"tsTS", core::kModeTHS},
                                              {"tsExtern", core::kModeEXTERN},
+                                             {"tsIS", core::kModeIS},
+                                             {"tsPHIA", core::kModePHIA},
                                              {"tsRLC", core::kModeRLC}}};
     static_assert(kPages.size() == core::kModeTabOrder.size());
     m_modeTabs = new QTabWidget(parent);
@@ -242,6 +246,18 @@ QWidget* MainWindow::buildParameterPanel(int mode, QWidget* page) {
              [this](const std::string& text) { setStatusPanel(core::StatusBar::Upper, 3, text); }},
             page);
         return m_fftPanel;
+    case core::kModeIS:
+        return new ImpulsePanel(m_instrument,
+                                {[this] { stationAction(&StationActions::showImpulse); },
+                                 [this] { stationAction(&StationActions::stepResponse); },
+                                 [this] { stationAction(&StationActions::energyTimeCurve); },
+                                 [this] { stationAction(&StationActions::exportGatedResponse); },
+                                 [this] { stationAction(&StationActions::exportImpulseWav); },
+                                 [this] { stationAction(&StationActions::importImpulseWav); }},
+                                page);
+    case core::kModePHIA:
+        return new AcousticPhasePanel(
+            m_instrument, {[this] { stationAction(&StationActions::measureGroupDelay); }}, page);
     case core::kModeTHS:
         m_thsPanel = new ThsPanel(
             m_instrument,
@@ -301,11 +317,15 @@ void MainWindow::chooseImpedancePageCurve(bool phase) {
 }
 
 void MainWindow::groupDelayClick() {
+    stationAction(&StationActions::measureGroupDelay);
+}
+
+void MainWindow::stationAction(void (StationActions::*action)(int channel)) {
     if (m_station == nullptr || m_controls == nullptr || m_instrument.messenbusy ||
         m_controls->runDriver().isStarting()) {
         return;
     }
-    m_station->measureGroupDelay(m_instrument.mode.lspindex);
+    (m_station->*action)(m_instrument.mode.lspindex);
 }
 
 void MainWindow::storeState() {

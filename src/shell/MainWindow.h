@@ -86,6 +86,8 @@ public:
     void attachStation(StationActions* station);
     // The file dialogs the window's commands and the microphone import show.
     procedures::FileDialogs& fileDialogs() { return m_fileDialogs; }
+    // The impulse page's WAV export and import ask with these.
+    procedures::WavFileDialogs& wavFileDialogs() { return m_fileDialogs; }
     // The chart the view buttons `ma` / `mi` switch.
     void attachChart(charts::ChartTransfer* transfer);
     // Closes without questions once a running measurement has stopped (SIGTERM, a remote
@@ -168,6 +170,9 @@ private:
     // The impedance page measures Z or, when `phase`, the electric phase.
     void chooseImpedancePageCurve(bool phase);
     void groupDelayClick();
+    // A page's request to the station on the current channel: carried out once a station and
+    // the run controls are attached, and not while a run starts or goes on.
+    void stationAction(void (StationActions::*action)(int channel));
     // The FFT page switched between the spectrum and distortion against frequency.
     void fftPageModeChosen();
     // "Clear peak chart", shown at once.

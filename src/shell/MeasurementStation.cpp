@@ -1,6 +1,7 @@
 #include "shell/MeasurementStation.h"
 
 #include "audio/device/bench/BenchSetupCheck.h"
+#include "core/ChartPort.h"
 #include "core/Instrument.h"
 #include "core/LogSink.h"
 #include "core/ModeSelection.h"
@@ -13,6 +14,8 @@
 #include "procedures/FrequencyResponse.h"
 #include "procedures/ImpedanceResponse.h"
 #include "procedures/ImpulseMeasurement.h"
+#include "procedures/ImpulseViews.h"
+#include "procedures/ImpulseWavFiles.h"
 #include "procedures/MicImport.h"
 #include "procedures/SpectrumMeasurement.h"
 #include "procedures/ThdSweep.h"
@@ -125,6 +128,7 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
         m_corrections->LadeKorrektur(procedures::kCorrectionMicInput);
     };
     const procedures::ProcedureContext context{m_instrument, window, chart, log, m_audio};
+    m_context = std::make_unique<procedures::ProcedureContext>(context);
     m_calibration = std::make_unique<procedures::Calibration>(procedures::CalibrationParts{
         context, *m_corrections, m_frequencyResponse->acoustic(), m_frequencyResponse->electric(),
         *m_impedance, *m_phase, m_frequencyResponse->amplaSettings()});
@@ -182,6 +186,8 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
         m_distortion->showCurves();
         return ok;
     });
+    m_impulseWav = std::make_unique<procedures::ImpulseWavFiles>(m_instrument, window, chart,
+                                                                 window.wavFileDialogs());
     window.attachStation(this);
     m_watch = std::make_unique<procedures::AudioDeviceWatch>(
         procedures::AudioDeviceWatch::Ports{m_instrument, window, log, m_devices,
@@ -239,6 +245,44 @@ void MeasurementStation::measureGroupDelay(int channel) {
 
 void MeasurementStation::showDistortionCurves() {
     m_distortion->showCurves();
+}
+
+void MeasurementStation::showImpulse(int channel) {
+    m_impulse->Zeigewasserdaten(channel);
+}
+
+void MeasurementStation::stepResponse(int channel) {
+    showImpulseView(channel, &procedures::ZeigeSprungantwort);
+}
+
+void MeasurementStation::energyTimeCurve(int channel) {
+    showImpulseView(channel, &procedures::ZeigeETC);
+}
+
+void MeasurementStation::showImpulseView(int channel,
+                                         int (*view)(procedures::ProcedureContext&, int)) {
+    const core::PDatentyp curve = m_instrument.messdata(channel, core::kSlotImpulse);
+    if (curve == nullptr || curve->eintraege < procedures::kLeastImpulsePoints) {
+        m_context->ui.message(core::MsgDlgType::Warning,
+                              m_instrument.texts.translate("Selected channel without data", 0),
+                              core::kButtonOk);
+        return;
+    }
+    view(*m_context, channel);
+}
+
+void MeasurementStation::exportGatedResponse(int impulseChannel) {
+    m_impulse->wasserexport(impulseChannel, m_context->chart.currentChannel());
+}
+
+void MeasurementStation::exportImpulseWav(int channel) {
+    m_impulseWav->exportImpulse(channel);
+}
+
+void MeasurementStation::importImpulseWav(int channel) {
+    if (m_impulseWav->importImpulse(channel)) {
+        m_impulse->Zeigewasserdaten(channel);
+    }
 }
 
 void MeasurementStation::calibrate() {

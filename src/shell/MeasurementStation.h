@@ -31,6 +31,8 @@ class ElectricPhase;
 class FrequencyResponse;
 class ImpedanceResponse;
 class ImpulseMeasurement;
+class ImpulseWavFiles;
+struct ProcedureContext;
 class ThieleSmallRun;
 class SpectrumMeasurement;
 class ThdSweep;
@@ -88,6 +90,15 @@ public:
     void importMicCorrection() override;
     // Headless: no one can answer the dialog, so it is not shown.
     void openSetup(bool audioPage) override;
+    // The impulse page: the views of a channel's impulse curve (none for fewer than 250
+    // points: "Selected channel without data"), the gated response exported into the chart's
+    // current channel, and the curve as a WAV file (an imported one is shown).
+    void showImpulse(int channel) override;
+    void stepResponse(int channel) override;
+    void energyTimeCurve(int channel) override;
+    void exportGatedResponse(int impulseChannel) override;
+    void exportImpulseWav(int channel) override;
+    void importImpulseWav(int channel) override;
     // The remote-access group the setup dialog shows on its "General" panel.
     void setRemoteAccessPanel(std::function<QWidget*(QWidget* parent)> panel) {
         m_remoteAccessPanel = std::move(panel);
@@ -99,6 +110,9 @@ public:
 
 private:
     void arrangeThieleSmall(procedures::ThsSetup step, const procedures::ThsInputs& inputs);
+    // A view of the impulse curve of `channel`: `view` returns the channel it drew into, 0
+    // when none.
+    void showImpulseView(int channel, int (*view)(procedures::ProcedureContext&, int));
     core::Instrument& m_instrument;
     audio::device::Mixer& m_mixer;
     audio::bench::VirtualBench m_bench;
@@ -121,6 +135,8 @@ private:
     std::unique_ptr<procedures::SpectrumMeasurement> m_spectrum;
     std::unique_ptr<procedures::ThdSweep> m_distortion;
     std::unique_ptr<procedures::ImpulseMeasurement> m_impulse;
+    std::unique_ptr<procedures::ImpulseWavFiles> m_impulseWav;
+    std::unique_ptr<procedures::ProcedureContext> m_context; // the window's, after `connect`
     audio::bench::Load m_thsUserLoad; // the bench's load while a T-S run changes it
     audio::bench::Load m_userLoad;    // the bench's load while a calibration changes it
     MainWindow* m_window = nullptr;

@@ -20,6 +20,12 @@ QSlider* slider(QWidget* parent, const char* name, int low, int high, int value)
 }
 
 QWidget* showingValue(QSlider* slider, const char* unit) {
+    const QString suffix = QString::fromLatin1(unit);
+    return showingText(slider,
+                       [suffix](int position) { return QString::number(position) + suffix; });
+}
+
+QWidget* showingText(QSlider* slider, std::function<QString(int position)> text) {
     auto* field = new QWidget(slider->parentWidget());
     auto* row = new QHBoxLayout(field);
     row->setContentsMargins(0, 0, 0, 0);
@@ -30,9 +36,8 @@ QWidget* showingValue(QSlider* slider, const char* unit) {
     value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-000 dB")));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value);
-    const QString suffix = QString::fromLatin1(unit);
-    const auto show = [value, suffix](int position) {
-        value->setText(QString::number(position) + suffix);
+    const auto show = [value, text = std::move(text)](int position) {
+        value->setText(text(position));
     };
     show(slider->value());
     QObject::connect(slider, &QSlider::valueChanged, value, show);

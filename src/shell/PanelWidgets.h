@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QAbstractButton;
 class QLabel;
@@ -18,6 +19,8 @@ QSlider* slider(QWidget* parent, const char* name, int low, int high, int value)
 // A slider with its value written beside it (and the unit, when there is one), as a form
 // row's field. The value label is named after the slider plus "Value".
 QWidget* showingValue(QSlider* slider, const char* unit = "");
+// The same with what `text` makes of the position beside it.
+QWidget* showingText(QSlider* slider, std::function<QString(int position)> text);
 
 // A checkable tool button.
 QToolButton* toggle(QWidget* parent, const char* name, const char* caption, bool down);

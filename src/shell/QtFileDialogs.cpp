@@ -22,6 +22,7 @@ const QStringList kMicImportFilters = {QStringLiteral("*.txt"),
                                        QStringLiteral("z5Analyzer (*.tec)"),
                                        QStringLiteral("Sonarworks (*.txt)"),
                                        QStringLiteral("Dayton (*.txt)")};
+const QStringList kWavFilters = {QStringLiteral("WAV (*.wav)"), QStringLiteral("*.*")};
 
 // `preselected`: the filter shown first, 1-based.
 std::optional<procedures::FileDialogs::Choice> run(QFileDialog& dialog, const QStringList& filters,
@@ -92,6 +93,33 @@ QtFileDialogs::importMicFile(const std::string& folder) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return run(dialog, kMicImportFilters, procedures::kMicImportAnyFile);
+}
+
+std::optional<std::string> QtFileDialogs::saveWavFile(const std::string& folder,
+                                                      const std::string& name) {
+    if (m_headless) {
+        return std::nullopt;
+    }
+    QFileDialog dialog(m_parent, title(m_texts, "WAV export"), startFolder(folder));
+    dialog.setObjectName(QStringLiteral("WavExportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    dialog.selectFile(QString::fromStdString(name));
+    const auto choice = run(dialog, kWavFilters);
+    return choice ? std::optional<std::string>(choice->path) : std::nullopt;
+}
+
+std::optional<std::string> QtFileDialogs::openWavFile(const std::string& folder) {
+    if (m_headless) {
+        return std::nullopt;
+    }
+    QFileDialog dialog(m_parent, title(m_texts, "WAV import"), startFolder(folder));
+    dialog.setObjectName(QStringLiteral("WavImportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const auto choice = run(dialog, kWavFilters);
+    return choice ? std::optional<std::string>(choice->path) : std::nullopt;
 }
 
 } // namespace z5::shell

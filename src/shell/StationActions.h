@@ -19,6 +19,19 @@ public:
     // "Setup": the setup dialog, on its audio interface panel with `audioPage`; the settings
     // it stores (or the ones it leaves) are in use afterwards.
     virtual void openSetup(bool audioPage) = 0;
+
+    // The impulse page (each on the impulse curve of `channel`, data slot 5). They do nothing
+    // by default, so a station without the impulse measurement need not know them.
+    // Shows the curve with the ton/toff markers.
+    virtual void showImpulse(int /*channel*/) {}
+    // "S": its step response. "ETC": its energy-time curve.
+    virtual void stepResponse(int /*channel*/) {}
+    virtual void energyTimeCurve(int /*channel*/) {}
+    // "Export": its gated frequency response into the channel the chart's cursor is on.
+    virtual void exportGatedResponse(int /*impulseChannel*/) {}
+    // "WAV export" / "WAV import": the curve to or from a WAV file.
+    virtual void exportImpulseWav(int /*channel*/) {}
+    virtual void importImpulseWav(int /*channel*/) {}
 };
 
 } // namespace z5::shell

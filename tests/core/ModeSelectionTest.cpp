@@ -92,18 +92,16 @@ TEST_F(ModeSelectionTest, StartingDoesNotChangeTheStartMode) {
 TEST_F(ModeSelectionTest, StartModeAndItsLimitsAgree) {
     // THD (mode 7) would raise the lower display to 50 Hz; it has no tab, so the program
     // opens on the acoustic tab, and that mode's limits apply. A mode with a tab keeps its
-    // own limits (the impedance mode here starts at 30 Hz).
+    // own limits (the impedance mode here starts at 30 Hz); the acoustic phase and the
+    // impulse response have tabs of their own.
     in.modeLimits.setModeFmin(kModeZ, 30);
     struct Case {
         int stored;
         int opened;
         const char* fmin;
     };
-    const Case cases[] = {{7, kModeAMPLA, "20"},
-                          {2, kModeAMPLA, "20"},
-                          {10, kModeAMPLA, "20"},
-                          {5, kModeZ, "30"},
-                          {3, kModeAMPLE, "20"}};
+    const Case cases[] = {{7, kModeAMPLA, "20"},  {2, kModePHIA, "20"}, {8, kModeIS, "20"},
+                          {10, kModeAMPLA, "20"}, {5, kModeZ, "30"},    {3, kModeAMPLE, "20"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         in.inidata.modeindex = static_cast<std::uint8_t>(c.stored);
@@ -156,14 +154,15 @@ TEST_F(ModeSelectionTest, LimitsFollowTheSampleRate) {
 }
 
 TEST_F(ModeSelectionTest, SelectMessModeShowsTheModesTab) {
-    const std::pair<int, int> tabs[] = {{1, 0}, {3, 1}, {5, 2}, {9, 3}, {6, 4}, {11, 5}};
+    const std::pair<int, int> tabs[] = {{1, 0}, {3, 1},  {5, 2}, {9, 3},
+                                        {6, 4}, {11, 5}, {8, 6}, {2, 7}};
     for (const auto& [mode, index] : tabs) {
         ui.shownModeTabs.clear();
         selection.SelectMessMode(mode);
         EXPECT_EQ(ui.shownModeTabs, std::vector<int>{index}) << "mode " << mode;
     }
     ui.shownModeTabs.clear();
-    for (int mode : {2, 7, 12, 0}) {
+    for (int mode : {4, 7, 10, 12, 0}) {
         selection.SelectMessMode(mode);
     }
     EXPECT_TRUE(ui.shownModeTabs.empty());

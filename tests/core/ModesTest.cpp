@@ -1,5 +1,6 @@
 #include "core/Modes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace z5::core;
@@ -22,10 +23,14 @@ TEST(Modes, TableWordsSlotsAndTabs) {
     EXPECT_EQ(modeInfo(8)->slot, 5);
     EXPECT_EQ(modeInfo(10)->slot, 6);
     EXPECT_EQ(modeInfo(1)->tabCaption, "Acoustical ");
+    EXPECT_EQ(modeInfo(2)->tabCaption, "Phase ac.");
+    EXPECT_EQ(modeInfo(8)->tabCaption, "Impulse");
     EXPECT_EQ(modeInfo(7)->tabCaption, "");
     EXPECT_EQ(modeTabTag(1), 201);
+    EXPECT_EQ(modeTabTag(2), 202);
+    EXPECT_EQ(modeTabTag(8), 208);
     EXPECT_EQ(modeTabTag(12), 212);
-    EXPECT_EQ(modeTabTag(2), 0) << "no tab";
+    EXPECT_EQ(modeTabTag(7), 0) << "no tab";
     EXPECT_EQ(modeInfo(0), nullptr);
     EXPECT_EQ(modeInfo(13), nullptr);
 }
@@ -79,8 +84,16 @@ TEST(ModeLimits, CapAtTheSoundCardLimit) {
 
 TEST(Modes, StartModeWithoutTabOpensTheAcousticResponse) {
     for (int mode = 0; mode <= 13; ++mode) {
-        const bool hasTab = mode == 1 || mode == 3 || mode == 5 || mode == 6 || mode == 9 ||
-                            mode == 11 || mode == 12;
+        const bool hasTab = mode == 1 || mode == 2 || mode == 3 || mode == 5 || mode == 6 ||
+                            mode == 8 || mode == 9 || mode == 11 || mode == 12;
         EXPECT_EQ(startModeWithTab(mode), hasTab ? mode : kModeAMPLA) << "mode " << mode;
     }
+}
+
+TEST(Modes, EveryTabbedModeHasOnePageAndRlcComesLast) {
+    for (int mode = 1; mode <= kModeCount; ++mode) {
+        const auto pages = std::count(kModeTabOrder.begin(), kModeTabOrder.end(), mode);
+        EXPECT_EQ(pages, modeTabTag(mode) != 0 ? 1 : 0) << "mode " << mode;
+    }
+    EXPECT_EQ(kModeTabOrder.back(), kModeRLC) << "the mode selection never shows it";
 }

@@ -147,12 +147,12 @@ TEST_F(MainWindowTest, AcousticTabForcesItsRangeAndGivesBackTypedValues) {
 
 TEST_F(MainWindowTest, ModeTabsCarryTheirTags) {
     auto* tabs = window.findChild<QTabWidget*>("PageControlMode");
-    const int tags[] = {201, 203, 205, 209, 206, 211, 212};
-    ASSERT_EQ(tabs->count(), 7);
+    const int tags[] = {201, 203, 205, 209, 206, 211, 208, 202, 212};
+    ASSERT_EQ(tabs->count(), 9);
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->widget(i)->property("tag").toInt(), tags[i]);
     }
-    tabs->setCurrentIndex(6);
+    tabs->setCurrentIndex(8);
     EXPECT_EQ(instrument.mode.LongModeIndex, core::kModeRLC);
     EXPECT_FALSE(window.findChild<shell::SegmentDisplayWidget*>("fmin")->isVisible());
 }
@@ -237,13 +237,13 @@ TEST(MainWindowStart, StartModeAndLimitsAgree) {
         int mode; // mode selected and remembered
         const char* fmin;
     };
-    // Modes 2, 8 and 10 have no tab: the acoustic tab shows, with the acoustic limits. Modes
-    // with a tab keep their own limits; the impedance mode here starts at 30 Hz, the electric
-    // phase on the same page at 20 Hz; THD, on the FFT page, at its own 50 Hz.
+    // Mode 10 has no tab: the acoustic tab shows, with the acoustic limits. Modes with a tab
+    // keep their own limits; the impedance mode here starts at 30 Hz, the electric phase on
+    // the same page at 20 Hz; THD, on the FFT page, at its own 50 Hz.
     const Case cases[] = {
-        {1, 0, 1, "20"}, {2, 0, 1, "20"},  {3, 1, 3, "20"},   {4, 2, 4, "20"},
-        {5, 2, 5, "30"}, {6, 4, 6, "20"},  {7, 3, 7, "50"},   {8, 0, 1, "20"},
-        {9, 3, 9, "20"}, {10, 0, 1, "20"}, {11, 5, 11, "20"}, {12, 6, 12, "20"},
+        {1, 0, 1, "20"}, {2, 7, 2, "20"},  {3, 1, 3, "20"},   {4, 2, 4, "20"},
+        {5, 2, 5, "30"}, {6, 4, 6, "20"},  {7, 3, 7, "50"},   {8, 6, 8, "20"},
+        {9, 3, 9, "20"}, {10, 0, 1, "20"}, {11, 5, 11, "20"}, {12, 8, 12, "20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -398,6 +398,29 @@ TEST(MeasurementStation, ImpedancePageMeasuresThePhaseAndItsGroupDelay) {
     EXPECT_EQ(in.currentMode(), core::kModeZ);
 }
 
+// The impulse page on the bench: Start measures the current channel's impulse response, and
+// "Export" puts its gated frequency response into the channel the chart is on.
+TEST(MeasurementStation, ImpulsePageMeasuresAndExportsIntoTheChartsChannel) {
+    StationRig rig;
+    auto& window = rig.window;
+    core::Instrument& in = rig.instrument;
+    in.panel.TrackBarwasserp = 10;
+    auto* tabs = window.findChild<QTabWidget*>("PageControlMode");
+    tabs->setCurrentWidget(window.findChild<QWidget*>("tsIS"));
+    ASSERT_EQ(in.currentMode(), core::kModeIS);
+    window.findChild<QPushButton*>("k2")->click();
+    window.findChild<QPushButton*>("messen")->click();
+    const core::TDatentyp& impulse = *in.messdata(2, core::kSlotImpulse);
+    ASSERT_GE(impulse.eintraege, 250u);
+    EXPECT_EQ(impulse.bEinheitIndex, 5) << "% of full scale over ms";
+
+    rig.chart.current = 5;
+    window.findChild<QPushButton*>("wasserexport")->click();
+    EXPECT_GT(in.messdata(5, core::kSlotAmplitude)->eintraege, 10u);
+    EXPECT_TRUE(in.messdata(2, core::kSlotAmplitude)->isEmpty());
+    EXPECT_FALSE(in.messenbusy);
+}
+
 // A measurement saved, the program "restarted" (a new window and store) and the file loaded
 // as the command line does: the same curve, in the chart window, with the file's name.
 TEST(MeasurementStation, SavedMeasurementComesBackAfterARestart) {
