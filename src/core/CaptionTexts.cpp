@@ -140,6 +140,8 @@ constexpr std::array kCaptions = std::to_array<TextPair>({
     {"Close", "Schließen"},
     {"Device under test", "Prüfling"},
     {"Distance", "Abstand"},
+    {"Reflection path", "Reflexion Umweg"},
+    {"Reflection level", "Reflexion Pegel"},
     {"Follow the mode", "Der Betriebsart folgen"},
     {"Input full scale", "Eingang Vollaussteuerung"},
     {"Latency", "Latenz"},

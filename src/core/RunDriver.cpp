@@ -530,7 +530,8 @@ RunDriver::PassResult RunDriver::runPass(int mode, int slot, int channel, int sa
         }
         // A pass cut short (ESC, an error) keeps the range the inputs set: its few points
         // would shrink the axis for the next run and the next start.
-        if (setup.xy_x_auto && ok && !in.MessAbruch) {
+        // The impulse view keeps its window (0 .. toff + 1 ms), not the whole response.
+        if (setup.xy_x_auto && ok && !in.MessAbruch && mode != kModeIS) {
             m_ports.chart.fullXRange();
         }
     }

@@ -222,6 +222,12 @@ bool ImpulseMeasurement::wasserexport(int impulseChannel, int target) {
     m_context.chart.setChannelText(target, "IS(" + std::to_string(impulseChannel) + ") " + note,
                                    core::kSlotAmplitude);
     m_context.ui.showInfoLine("Gated response: " + note, core::InfoColour::Black);
+    // From the impulse's time axis back to frequency: no window markers, a log axis over the
+    // frequency displays' range.
+    m_context.chart.setMarkersOff();
+    m_context.chart.setXRangeFromInputs(
+        static_cast<int>(frequencyInput(m_context.ui.fminText(), 20)),
+        static_cast<int>(frequencyInput(m_context.ui.fmaxText(), 20000)));
     m_context.chart.setChannelVisible(target, true);
     m_context.chart.showSlot(core::kSlotAmplitude);
     in.Messdata_ModeIndex = core::kSlotAmplitude;

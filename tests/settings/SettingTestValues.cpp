@@ -28,6 +28,7 @@ SettingValue testValue(const SettingEntry& entry) {
         // A start raises every item below the last to the last: nothing else survives.
         {"AMPLA / PO Index", 5},
         {"FFT / Window Type", 2},
+        {"IS / Method", 1},
         {"THS / Sd Type", 2},
         {"Bench / Position", 2},
         {"Bench / Load", 1},
