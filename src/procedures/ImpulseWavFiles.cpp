@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/Instrument.h"
 #include "files/ImpulseWav.h"
+#include "procedures/BusyWhile.h"
 #include "procedures/ImpulseAcquisition.h"
 #include "procedures/ImpulseMeasurement.h"
 #include "procedures/ImpulseWavCurve.h"
@@ -16,20 +17,6 @@
 namespace z5::procedures {
 
 namespace {
-
-// The session counts as busy while a dialog or the file is open: no run starts meanwhile.
-class BusyWhile {
-public:
-    explicit BusyWhile(core::Instrument& instrument) : m_instrument(instrument) {
-        m_instrument.messenbusy = true;
-    }
-    ~BusyWhile() { m_instrument.messenbusy = false; }
-    BusyWhile(const BusyWhile&) = delete;
-    BusyWhile& operator=(const BusyWhile&) = delete;
-
-private:
-    core::Instrument& m_instrument;
-};
 
 bool unfitForFileName(char c) {
     const auto byte = static_cast<unsigned char>(c);

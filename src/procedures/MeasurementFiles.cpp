@@ -7,24 +7,11 @@
 #include "core/NumberFormat.h"
 #include "core/UiPort.h"
 #include "files/MeasurementFileIo.h"
+#include "procedures/BusyWhile.h"
 
 namespace z5::procedures {
 
 namespace {
-
-// Sets `messenbusy` for a command started from a button, also when it ends early.
-class BusyWhile {
-public:
-    explicit BusyWhile(core::Instrument& instrument) : m_instrument(instrument) {
-        m_instrument.messenbusy = true;
-    }
-    ~BusyWhile() { m_instrument.messenbusy = false; }
-    BusyWhile(const BusyWhile&) = delete;
-    BusyWhile& operator=(const BusyWhile&) = delete;
-
-private:
-    core::Instrument& m_instrument;
-};
 
 // The name with `suffix` when its last part has no extension of its own.
 std::string withSuffix(const std::string& path, const std::string& suffix) {
