@@ -4,9 +4,11 @@
 #include "audio/device/jack/JackHost.h"
 #include "core/Modes.h"
 #include "procedures/FrequencyResponse.h"
+#include "procedures/ImpulseMeasurement.h"
 #include "support/BenchRig.h"
 #include "support/PrivateJackServer.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace z5;
@@ -69,6 +71,41 @@ TEST(JackLoopback, AcousticResponseOfACableIsFlatInOneRun) {
     const auto& response = rig.audio.analysis().lastNoiseResponse();
     EXPECT_TRUE(response.fromStimulus);
     EXPECT_NEAR(response.topDb, 0.0, 0.1);
+    EXPECT_EQ(rig.host.xruns(), 0u);
+}
+
+// The impulse of the same cable: a sweep through a real server, whose periods delay the
+// recording, reads the level at the curve's ton, timed by the other input's loop, and a flat
+// 0 dB over the band. A digital loop has no anti-alias filter; the peak falls short of a unit
+// impulse only by the share of 0 .. fs/2 the sweep leaves out: below 2 f1 and in its 1 ms
+// fade-out (23.8 .. 24 kHz for a 1 s sweep), 0.7 %.
+TEST(JackLoopback, ImpulseOfACableIsAUnitImpulse) {
+    JackRig rig;
+    ASSERT_TRUE(rig.server.isUp());
+    ASSERT_TRUE(rig.driverSelected);
+    core::Instrument& in = rig.in;
+    in.panel.TrackBarwasserp = 6;
+    in.inidata.siImpulsfftStart = 250.0f; // the lead the sweep's low edge rings for
+    in.mode.Index = std::to_string(core::kModeIS);
+    in.mode.lspindex = 1;
+    procedures::ImpulseMeasurement impulse(rig.context());
+    ASSERT_TRUE(impulse.MessenImpuls(1));
+
+    const core::TDatentyp& curve = *in.messdata(1, core::kSlotImpulse);
+    const double expected = procedures::attenuatedLevel(6) / 32767.0 * 100.0;
+    const auto peakAt = static_cast<std::size_t>(std::lround(0.250 * 48000));
+    EXPECT_NEAR(curve.yy[peakAt], 0.993 * expected, 0.001 * expected);
+    EXPECT_TRUE(impulse.lastOutcome().referenceTimed);
+    EXPECT_EQ(impulse.lastOutcome().sampleOffset, 0u);
+
+    const procedures::GatedSpectrumResult gated = impulse.gatedResponse(1, 500.0);
+    ASSERT_TRUE(gated.spectrum.has_value()) << gated.error;
+    for (std::size_t i = 0; i < gated.spectrum->frequency.size(); ++i) {
+        const double f = gated.spectrum->frequency[i];
+        if (f >= 20.0 && f <= 20000.0) {
+            ASSERT_NEAR(gated.spectrum->levelDb[i], 0.0, 0.05) << f << " Hz";
+        }
+    }
     EXPECT_EQ(rig.host.xruns(), 0u);
 }
 
