@@ -123,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TabCase{"electric phase", 2, "rbMeasurePhiE", core::kModePHIE},
                       TabCase{"spectrum", 3, nullptr, core::kModeFFT},
                       TabCase{"distortion against frequency", 3, "rbTHDFrequency", core::kModeTHD},
-                      TabCase{"Thiele-Small", 4, nullptr, core::kModeTHS}));
+                      TabCase{"Thiele-Small", 4, nullptr, core::kModeTHS},
+                      TabCase{"impulse response", 6, nullptr, core::kModeIS},
+                      TabCase{"acoustic phase", 7, nullptr, core::kModePHIA}));
 
 // "ERROR?" through a real socket after remote runs of the electric response: one whose level
 // the inputs cannot resolve, then one at the first-start level.
