@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 namespace z5::procedures {
 
 namespace {
 
-constexpr double kFadeShare = 0.2;  // of the window that fades out
-constexpr double kFloorDb = -200.0; // a bin with nothing in it
+constexpr double kFadeShare = 0.2; // of the window that fades out
 constexpr std::size_t kMinimumPoints = 2;
 
 GatedSpectrumResult refused(const std::string& why) {
@@ -21,6 +19,35 @@ GatedSpectrumResult refused(const std::string& why) {
 }
 
 } // namespace
+
+void fillGatedWindow(std::span<const float> y, std::ptrdiff_t start, double unitPeak,
+                     std::span<double> window) {
+    const std::size_t length = window.size();
+    const auto fade =
+        static_cast<std::size_t>(std::lround(kFadeShare * static_cast<double>(length)));
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(i);
+        if (at < 0 || at >= static_cast<std::ptrdiff_t>(y.size())) {
+            window[i] = 0.0;
+            continue;
+        }
+        double gain = 1.0;
+        if (fade > 0 && i + fade >= length) {
+            // Half a Hann window: 1 at the fade's start, 0 one step after the window's end.
+            const double t =
+                static_cast<double>(i + fade + 1 - length) / static_cast<double>(fade + 1);
+            gain = 0.5 * (1.0 + std::cos(std::numbers::pi * t));
+        }
+        window[i] = gain * static_cast<double>(y[static_cast<std::size_t>(at)]) / unitPeak;
+    }
+}
+
+double binLevelDb(double re, double im) {
+    // From the power, not |re + i im|: no square root per bin (a waterfall takes half a million
+    // of them). Squares of the curve's sizes neither overflow nor, above the floor, underflow.
+    const double power = re * re + im * im;
+    return power > 0 ? std::max(10.0 * std::log10(power), kSpectrumFloorDb) : kSpectrumFloorDb;
+}
 
 GatedSpectrumResult gatedSpectrum(std::span<const float> xMs, std::span<const float> y,
                                   const GateRequest& request) {
@@ -49,23 +76,8 @@ GatedSpectrumResult gatedSpectrum(std::span<const float> xMs, std::span<const fl
         return refused("The time window is too long");
     }
     const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(request.peakIndex) - lead;
-    const auto fade =
-        static_cast<std::size_t>(std::lround(kFadeShare * static_cast<double>(length)));
     std::vector<double> window(points, 0.0);
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(i);
-        if (at < 0 || at >= static_cast<std::ptrdiff_t>(y.size())) {
-            continue;
-        }
-        double gain = 1.0;
-        if (fade > 0 && i + fade >= length) {
-            // Half a Hann window: 1 at the fade's start, 0 one step after the window's end.
-            const double t =
-                static_cast<double>(i + fade + 1 - length) / static_cast<double>(fade + 1);
-            gain = 0.5 * (1.0 + std::cos(std::numbers::pi * t));
-        }
-        window[i] = gain * static_cast<double>(y[static_cast<std::size_t>(at)]) / request.unitPeak;
-    }
+    fillGatedWindow(y, start, request.unitPeak, std::span<double>(window).first(length));
     const audio::dsp::RealFft fft(points);
     std::vector<double> re(fft.bins());
     std::vector<double> im(fft.bins());
@@ -76,12 +88,9 @@ GatedSpectrumResult gatedSpectrum(std::span<const float> xMs, std::span<const fl
     s.points = points;
     s.lowestValidHz = 1000.0 / request.lengthMs;
     for (std::size_t k = 1; k < fft.bins(); ++k) {
-        const std::complex<double> h(re[k], im[k]);
-        const double magnitude = std::abs(h);
         s.frequency.push_back(rate * static_cast<double>(k) / static_cast<double>(points));
-        s.levelDb.push_back(magnitude > 0 ? std::max(20.0 * std::log10(magnitude), kFloorDb)
-                                          : kFloorDb);
-        s.phaseDeg.push_back(std::arg(h) * 180.0 / std::numbers::pi);
+        s.levelDb.push_back(binLevelDb(re[k], im[k]));
+        s.phaseDeg.push_back(std::atan2(im[k], re[k]) * 180.0 / std::numbers::pi);
     }
     return {std::move(s), {}};
 }

@@ -46,4 +46,18 @@ struct GatedSpectrumResult {
 GatedSpectrumResult gatedSpectrum(std::span<const float> xMs, std::span<const float> y,
                                   const GateRequest& request);
 
+// The two pieces gatedSpectrum is made of, for analyses that transform parts of the same window
+// (the cumulative decay, Waterfall.h), so every spectrum of an impulse is gated alike.
+//
+// The gated window before its zero padding: window[i] = y[start + i] / unitPeak for
+// 0 <= i < window.size(), 0 where start + i lies outside the curve (nothing outside it is
+// read), the last 20 % faded out with half a Hann window (1 at the fade's start, 0 one step
+// after the window's end). `unitPeak` must not be 0.
+void fillGatedWindow(std::span<const float> y, std::ptrdiff_t start, double unitPeak,
+                     std::span<double> window);
+// The level of one bin, 20 log10 |re + i im| dB, never below kSpectrumFloorDb: an empty bin
+// reads the floor, never -inf or NaN.
+inline constexpr double kSpectrumFloorDb = -200.0;
+double binLevelDb(double re, double im);
+
 } // namespace z5::procedures
