@@ -148,6 +148,43 @@ bool ImpulseMeasurement::Zeigewasserdaten(int channel) {
     chart.setChannelVisible(channel, true);
     chart.setWindowMarkers(0.0, in.inidata.siImpulsfftStop);
     chart.showSlot(core::kSlotImpulse);
+    if (in.panel.wasser) {
+        ZeigeWasser(channel);
+    }
+    return true;
+}
+
+bool ImpulseMeasurement::ZeigeWasser(int channel) {
+    core::Instrument& in = m_context.instrument;
+    const core::PDatentyp curve = in.messdata(channel, core::kSlotImpulse);
+    if (curve == nullptr) {
+        return false;
+    }
+    WaterfallRequest request;
+    request.leadMs = in.inidata.siImpulsfftStart;
+    request.lengthMs = in.inidata.siImpulsfftStop;
+    request.fftExponent =
+        std::clamp(in.panel.TrackBarfftwassern, kLeastFftExponent, kMostFftExponent);
+    request.stepSamples = in.panel.UpDownwasserfaktor;
+    request.referenceHz = in.panel.UpDownis0db;
+    request.unitPeak = unitPeak(channel);
+    request.upperHz = frequencyInput(m_context.ui.fmaxText(), 20000);
+    std::string error;
+    m_context.ui.setBusyCursor(true);
+    m_waterfall = computeWaterfall(std::span<const float>(curve->xx.data(), curve->eintraege),
+                                   std::span<const float>(curve->yy.data(), curve->eintraege),
+                                   request, error);
+    m_context.ui.setBusyCursor(false);
+    if (!m_waterfall) {
+        m_context.ui.message(core::MsgDlgType::Warning, error, core::kButtonOk);
+        return false;
+    }
+    if (!m_waterfall->notice.empty()) {
+        m_context.ui.showInfoLine(m_waterfall->notice, core::InfoColour::Yellow);
+    }
+    if (m_waterfallView) {
+        m_waterfallView(*m_waterfall, channel);
+    }
     return true;
 }
 

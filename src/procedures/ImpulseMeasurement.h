@@ -4,9 +4,11 @@
 #include "procedures/ImpulseAcquisition.h"
 #include "procedures/ImpulseSpectrum.h"
 #include "procedures/ProcedureContext.h"
+#include "procedures/Waterfall.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +52,16 @@ public:
     // `target`, after "Overwrite existing data?" when that holds data. False when nothing was
     // written (no data, a refused window, the user said no).
     bool wasserexport(int impulseChannel, int target);
+    // The waterfall of the impulse curve of `channel` (`ZeigeWasser`): the window ton .. toff,
+    // the slice step, FFT length and 0 dB frequency of the impulse page, handed to the
+    // waterfall view. False (with the reason shown) when the curve gives none.
+    bool ZeigeWasser(int channel);
+    // Where a computed waterfall goes (the waterfall window); none: it is computed only.
+    using WaterfallView = std::function<void(const Waterfall& waterfall, int channel)>;
+    void setWaterfallView(WaterfallView view) { m_waterfallView = std::move(view); }
+    // The last waterfall computed (its slices, for the export of one of them).
+    const std::optional<Waterfall>& lastWaterfall() const { return m_waterfall; }
+
     // PHIA: the acoustic phase of `channel` into its slot 3.
     bool MessenPhi_a(int channel);
     // THD from one sweep at `level` digits: THD into slot 4 of channel 1, k2 and k3 into the
@@ -75,6 +87,8 @@ private:
     ImpulseAcquisition m_acquisition;
     ImpulseOutcome m_last;
     std::unique_ptr<core::TDatentyp> m_phaseImpulse; // PHIA's impulse, not the channel's
+    WaterfallView m_waterfallView;
+    std::optional<Waterfall> m_waterfall;
     // The level each channel's impulse was measured at (0: unknown, the slider's is taken).
     std::array<std::uint16_t, 7> m_levels{};
 };

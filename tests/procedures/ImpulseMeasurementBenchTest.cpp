@@ -9,10 +9,12 @@
 #include "support/BenchRig.h"
 #include "support/TextbookDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <optional>
 
 using namespace z5;
 using namespace z5::audio::bench;
@@ -404,6 +406,48 @@ TEST(ImpulseBench, DistortionFromOneSweep) {
         ASSERT_GT(curve.eintraege, 15u) << c.channel;
         for (std::uint32_t i = 0; i < curve.eintraege; ++i) {
             ASSERT_NEAR(curve.yy[i], c.percent, 0.05) << c.channel << " at " << curve.xx[i];
+        }
+    }
+}
+
+// The waterfall of the bench's driver (Le included): its first slice is the gated response of
+// the same window, and later slices fall away (the driver's decay) without NaN or -infinity.
+TEST(ImpulseBench, WaterfallStartsWithTheGatedResponse) {
+    ImpulseRig rig(driverAtOneMetre());
+    rig.in.inidata.siImpulsfftStart = 1.0f;
+    rig.in.inidata.siImpulsfftStop = 20.0f;
+    rig.in.panel.UpDownwasserfaktor = 3;
+    ASSERT_TRUE(rig.measure(1));
+    std::optional<procedures::Waterfall> shown;
+    rig.impulse.setWaterfallView(
+        [&](const procedures::Waterfall& waterfall, int) { shown = waterfall; });
+    ASSERT_TRUE(rig.impulse.ZeigeWasser(1));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->slices.size(), 48u); // one slice per millisecond of sample rate
+    EXPECT_NEAR(shown->zMaxMs, 48 * 3 / 48.0, 1e-6);
+
+    const procedures::GatedSpectrumResult gated = rig.impulse.gatedResponse(1, 20.0);
+    ASSERT_TRUE(gated.spectrum.has_value());
+    const procedures::WaterfallSlice& first = shown->slices.front();
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < first.hz.size(); ++i) {
+        const double f = first.hz[i];
+        if (f < 1000.0 / 20.0 || f > 20000.0) {
+            continue;
+        }
+        const auto& g = *gated.spectrum;
+        const auto at = static_cast<std::size_t>(
+            std::lower_bound(g.frequency.begin(), g.frequency.end(), f - 1e-3) -
+            g.frequency.begin());
+        ASSERT_LT(at, g.frequency.size());
+        ASSERT_NEAR(g.frequency[at], f, 1e-3);
+        ASSERT_NEAR(first.db[i] + shown->referenceDb, g.levelDb[at], 0.1) << f << " Hz";
+        ++compared;
+    }
+    EXPECT_GT(compared, 100u);
+    for (const procedures::WaterfallSlice& slice : shown->slices) {
+        for (const float level : slice.db) {
+            ASSERT_TRUE(std::isfinite(level));
         }
     }
 }
