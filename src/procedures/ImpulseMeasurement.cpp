@@ -271,6 +271,38 @@ bool ImpulseMeasurement::wasserexport(int impulseChannel, int target) {
     return true;
 }
 
+bool ImpulseMeasurement::exportWaterfallSlice(int slice, int target) {
+    core::Instrument& in = m_context.instrument;
+    core::PDatentyp response = in.messdata(target, core::kSlotAmplitude);
+    if (!m_waterfall || slice < 0 ||
+        static_cast<std::size_t>(slice) >= m_waterfall->slices.size() || response == nullptr) {
+        return false;
+    }
+    if (!response->isEmpty() &&
+        m_context.ui.message(core::MsgDlgType::Warning, in.texts.text(165),
+                             core::kButtonYes | core::kButtonNo) != core::kButtonYes) {
+        return false;
+    }
+    const WaterfallSlice& s = m_waterfall->slices[static_cast<std::size_t>(slice)];
+    response->setCount(0);
+    response->bEinheitIndex = kUnitDb;
+    for (std::size_t i = 0; i < s.hz.size(); ++i) {
+        response->append(s.hz[i], static_cast<float>(s.db[i] + m_waterfall->referenceDb));
+    }
+    m_context.chart.setChannelText(target,
+                                   "W(" + std::to_string(slice + 1) + ") " +
+                                       core::formatFixedForUser(s.zMs, 3) + " ms",
+                                   core::kSlotAmplitude);
+    m_context.chart.setMarkersOff();
+    m_context.chart.setXRangeFromInputs(
+        static_cast<int>(frequencyInput(m_context.ui.fminText(), 20)),
+        static_cast<int>(frequencyInput(m_context.ui.fmaxText(), 20000)));
+    m_context.chart.setChannelVisible(target, true);
+    m_context.chart.showSlot(core::kSlotAmplitude);
+    in.Messdata_ModeIndex = core::kSlotAmplitude;
+    return true;
+}
+
 void ImpulseMeasurement::storePhase(const GatedSpectrum& spectrum, core::TDatentyp& phase) const {
     const std::uint32_t lower = frequencyInput(m_context.ui.fminText(), 20);
     const std::uint32_t upper = frequencyInput(m_context.ui.fmaxText(), 20000);

@@ -59,6 +59,10 @@ public:
     // Where a computed waterfall goes (the waterfall window); none: it is computed only.
     using WaterfallView = std::function<void(const Waterfall& waterfall, int channel)>;
     void setWaterfallView(WaterfallView view) { m_waterfallView = std::move(view); }
+    // Slice `slice` (0-based) of the last waterfall into slot 1 of `target` as a frequency
+    // response in dB re unit gain, after "Overwrite existing data?" when that holds data. False
+    // when there is no such slice or the user said no.
+    bool exportWaterfallSlice(int slice, int target);
     // The last waterfall computed (its slices, for the export of one of them).
     const std::optional<Waterfall>& lastWaterfall() const { return m_waterfall; }
 

@@ -450,4 +450,12 @@ TEST(ImpulseBench, WaterfallStartsWithTheGatedResponse) {
             ASSERT_TRUE(std::isfinite(level));
         }
     }
+
+    // The first slice exported into slot 1 of channel 2 is the gated response in dB.
+    ASSERT_TRUE(rig.impulse.exportWaterfallSlice(0, 2));
+    const core::TDatentyp& exported = *rig.in.messdata(2, core::kSlotAmplitude);
+    ASSERT_EQ(exported.eintraege, first.hz.size());
+    const std::size_t k = first.hz.size() / 4;
+    EXPECT_NEAR(exported.yy[k], first.db[k] + shown->referenceDb, 1e-4);
+    EXPECT_FALSE(rig.impulse.exportWaterfallSlice(48, 2)); // there is no 49th slice
 }
