@@ -186,8 +186,13 @@ ImpulsePanel::ImpulsePanel(core::Instrument& instrument, Actions actions, QWidge
     forward(exportResponse, &Actions::exportResponse);
     forward(wavExport, &Actions::exportWav);
     forward(wavImport, &Actions::importWav);
-    connect(waterfall, &QToolButton::toggled, this,
-            [this](bool on) { m_instrument.panel.wasser = on; });
+    // "W" down: the waterfall follows every impulse shown, this one at once.
+    connect(waterfall, &QToolButton::toggled, this, [this](bool on) {
+        m_instrument.panel.wasser = on;
+        if (on && m_actions.showImpulse) {
+            m_actions.showImpulse();
+        }
+    });
     connect(test, &QToolButton::toggled, this, [this](bool on) {
         m_instrument.panel.isTest = on;
         if (on) {
