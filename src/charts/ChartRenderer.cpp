@@ -63,8 +63,12 @@ void lineBetween(QPainter& painter, int x1, int y1, int x2, int y2) {
     painter.drawLine(centre(x1, y1), centre(x2, y2));
 }
 
-// The image a painter draws into when curves may be written straight into its pixels: a
-// 32-bit image, painted without transformation or clipping.
+} // namespace
+
+QColor colourOf(TColor colour) {
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
 std::optional<RasterTarget> rasterTarget(QPainter& painter) {
     QPaintDevice* device = painter.device();
     if (device == nullptr || device->devType() != QInternal::Image || painter.hasClipping() ||
@@ -79,12 +83,6 @@ std::optional<RasterTarget> rasterTarget(QPainter& painter) {
     return RasterTarget{reinterpret_cast<std::uint32_t*>(image->bits()),
                         static_cast<int>(image->bytesPerLine() / 4), image->width(),
                         image->height()};
-}
-
-} // namespace
-
-QColor colourOf(TColor colour) {
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
 ChartRenderer::ChartRenderer(char decimalSeparator)

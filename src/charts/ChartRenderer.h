@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/CurvePath.h"
+#include "charts/CurveRaster.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,6 +9,7 @@
 #include <QLineF>
 #include <QPointF>
 #include <QRect>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -20,6 +22,10 @@ class XyChart;
 
 // A chart colour (0x00BBGGRR) as Qt's.
 QColor colourOf(TColor colour);
+
+// The image a painter draws into when curves may be written straight into its pixels: a
+// 32-bit image, painted without transformation or clipping.
+std::optional<RasterTarget> rasterTarget(QPainter& painter);
 
 // Draws the XY chart with QPainter, antialiased: a complete redraw is `ResetDiagramm`
 // (background, frame, grid, labels, legend band, title) followed by `DataDiagramm` (limit

@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvasWidget.h"
 #include "charts/ChartNumberText.h"
+#include "charts/ChartPicture.h"
 #include "charts/RangeControls.h"
 #include "charts/XyChart.h"
 #include "core/QtText.h"
@@ -9,7 +10,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QSvgGenerator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -535,31 +534,16 @@ void XyWindow::copyPicture() {
 }
 
 bool XyWindow::savePicture(const std::string& path) {
-    QString file = qs(path);
-    if (QFileInfo(file).suffix().isEmpty()) {
-        file += QStringLiteral(".png"); // a name typed without its type
-    }
-    bool saved = false;
-    if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setFileName(file);
-        svg.setSize(m_canvas->size());
-        svg.setViewBox(QRect(QPoint(0, 0), m_canvas->size()));
-        svg.setTitle(qs(m_chart.shownTitle()));
-        ChartRenderer renderer(m_separator);
-        QPainter painter;
-        saved = painter.begin(&svg);
-        if (saved) {
+    const SavedPicture file = saveChartPicture(
+        qs(path), m_canvas->size(), qs(m_chart.shownTitle()), [this] { return picture(); },
+        [this](QPainter& painter) {
+            ChartRenderer renderer(m_separator);
             renderer.paint(m_chart, painter, m_canvas->width(), m_canvas->height());
-            saved = painter.end();
-        }
-    } else {
-        saved = picture().save(file, "PNG");
+        });
+    if (!file.saved) {
+        m_dialogs->error(translated("Picture not saved: ") + file.file.toStdString());
     }
-    if (!saved) {
-        m_dialogs->error(translated("Picture not saved: ") + file.toStdString());
-    }
-    return saved;
+    return file.saved;
 }
 
 void XyWindow::refreshControls() {

@@ -128,6 +128,12 @@ constexpr std::array kCaptions = std::to_array<TextPair>({
     {"Apply change? Channel: #", "Änderung übernehmen? Kanal: #"},
     {"Delete the data?", "Daten löschen?"},
 
+    // Waterfall window
+    {"Axes", "Achsen"},
+    {"Export", "Exportieren"},
+    {"Main", "Hauptfenster"},
+    {"Show the main window", "Hauptfenster zeigen"},
+
     // Virtual bench
     {"AC coupling", "AC-Kopplung"},
     {"Acoustic", "Akustisch"},
