@@ -6,6 +6,7 @@
 #include "core/LogSink.h"
 #include "core/ModeSelection.h"
 #include "core/Modes.h"
+#include "core/NumberFormat.h"
 #include "procedures/AudioDeviceWatch.h"
 #include "procedures/Calibration.h"
 #include "procedures/CalibrationWalk.h"
@@ -20,9 +21,11 @@
 #include "procedures/SpectrumMeasurement.h"
 #include "procedures/ThdSweep.h"
 #include "procedures/ThieleSmallRun.h"
+#include "procedures/Waterfall.h"
 #include "shell/CaptionLanguage.h"
 #include "shell/MainWindow.h"
 #include "shell/SetupDialog.h"
+#include "shell/WaterfallWindow.h"
 
 #include <cmath>
 #include <optional>
@@ -88,7 +91,48 @@ void MeasurementStation::restoreStoredAudioChoice() {
 }
 
 MeasurementStation::~MeasurementStation() {
+    if (m_waterfall != nullptr) {
+        m_waterfall->storeGeometry(m_instrument.inidata);
+    }
     m_audio.attachUi(nullptr);
+}
+
+void MeasurementStation::showWaterfall(const procedures::Waterfall& waterfall, int channel) {
+    if (m_window == nullptr || m_window->isHeadless()) {
+        return;
+    }
+    if (m_waterfall == nullptr) {
+        m_waterfall = std::make_unique<WaterfallWindow>(core::userDecimalSeparator());
+        m_waterfall->applyGeometry(m_instrument.inidata);
+        translateCaptions(m_waterfall.get(), m_instrument.texts);
+        m_waterfall->onStart = [this] {
+            if (m_window != nullptr && !m_instrument.messenbusy) {
+                m_window->pressStart();
+            }
+        };
+        m_waterfall->onShowMain = [this] {
+            if (m_window != nullptr) {
+                m_window->raise();
+                m_window->activateWindow();
+            }
+        };
+        m_waterfall->onExportSlice = [this](int slice) {
+            m_impulse->exportWaterfallSlice(slice - 1, m_context->chart.currentChannel());
+        };
+    }
+    std::vector<charts::waterfall::WaterfallSlice> slices;
+    slices.reserve(waterfall.slices.size());
+    for (const procedures::WaterfallSlice& s : waterfall.slices) {
+        slices.push_back(
+            {s.hz, s.db, s.zMs,
+             "IS(" + std::to_string(channel) + ") " + core::formatFixedForUser(s.zMs, 3) + " ms"});
+    }
+    const int fmin = core::modeInfo(core::kModeIS)->fminDefault;
+    m_waterfall->chart().setSlices(slices,
+                                   {static_cast<float>(std::max(fmin, 20)),
+                                    static_cast<float>(std::min(20000.0, waterfall.sampleRate / 2)),
+                                    static_cast<float>(waterfall.zMaxMs)});
+    m_waterfall->showSlices();
 }
 
 audio::bench::BenchSetup MeasurementStation::applyBenchSetup(audio::bench::BenchSetup setup,
@@ -176,6 +220,9 @@ void MeasurementStation::connect(MainWindow& window, core::ChartPort& chart, cor
     m_distortion->registerWith(m_procedures);
     m_impulse = std::make_unique<procedures::ImpulseMeasurement>(context);
     m_impulse->registerWith(m_procedures);
+    m_impulse->setWaterfallView([this](const procedures::Waterfall& waterfall, int channel) {
+        showWaterfall(waterfall, channel);
+    });
     // The distortion mode measures by stepped sine or, when chosen, from one sweep.
     m_procedures.add(core::kModeTHD, [this](const core::ProcedureCall& call) {
         m_audio.announceMode(call.mode, m_instrument.panel.thdLineIn);

@@ -23,6 +23,7 @@ class Instrument;
 class LogSink;
 } // namespace z5::core
 namespace z5::procedures {
+struct Waterfall;
 class Calibration;
 class AudioDeviceWatch;
 class CalibrationWalk;
@@ -44,6 +45,7 @@ class MicImport;
 namespace z5::shell {
 
 class MainWindow;
+class WaterfallWindow;
 
 // What measures: the audio devices (the virtual bench, ALSA cards, a JACK server) and the
 // one the settings or the command line choose, the signal chain on them and the measurement
@@ -113,6 +115,7 @@ private:
     // A view of the impulse curve of `channel`: `view` returns the channel it drew into, 0
     // when none.
     void showImpulseView(int channel, int (*view)(procedures::ProcedureContext&, int));
+    void showWaterfall(const procedures::Waterfall& waterfall, int channel);
     core::Instrument& m_instrument;
     audio::device::Mixer& m_mixer;
     audio::bench::VirtualBench m_bench;
@@ -143,6 +146,8 @@ private:
     std::function<QWidget*(QWidget* parent)> m_remoteAccessPanel;
     // Last: the run driver uses the procedures above.
     std::unique_ptr<RunControls> m_controls;
+    // The waterfall window, made when the first waterfall is shown.
+    std::unique_ptr<WaterfallWindow> m_waterfall;
 };
 
 } // namespace z5::shell

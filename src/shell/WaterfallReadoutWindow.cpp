@@ -54,13 +54,14 @@ WaterfallReadoutWindow::WaterfallReadoutWindow(charts::WaterfallChart& chart, QW
     });
     layout->addWidget(choice);
 
-    // Hidden, as the read-out was designed: the slice read steps through them.
+    // The slice the cursor reads steps through these (wrapping round 1 .. 255).
     for (const int step : {-1, +1}) {
         auto* stepButton = new QToolButton(this);
         stepButton->setObjectName(step > 0 ? QStringLiteral("sbSliceUp")
                                            : QStringLiteral("sbSliceDown"));
         stepButton->setArrowType(step > 0 ? Qt::RightArrow : Qt::LeftArrow);
-        stepButton->setVisible(false);
+        stepButton->setToolTip(step > 0 ? QStringLiteral("Next slice")
+                                        : QStringLiteral("Previous slice"));
         connect(stepButton, &QToolButton::clicked, this, [this, step] { stepSlice(step); });
         layout->addWidget(stepButton);
     }

@@ -212,8 +212,15 @@ void WaterfallWindow::clicked() {
 }
 
 void WaterfallWindow::applyGeometry(const core::tinidata& ini) {
-    const int height = ini.xyz_height >= kLeastSize.height() ? ini.xyz_height : this->height();
-    setGeometry(ini.xyz_left, ini.xyz_top, std::max(ini.xyz_width, kLeastSize.width()), height);
+    // A stored height below the least is not applied. The shipped bounds (300 x 200) are such:
+    // a window never placed by the user opens at a size that shows the picture.
+    if (ini.xyz_height < kLeastSize.height()) {
+        setGeometry(ini.xyz_left, ini.xyz_top, std::max(ini.xyz_width, kFirstSize.width()),
+                    kFirstSize.height());
+        return;
+    }
+    setGeometry(ini.xyz_left, ini.xyz_top, std::max(ini.xyz_width, kLeastSize.width()),
+                ini.xyz_height);
 }
 
 void WaterfallWindow::storeGeometry(core::tinidata& ini) const {

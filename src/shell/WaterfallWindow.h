@@ -34,6 +34,8 @@ class WaterfallWindow : public QWidget {
 public:
     // A smaller window is refused; a stored height below the least is not applied.
     static constexpr QSize kLeastSize{300, 250};
+    // The size a window opens at whose stored height is below the least (never placed).
+    static constexpr QSize kFirstSize{900, 600};
 
     explicit WaterfallWindow(char decimalSeparator, QWidget* parent = nullptr);
     ~WaterfallWindow() override;

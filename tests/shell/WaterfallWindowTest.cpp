@@ -287,11 +287,12 @@ TEST(WaterfallWindow, GeometryGoesThroughTheSettings) {
     window.applyGeometry(in.inidata);
     EXPECT_EQ(window.geometry(), QRect(120, 80, 700, 520));
 
-    // A stored height below 250 pixels is not applied.
+    // A stored height below 250 pixels is not applied: such bounds (the shipped 300 x 200) were
+    // never placed by the user, and the window opens at a size that shows the picture.
     in.inidata.xyz_height = 200;
-    in.inidata.xyz_width = 500;
+    in.inidata.xyz_width = 300;
     window.applyGeometry(in.inidata);
-    EXPECT_EQ(window.geometry(), QRect(120, 80, 500, 520));
+    EXPECT_EQ(window.geometry(), QRect(120, 80, 900, 600));
 }
 
 } // namespace
