@@ -112,9 +112,9 @@ void WaterfallReadoutWindow::refreshCaption() {
 
 void WaterfallReadoutWindow::stepSlice(int step) {
     const int index = m_chart.Cursor.index + step;
-    // Around from the last slice to the first and back.
-    m_chart.Cursor.index = static_cast<std::uint8_t>(
-        index > charts::waterfall::kSlices ? 1 : (index < 1 ? charts::waterfall::kSlices : index));
+    // Around from the last slice shown (all 255 while none is) to the first and back.
+    const int last = m_chart.sliceCount() > 0 ? m_chart.sliceCount() : charts::waterfall::kSlices;
+    m_chart.Cursor.index = static_cast<std::uint8_t>(index > last ? 1 : (index < 1 ? last : index));
     refreshCaption();
 }
 
