@@ -1,5 +1,7 @@
 #include "charts/WaterfallChart.h"
 
+#include "charts/AxisColumns.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,18 +16,10 @@ constexpr int kRightOfPlane = 25;
 constexpr int kAbovePlane = 30;
 constexpr int kBelowFront = 30;
 
-// The logarithm that a frequency ratio not above zero counts as: such points land on the left
-// edge.
-constexpr double kLogOfNonPositive = -10.0;
-
 // The waterfall's axes as the producer sets them.
 constexpr float kLevelTop = 25.0f;        // dB
 constexpr float kLevelBottom = -25.0f;    // dB
 constexpr float kTwoDecadesFrom = 100.0f; // Hz: from here on the x axis spans 2 decades, else 3
-
-int clampToRange(long value, int low, int high) {
-    return static_cast<int>(std::clamp<long>(value, low, std::max(low, high)));
-}
 
 int forcedAxis(int axis) {
     return std::clamp(axis, 1, 2);
@@ -175,24 +169,11 @@ std::uint32_t WaterfallChart::pointCount(const tdata& slice) {
 }
 
 int WaterfallChart::GetXLIN(float value) const {
-    const double span = double(xAchse.MAX) - xAchse.MIN;
-    if (span == 0.0 || !std::isfinite(value)) {
-        return Startx;
-    }
-    const double offset =
-        std::clamp((Stoppx - Startx) / span * (double(value) - xAchse.MIN), -1e9, 1e9);
-    return clampToRange(Startx + roundHalfEven(offset), Startx, Stoppx);
+    return linearColumn(value, xAchse.MIN, xAchse.MAX, Startx, Stoppx);
 }
 
 int WaterfallChart::GetXlogF(float frequency) const {
-    const int decades = xAchse.Lines;
-    if (xAchse.MIN == 0.0f || decades == 0 || std::isnan(frequency)) {
-        return Startx;
-    }
-    const double ratio = double(frequency) / xAchse.MIN;
-    const double logRatio = ratio > 0.0 ? std::log10(ratio) : kLogOfNonPositive;
-    const double column = (logRatio * (Stoppx - Startx) + double(decades) * Startx) / decades;
-    return clampToRange(roundHalfEven(std::clamp(column, -1e9, 1e9)), Startx, Stoppx);
+    return logColumn(frequency, xAchse.MIN, xAchse.Lines, Startx, Stoppx);
 }
 
 int WaterfallChart::xPixel(float value) const {

@@ -1,5 +1,6 @@
 #include "charts/XyChart.h"
 
+#include "charts/AxisColumns.h"
 #include "charts/ChartNumberText.h"
 
 #include <algorithm>
@@ -16,9 +17,6 @@ constexpr int kFrameLeft = 41;
 constexpr int kFrameRightMargin = 40;
 constexpr int kFrameTop = 25;
 constexpr int kFrameBottomMargin = 35;
-
-// The logarithm that a value not above zero counts as: such points land on the left edge.
-constexpr double kLogOfNonPositive = -10.0;
 
 constexpr float kLowestLogFrequency = 20.0f; // Hz
 constexpr int kMostDecades = 4;
@@ -54,10 +52,6 @@ int stepRoundness(double step) {
         return 1;
     }
     return near(2.5) ? 2 : 3;
-}
-
-int clampToRange(long value, int low, int high) {
-    return static_cast<int>(std::clamp<long>(value, low, std::max(low, high)));
 }
 
 int forcedAxis(int axis) {
@@ -104,23 +98,11 @@ void XyChart::setPaintSize(int width, int height) {
 }
 
 int XyChart::GetXLIN(float value) const {
-    const double span = double(xAchse.MAX) - xAchse.MIN;
-    if (span == 0.0 || !std::isfinite(value)) {
-        return Startx;
-    }
-    const double offset = (Stoppx - Startx) / span * (double(value) - xAchse.MIN);
-    return clampToRange(Startx + roundHalfEven(offset), Startx, Stoppx);
+    return linearColumn(value, xAchse.MIN, xAchse.MAX, Startx, Stoppx);
 }
 
 int XyChart::GetXlogF(float frequency) const {
-    const int decades = xAchse.Lines;
-    if (xAchse.MIN == 0.0f || decades == 0 || std::isnan(frequency)) {
-        return Startx;
-    }
-    const double ratio = double(frequency) / xAchse.MIN;
-    const double logRatio = ratio > 0.0 ? std::log10(ratio) : kLogOfNonPositive;
-    const double column = (logRatio * (Stoppx - Startx) + double(decades) * Startx) / decades;
-    return clampToRange(roundHalfEven(std::clamp(column, -1e9, 1e9)), Startx, Stoppx);
+    return logColumn(frequency, xAchse.MIN, xAchse.Lines, Startx, Stoppx);
 }
 
 int XyChart::xPixel(float value) const {
